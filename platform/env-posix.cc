@@ -1,0 +1,333 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace zevro {
+namespace {
+
+// Largest piece handed to one write(2); the kernel may return less anyway.
+constexpr size_t kWriteChunk = 1 << 20;
+// Output is gathered up to this size before it is written.
+constexpr size_t kWriteBuffer = 64 << 10;
+
+unsigned char AsciiLower(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(static_cast<unsigned char>(a[i])) !=
+        AsciiLower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes all of `data`, going on after short writes; false on an error or
+// when the kernel accepts nothing.
+bool WriteAll(int fd, const char* data, size_t size, size_t* written) {
+  *written = 0;
+  while (*written < size) {
+    size_t chunk = std::min(size - *written, kWriteChunk);
+    ssize_t n = ::write(fd, data + *written, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class PosixReadableFile final : public ReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  ~PosixReadableFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    if (fd_ < 0) return 0;  // the standard input stand-in reads nothing
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+    size_t total = 0;
+    char* out = static_cast<char*>(buf);
+    while (total < n) {
+      ssize_t got = ::pread(fd_, out + total, n - total, static_cast<off_t>(offset + total));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return -1;
+      if (got == 0) break;
+      total += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(total);
+  }
+
+ private:
+  int fd_;
+};
+
+// Buffers whole records; on any failure the file is cut back to the end of
+// the last record that reached it whole, and every later call fails.
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
+  ~PosixWritableFile() override { Close(); }
+
+  bool Append(std::string_view record) override {
+    if (failed_ || fd_ < 0) return false;
+    if (buffer_.size() + record.size() > kWriteBuffer && !Flush()) return false;
+    buffer_.append(record);
+    record_ends_.push_back(buffer_.size());
+    return true;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && Flush();
+    if (::close(fd_) != 0) ok = false;
+    fd_ = -1;
+    failed_ = !ok;
+    return ok;
+  }
+
+ private:
+  bool Flush() {
+    if (buffer_.empty()) return true;
+    size_t written = 0;
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size(), &written)) {
+      // Keep only the records that reached the file whole.
+      size_t keep = 0;
+      for (size_t end : record_ends_) {
+        if (end <= written) keep = end;
+      }
+      if (::ftruncate(fd_, static_cast<off_t>(committed_ + keep)) != 0) {
+        // Nothing more can be done; the file stays as the kernel left it.
+      }
+      failed_ = true;
+      return false;
+    }
+    committed_ += buffer_.size();
+    buffer_.clear();
+    record_ends_.clear();
+    return true;
+  }
+
+  int fd_;
+  bool failed_ = false;
+  uint64_t committed_ = 0;
+  std::string buffer_;
+  std::vector<size_t> record_ends_;
+};
+
+class PosixEnvImpl final : public Env {
+ public:
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
+                                     Links links) override {
+    if (path.empty()) return std::make_unique<PosixReadableFile>(-1);
+    int flags = (mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (links == Links::kNoFollow) flags |= O_NOFOLLOW;
+    // Non-blocking, so that a FIFO or device under a cached file's name
+    // cannot stall the open; only regular files are taken.
+    int fd = OpenResolved(path, flags | O_NONBLOCK, 0);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadableFile>(fd);
+  }
+
+  std::unique_ptr<WritableFile> Create(const std::string& path) override {
+    if (path.empty()) return nullptr;
+    int fd = OpenResolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PosixWritableFile>(fd);
+  }
+
+  bool EntryExists(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::lstat(Resolve(path).c_str(), &st) == 0;
+  }
+
+  bool Delete(const std::string& path) override {
+    return !path.empty() && ::unlink(Resolve(path).c_str()) == 0;
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) override {
+    if (path.empty()) return std::nullopt;
+    int fd = OpenResolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    char buf[16384];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || content.size() + static_cast<size_t>(n) > max_bytes) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      content.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return content;
+  }
+
+  bool ReplaceFile(const std::string& given_path, std::string_view contents) override {
+    if (given_path.empty()) return false;
+    std::string path = Resolve(given_path);
+    mode_t mode = 0666 & ~CurrentUmask();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      // An existing file that may not be written stays as it is, as an
+      // in-place write would have failed.
+      int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      if (probe < 0) return false;
+      ::close(probe);
+      mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+      return false;
+    }
+    std::string temp = path + ".tmpXXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    size_t written = 0;
+    bool ok = WriteAll(fd, contents.data(), contents.size(), &written);
+    ok = ok && ::fchmod(fd, mode) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok) ::unlink(name.data());
+    return ok;
+  }
+
+  std::optional<int64_t> ModificationTime(const std::string& path) override {
+    struct stat st;
+    if (path.empty() || ::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
+    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  }
+
+  LocalDate Today() override {
+    time_t now = ::time(nullptr);
+    struct tm local;
+    if (::localtime_r(&now, &local) == nullptr) return {};
+    return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  }
+
+ private:
+  struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    std::vector<std::string> names;
+  };
+
+  static mode_t CurrentUmask() {
+    mode_t old = ::umask(0);
+    ::umask(old);
+    return old;
+  }
+
+  int OpenResolved(const std::string& path, int flags, mode_t mode) {
+    int fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    std::string resolved = Resolve(path);
+    if (resolved == path) return -1;
+    return ::open(resolved.c_str(), flags, mode);
+  }
+
+  // The path with each component that does not exist as given replaced by
+  // an entry of its directory that matches it without regard to case. A
+  // path that exists as given, or has no such match, comes back unchanged.
+  std::string Resolve(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+    std::string result;
+    size_t pos = 0;
+    if (path[0] == '/') {
+      result = "/";
+      pos = 1;
+    }
+    bool changed = false;
+    while (pos <= path.size()) {
+      size_t slash = path.find('/', pos);
+      if (slash == std::string::npos) slash = path.size();
+      std::string component = path.substr(pos, slash - pos);
+      pos = slash + 1;
+      if (component.empty() || component == "." || component == "..") {
+        result += component;
+      } else {
+        std::string dir = result.empty() ? "." : result;
+        std::string candidate = result + component;
+        if (::lstat(candidate.c_str(), &st) != 0) {
+          if (errno != ENOENT) return path;
+          std::optional<std::string> match = FindIgnoringCase(dir, component);
+          if (!match) return path;
+          candidate = result + *match;
+          changed = true;
+        }
+        result = candidate;
+      }
+      if (slash < path.size()) result += '/';
+    }
+    return changed ? result : path;
+  }
+
+  std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    Listing& listing = listings_[dir];
+    if (listing.dev != st.st_dev || listing.ino != st.st_ino ||
+        listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec ||
+        listing.names.empty()) {
+      listing = Listing{st.st_dev, st.st_ino, st.st_mtim, ReadNames(dir)};
+    }
+    for (const std::string& entry : listing.names) {
+      if (SameNameIgnoringCase(entry, name)) return entry;
+    }
+    return std::nullopt;
+  }
+
+  static std::vector<std::string> ReadNames(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return names;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());  // the same match on every run
+    return names;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Listing> listings_;
+};
+
+}  // namespace
+
+Env& PosixEnv() {
+  static PosixEnvImpl* env = new PosixEnvImpl;
+  return *env;
+}
+
+}  // namespace zevro

@@ -1,0 +1,105 @@
+// The file services of the platform, behind one small interface so that the
+// program logic never touches the operating system directly. PosixEnv() is
+// the real one; tests use MemEnv (tests/support) or wrap an Env to inject
+// faults.
+//
+// Paths are bytes in the file system's encoding, joined with '/'. Names are
+// compared without regard to case: a path that does not exist as given is
+// looked up once more, component by component, case-blind (ASCII letters
+// only), in directory listings that are read once and kept while the
+// directory is unchanged.
+#ifndef ZEVRO_PLATFORM_ENV_H_
+#define ZEVRO_PLATFORM_ENV_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zevro {
+
+// How a file is opened for reading.
+enum class OpenMode {
+  kReadWrite,  // the platform's default mode: asks for reading and writing
+  kReadOnly,
+};
+
+// Whether a symbolic link as the last component is followed.
+enum class Links { kFollow, kNoFollow };
+
+// A file open for reading by position.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to `n` bytes from 0-based `offset` into `buf`. Returns the count
+  // read (0 at or past the end), or -1 when the read fails.
+  virtual int64_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;
+};
+
+// A file open for writing, created anew. Writes whole records (lines): a
+// record is either stored whole or the file fails. After a failure every
+// later call fails too, and the file is cut back to its last whole record.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Appends one record. False once anything has failed.
+  virtual bool Append(std::string_view record) = 0;
+  // Flushes and closes. False when this or any earlier write failed. Further
+  // calls after Close are failures.
+  virtual bool Close() = 0;
+};
+
+struct LocalDate {
+  int day = 1;    // 1..31
+  int month = 1;  // 1..12
+  int year = 1970;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens an existing regular file for reading (anything else, a directory,
+  // a FIFO or a device, fails). The empty path is the standard input, which
+  // is always open (as on the original platform); reading it yields nothing.
+  // nullptr on failure.
+  virtual std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
+                                             Links links = Links::kFollow) = 0;
+
+  // Creates (truncating) a file for writing. nullptr on failure.
+  virtual std::unique_ptr<WritableFile> Create(const std::string& path) = 0;
+
+  // True when a directory entry of any kind (file, directory, link, device)
+  // exists under `path`; a link is not followed.
+  virtual bool EntryExists(const std::string& path) = 0;
+
+  // Removes the entry `path` (a link is removed as a link, never followed);
+  // a directory is not removed. False on failure.
+  virtual bool Delete(const std::string& path) = 0;
+
+  // The whole content of a regular file of at most `max_bytes`, or nullopt
+  // when it cannot be read or is larger.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path,
+                                                   size_t max_bytes) = 0;
+
+  // Replaces the file `path` by `contents` atomically: a new file is written
+  // beside it and renamed over it, so that readers see the old or the new
+  // content, never a torn one. An existing file that may not be opened for
+  // writing is left untouched and the call fails. False on any failure.
+  virtual bool ReplaceFile(const std::string& path, std::string_view contents) = 0;
+
+  // Last-modification time in nanoseconds since the epoch, or nullopt.
+  virtual std::optional<int64_t> ModificationTime(const std::string& path) = 0;
+
+  // The current local date.
+  virtual LocalDate Today() = 0;
+};
+
+// The process-wide Env of the operating system.
+Env& PosixEnv();
+
+}  // namespace zevro
+
+#endif  // ZEVRO_PLATFORM_ENV_H_

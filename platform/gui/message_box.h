@@ -1,0 +1,49 @@
+// MessageBox of the platform: a modal box with a caption, a text and the
+// buttons and icon given by the type value. No Qt type appears here, so the
+// scanner can include it without the widget headers.
+#ifndef ZEVRO_PLATFORM_GUI_MESSAGE_BOX_H_
+#define ZEVRO_PLATFORM_GUI_MESSAGE_BOX_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zevro {
+
+class TWindow;
+
+// Type values (combine one button set with one icon).
+inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_OKCANCEL = 0x01;
+inline constexpr unsigned MB_YESNO = 0x04;
+inline constexpr unsigned MB_ICONHAND = 0x10;
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+inline constexpr unsigned MB_ICONASTERISK = 0x40;
+inline constexpr unsigned MB_ICONINFORMATION = MB_ICONASTERISK;
+// Answers.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+struct MessageBoxRecord {
+  TWindow* owner = nullptr;
+  std::string text;     // UTF-8; a CR (13) breaks the line
+  std::string caption;  // UTF-8
+  unsigned type = 0;
+};
+
+// Shows the box and returns the answer. Without a display (no DISPLAY nor
+// WAYLAND_DISPLAY, or the offscreen or minimal Qt platform) it writes
+// "caption: text" as one line to standard error and returns IDOK at once.
+// With a hook installed the hook gets the box instead and gives the answer.
+int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type);
+
+// Installs a hook that receives every box; an empty function removes it.
+using MessageBoxHook = std::function<int(const MessageBoxRecord&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+}  // namespace zevro
+
+#endif  // ZEVRO_PLATFORM_GUI_MESSAGE_BOX_H_

@@ -1,0 +1,176 @@
+#include "scanner/run.h"
+
+#include <memory>
+
+#include "scanner/report.h"
+#include "scanner/scan.h"
+#include "scanner/title.h"
+#include "shared/busy_marker.h"
+#include "shared/index_file.h"
+#include "shared/program_files.h"
+#include "shared/settings.h"
+
+namespace zevro {
+namespace {
+
+constexpr std::string_view kDefaultCacheDirectory = "cache";
+constexpr std::string_view kCacheIndexName = "/fat.db";
+constexpr std::string_view kReportName = "/result.htm";
+constexpr std::string_view kNoCacheIndexText = "Geen Cache gevonden !\rZevro instellen aub.";
+constexpr std::string_view kNoCacheIndexCaption = "Zevro 1.0";
+constexpr unsigned kNoCacheIndexType = 0x10;  // OK button, stop icon
+
+// A local name that is a plain DOS file name: no control byte, no path or
+// wildcard character. Any other name names no file in the cache directory.
+bool IsPlainFileName(std::string_view name) {
+  constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return !name.empty();
+}
+
+// The run's output files. After the first failed file operation nothing
+// more is written to either file; the first failing path is kept.
+class RunOutput final : public ScanListener, public LineSink {
+ public:
+  RunOutput(Env& env, std::string cache_directory)
+      : env_(env), cache_directory_(std::move(cache_directory)) {}
+
+  void Fail(const std::string& path) {
+    if (!failed_) failed_path_ = path;
+    failed_ = true;
+  }
+  bool failed() const { return failed_; }
+  const std::string& failed_path() const { return failed_path_; }
+
+  void OpenReport(const std::string& path) {
+    report_path_ = path;
+    report_ = env_.Create(path);
+    if (report_ == nullptr) Fail(path);
+  }
+  void OpenIndexFile(const std::string& path) {
+    index_path_ = path;
+    index_ = NamesNoFile(path) ? nullptr : env_.Create(path);
+    if (index_ == nullptr) Fail(path);
+  }
+  void CloseReport() { Close(report_, report_path_); }
+  void CloseIndexFile() { Close(index_, index_path_); }
+
+  void set_report_writer(ReportWriter* writer) { writer_ = writer; }
+
+  // LineSink: a report line.
+  void WriteLine(std::string_view line) override { Write(report_.get(), report_path_, line); }
+
+  // ScanListener.
+  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
+    Write(index_.get(), index_path_, FormatIndexLine(position, local_name.view()));
+  }
+  bool CachedFileExists(const ShortString& local_name) override {
+    return IsPlainFileName(local_name.view()) &&
+           env_.EntryExists(cache_directory_ + "/" + local_name.str());
+  }
+  void OnReportEntry(const ReportEntry& entry) override {
+    if (writer_ != nullptr) writer_->WriteReportEntry(entry);
+  }
+
+ private:
+  void Write(WritableFile* file, const std::string& path, std::string_view line) {
+    if (failed_ || file == nullptr) return;
+    if (!file->Append(line)) Fail(path);
+  }
+  void Close(std::unique_ptr<WritableFile>& file, const std::string& path) {
+    if (file == nullptr) return;
+    if (!file->Close()) Fail(path);
+    file.reset();
+  }
+
+  Env& env_;
+  std::string cache_directory_;
+  std::unique_ptr<WritableFile> report_;
+  std::unique_ptr<WritableFile> index_;
+  std::string report_path_;
+  std::string index_path_;
+  ReportWriter* writer_ = nullptr;
+  bool failed_ = false;
+  std::string failed_path_;
+};
+
+}  // namespace
+
+int RunScanner(const RunSetup& setup) {
+  // 1. Another scan runs: end at once, touching nothing.
+  if (setup.previous_instance) return kExitAlreadyRunning;
+  Env& env = *setup.env;
+
+  // 2. The default cache directory comes from the first argument.
+  std::string default_cache(kDefaultCacheDirectory);
+  if (!setup.arguments.empty()) default_cache = setup.arguments[0] + "/" + default_cache;
+
+  // 3. Settings, options first, then the two directories.
+  const std::string program_directory = ProgramFilePathFor(setup.module_path, "");
+  std::string settings_path = ProgramFilePathFor(setup.module_path, kSettingsFileName);
+  if (NamesNoFile(settings_path)) settings_path.clear();
+  auto read_option = [&](std::string_view key) {
+    return !settings_path.empty() && ReadOptionSetting(env, settings_path, key);
+  };
+  auto read_path = [&](std::string_view key, std::string_view default_value) {
+    return settings_path.empty()
+               ? std::string(default_value.substr(0, kMaxPathSetting))
+               : ReadPathSetting(env, settings_path, key, default_value);
+  };
+  ReportOptions options;
+  options.ShowLocalName = read_option(kShowLocalNameKey);
+  options.ShowType = read_option(kShowTypeKey);
+  options.ExtractTitle = read_option(kExtractTitleKey);
+  const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
+  const std::string result_directory = read_path(kResultDirectoryKey, program_directory);
+  const std::string cache_index_path = cache_directory + std::string(kCacheIndexName);
+  const std::string report_path = result_directory + std::string(kReportName);
+
+  // 4. No cache index: the one message, and nothing else happens.
+  if (!FileExists(env, cache_index_path)) {
+    if (setup.message_box) {
+      setup.message_box(kNoCacheIndexText, kNoCacheIndexCaption, kNoCacheIndexType);
+    }
+    return kExitNoCacheIndex;
+  }
+
+  RunOutput output(env, cache_directory);
+  // 5. to 8.
+  std::unique_ptr<ReadableFile> cache_index = env.Open(cache_index_path, OpenMode::kReadWrite);
+  if (cache_index == nullptr) output.Fail(cache_index_path);
+  output.OpenReport(report_path);
+  output.OpenIndexFile(ProgramFilePathFor(setup.module_path, kIndexFileName));
+  const std::string busy_marker_path = ProgramFilePathFor(setup.module_path, kBusyMarkerName);
+
+  ReportWriter writer(options, output, [&](const ShortString& local_name) {
+    return ReadPageTitle(env, cache_directory, local_name);
+  });
+  output.set_report_writer(&writer);
+
+  // 9. to 14.
+  writer.WriteReportHeader(env.Today());
+  if (cache_index != nullptr &&
+      !ScanCacheIndex(*cache_index, 0, ScanState::kLocalName, output)) {
+    output.Fail(cache_index_path);
+  }
+  cache_index.reset();
+  writer.WriteReportFooter();
+  output.CloseReport();
+  output.CloseIndexFile();
+
+  // 15. The very last step: the front end takes the marker's end as the
+  // scan's end, so every file is closed before it goes.
+  if (!NamesNoFile(busy_marker_path)) DeleteBusyMarker(env, busy_marker_path);
+
+  if (output.failed()) {
+    if (setup.report_failure) setup.report_failure(output.failed_path());
+    return kExitFileError;
+  }
+  return kExitOk;
+}
+
+}  // namespace zevro

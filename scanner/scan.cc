@@ -1,0 +1,163 @@
+#include "scanner/scan.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace zevro {
+namespace {
+
+// A content type is announced by a 4-byte little-endian length of one of
+// these values.
+constexpr std::array<unsigned char, 4> kContentTypeLengths = {10, 11, 16, 25};
+// Report filter: a URL whose last character lies in this range, or is 0x03,
+// is left out.
+constexpr unsigned char kBadLastFirst = 0x99;
+constexpr unsigned char kBadLastLast = 0xE6;
+constexpr unsigned char kBadLastControl = 0x03;
+
+constexpr std::array<bool, 256> MakeContentTypeLengthTable() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : kContentTypeLengths) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kIsContentTypeLength = MakeContentTypeLengthTable();
+
+// The scan of one run: the state and the texts carry over between blocks.
+class Scan {
+ public:
+  Scan(ScanState state, ScanListener& listener) : state_(state), listener_(listener) {}
+
+  // Examines the 0-based offsets 0 .. n - BlockOverlap - 1 of a block of n
+  // bytes (n > BlockOverlap) that begins at file offset `base`. Every test
+  // looks at most four bytes ahead, which the overlap keeps inside the block.
+  void ExamineBlock(const unsigned char* buf, size_t n, uint64_t base) {
+    buf_ = buf;
+    n_ = n;
+    const size_t limit = n - BlockOverlap;
+    size_t i = 0;
+    while (i < limit) {
+      if (state_ == ScanState::kLocalName) {
+        i = FindLocalName(i, limit);
+        if (i >= limit) break;
+        local_name_ = TextAt(i);
+        state_ = ScanState::kUrl;
+        ++i;
+        continue;
+      }
+      size_t url = FindUrl(i, limit);
+      if (content_type_.empty()) {
+        size_t type = FindContentType(i, url);
+        if (type < url) {
+          content_type_ = TextAt(type + 4);
+          i = type + 1;  // the URL test at `type` cannot hold: its byte is a length
+          continue;
+        }
+      }
+      if (url >= limit) break;
+      TakeUrl(url, base);
+      i = url + 1;
+    }
+  }
+
+ private:
+  // The first offset in [from, limit) holding "M0", or limit.
+  size_t FindLocalName(size_t from, size_t limit) const {
+    while (from < limit) {
+      const void* hit = std::memchr(buf_ + from, 'M', limit - from);
+      if (hit == nullptr) return limit;
+      size_t i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - buf_);
+      if (buf_[i + 1] == '0') return i;
+      from = i + 1;
+    }
+    return limit;
+  }
+
+  // The first offset in [from, limit) holding "htt", or limit.
+  size_t FindUrl(size_t from, size_t limit) const {
+    while (from < limit) {
+      const void* hit = std::memchr(buf_ + from, 'h', limit - from);
+      if (hit == nullptr) return limit;
+      size_t i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - buf_);
+      if (buf_[i + 1] == 't' && buf_[i + 2] == 't') return i;
+      from = i + 1;
+    }
+    return limit;
+  }
+
+  // The first offset in [from, to) where a content type begins: a length
+  // byte, three zero bytes, and a non-zero first character; or `to`.
+  size_t FindContentType(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i) {
+      if (kIsContentTypeLength[buf_[i]] && buf_[i + 1] == 0 && buf_[i + 2] == 0 &&
+          buf_[i + 3] == 0 && buf_[i + 4] != 0) {
+        return i;
+      }
+    }
+    return to;
+  }
+
+  // The text at offset i: up to the next zero byte or the end of the bytes
+  // read, cut to the short string's length.
+  ShortString TextAt(size_t i) const {
+    const unsigned char* start = buf_ + i;
+    size_t room = n_ - i;
+    const void* zero = std::memchr(start, 0, std::min(room, ShortString::kMaxLength));
+    size_t length = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - start)
+                         : std::min(room, ShortString::kMaxLength);
+    return ShortString(std::string_view(reinterpret_cast<const char*>(start), length));
+  }
+
+  void TakeUrl(size_t i, uint64_t base) {
+    url_ = TextAt(i);
+    listener_.OnIndexLine(base + i + 1, local_name_);
+    // Every URL gets its cached-file check, whatever the later tests say.
+    bool reported = listener_.CachedFileExists(local_name_);
+    if (reported) {
+      unsigned char last = url_.back();
+      reported = url_ != previous_url_ && !(last >= kBadLastFirst && last <= kBadLastLast) &&
+                 last != kBadLastControl;
+    }
+    if (reported) listener_.OnReportEntry(ReportEntry{local_name_, content_type_, url_});
+    previous_url_ = url_;
+    local_name_.clear();
+    url_.clear();
+    content_type_.clear();
+    state_ = ScanState::kLocalName;
+  }
+
+  ScanState state_;
+  ScanListener& listener_;
+  const unsigned char* buf_ = nullptr;
+  size_t n_ = 0;
+  ShortString local_name_;
+  ShortString content_type_;
+  ShortString url_;
+  ShortString previous_url_;
+};
+
+}  // namespace
+
+bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
+                    ScanListener& listener) {
+  std::vector<unsigned char> block(BlockSize);
+  Scan scan(start_state, listener);
+  uint64_t position = start;
+  bool read_ok = true;
+  for (;;) {
+    if (position > BlockOverlap) position -= BlockOverlap;
+    const uint64_t base = position;
+    int64_t got = cache_index.ReadAt(base, block.data(), BlockSize);
+    if (got < 0) {
+      read_ok = false;  // a failed read counts as a read of nothing
+      got = 0;
+    }
+    const size_t n = static_cast<size_t>(got);
+    position = base + n;
+    if (n > BlockOverlap) scan.ExamineBlock(block.data(), n, base);
+    if (n < BlockSize) break;
+  }
+  return read_ok;
+}
+
+}  // namespace zevro

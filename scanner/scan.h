@@ -1,0 +1,54 @@
+// The scan of the cache index "fat.db". The file is read as plain bytes in
+// overlapping blocks and walked once with a two-state machine that pairs
+// each URL ("htt...") with the local name ("M0...") met before it and with
+// the first content type (a 4-byte little-endian length of 10, 11, 16 or 25
+// and a non-empty text) met between the two. All three texts end at a zero
+// byte, or at the end of the bytes read into the block.
+#ifndef ZEVRO_SCANNER_SCAN_H_
+#define ZEVRO_SCANNER_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/env.h"
+#include "shared/short_string.h"
+
+namespace zevro {
+
+// The block buffer, and the bytes that consecutive blocks share.
+inline constexpr size_t BlockSize = 43100;
+inline constexpr size_t BlockOverlap = 200;
+
+enum class ScanState {
+  kLocalName,  // "M0": looking for a local name
+  kUrl,        // "http": looking for the URL of the current record
+};
+
+// One reported URL.
+struct ReportEntry {
+  ShortString LocalName;
+  ShortString ContentType;
+  ShortString Url;
+};
+
+// What the scan hands on. The calls come in the order of the cache index.
+class ScanListener {
+ public:
+  virtual ~ScanListener() = default;
+  // Every URL met: its 1-based file position and the local name before it.
+  virtual void OnIndexLine(uint64_t position, const ShortString& local_name) = 0;
+  // Whether the cached file of a URL is present; asked for every URL.
+  virtual bool CachedFileExists(const ShortString& local_name) = 0;
+  // A URL that passed the report filter.
+  virtual void OnReportEntry(const ReportEntry& entry) = 0;
+};
+
+// Scans `cache_index` from the 0-based offset `start` in `start_state`.
+// Returns false when a read of the cache index failed (the scan then ended
+// there, as at the end of the file).
+bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
+                    ScanListener& listener);
+
+}  // namespace zevro
+
+#endif  // ZEVRO_SCANNER_SCAN_H_

@@ -1,0 +1,50 @@
+// The files of the system and where they are: every one of them lives
+// beside the running executable, in the program directory, and is found by
+// its bare name there.
+#ifndef ZEVRO_SHARED_PROGRAM_FILES_H_
+#define ZEVRO_SHARED_PROGRAM_FILES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace zevro {
+
+// Names as ProgramFilePath takes them: a separator, then the bare name.
+inline constexpr std::string_view kSettingsFileName = "/zevro.ini";
+inline constexpr std::string_view kIndexFileName = "/zevro.dat";
+inline constexpr std::string_view kBusyMarkerName = "/zevro.pro";
+inline constexpr std::string_view kHelpFileName = "/zevro.hlp";
+inline constexpr std::string_view kScannerFileName = "/zevscan";
+inline constexpr std::string_view kFrontEndFileName = "/zevrowin";
+
+// The module path buffer of the platform: at most 127 characters and a zero.
+inline constexpr size_t kModulePathBufferSize = 128;
+// Room the location rule keeps for a bare name behind the separator.
+inline constexpr size_t kModuleNameRoom = 13;
+
+// The location rule applied to a given module path: the module path is cut
+// to what the 128-byte buffer holds, the last '/' (never the first
+// character) is searched from the end, and the text from it on is replaced by
+// `name`, or by "?" when the separator lies too far in (index + 13 > 128), so
+// that the result names no file. An empty name gives the program directory
+// without a trailing separator.
+std::string ProgramFilePathFor(std::string_view module_path, std::string_view name);
+
+// True for a path that the location rule marked as naming no file (it ends
+// in "?"). On this platform "?" is a valid name, so callers must not create,
+// read or delete such a path.
+bool NamesNoFile(std::string_view path);
+
+// ProgramFilePathFor applied to the path of the running executable.
+std::string ProgramFilePath(std::string_view name);
+
+// True when `path` can be opened for reading and writing (closed again at
+// once); the empty path is true. No message on failure.
+bool FileExists(Env& env, const std::string& path);
+
+}  // namespace zevro
+
+#endif  // ZEVRO_SHARED_PROGRAM_FILES_H_

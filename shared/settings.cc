@@ -1,0 +1,20 @@
+#include "shared/settings.h"
+
+#include "platform/profile.h"
+
+namespace zevro {
+
+std::string ReadPathSetting(Env& env, const std::string& settings_path, std::string_view key,
+                            std::string_view default_value) {
+  std::string value = GetPrivateProfileString(env, kSettingsSection, key,
+                                              default_value.substr(0, kMaxPathSetting),
+                                              settings_path);
+  if (value.size() > kMaxPathSetting) value.resize(kMaxPathSetting);
+  return value;
+}
+
+bool ReadOptionSetting(Env& env, const std::string& settings_path, std::string_view key) {
+  return GetPrivateProfileInt(env, kSettingsSection, key, 0, settings_path) == 1;
+}
+
+}  // namespace zevro

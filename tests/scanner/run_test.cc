@@ -1,0 +1,227 @@
+#include "scanner/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/fault_env.h"
+#include "tests/support/mem_env.h"
+
+namespace zevro {
+namespace {
+
+constexpr char kProgram[] = "/prog";
+constexpr char kModule[] = "/prog/zevscan";
+constexpr char kCache[] = "/data/cache";
+
+std::string Z(std::string_view text) { return std::string(text) + '\0'; }
+std::string Length10() { return std::string{10, 0, 0, 0}; }
+
+// A cache of three records: a page with a title, an image, and a record
+// whose cached file is gone.
+std::string CacheIndex() {
+  return std::string(7, '\x01') + Z("M0A.HTM") + Length10() + Z("text/html") +
+         Z("http://example.org/") + Z("M0B.GIF") + Length10() + Z("image/gif") +
+         Z("http://example.org/b.gif") + Z("M0GONE") + Z("http://example.org/gone") +
+         std::string(200, '\x01');
+}
+
+struct Outcome {
+  int status = -1;
+  std::vector<std::string> boxes;
+  std::vector<std::string> failures;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.AddDirectory(kProgram);
+    env_.AddDirectory("/data");
+    env_.AddDirectory(kCache);
+    env_.SetFile(std::string(kCache) + "/fat.db", CacheIndex());
+    env_.SetFile(std::string(kCache) + "/M0A.HTM",
+                 "<html><title>Welkom</title>" + std::string(100, ' '));
+    env_.SetFile(std::string(kCache) + "/M0B.GIF", "GIF89a");
+    env_.SetFile(marker_, "");
+  }
+
+  void Settings(const std::string& text) { env_.SetFile("/prog/zevro.ini", text); }
+
+  Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false) {
+    Outcome outcome;
+    RunSetup setup;
+    setup.env = &env;
+    setup.module_path = kModule;
+    setup.arguments = std::move(args);
+    setup.previous_instance = previous;
+    setup.message_box = [&](std::string_view text, std::string_view caption, unsigned type) {
+      outcome.boxes.push_back(std::string(caption) + "|" + std::string(text) + "|" +
+                              std::to_string(type));
+    };
+    setup.report_failure = [&](const std::string& path) { outcome.failures.push_back(path); };
+    outcome.status = RunScanner(setup);
+    return outcome;
+  }
+  Outcome Run(std::vector<std::string> args = {"/data"}, bool previous = false) {
+    return Run(env_, std::move(args), previous);
+  }
+
+  const std::string& Report() { return env_.File("/prog/result.htm"); }
+  const std::string& Index() { return env_.File("/prog/zevro.dat"); }
+
+  MemEnv env_;
+  const std::string marker_ = "/prog/zevro.pro";
+};
+
+TEST_F(RunTest, DefaultsFromArgumentWriteIndexAndReportAndDeleteMarker) {
+  Outcome o = Run();
+  EXPECT_EQ(o.status, kExitOk);
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_EQ(Index(), "30 M0A.HTM\r\n72 M0B.GIF\r\n104 M0GONE\r\n");
+  EXPECT_NE(Report().find("<A HREF=\"http://example.org/\">"), std::string::npos);
+  EXPECT_NE(Report().find("b.gif</A>"), std::string::npos);
+  EXPECT_EQ(Report().find("gone"), std::string::npos);
+  EXPECT_EQ(Report().find("<B>"), std::string::npos);  // titles off by default
+  EXPECT_FALSE(env_.HasFile(marker_));
+}
+
+TEST_F(RunTest, SettingsInOddCaseAndOddValues) {
+  Settings(
+      "; made by hand\r\n[zEVRO]\r\nSHOW LOCAL NAME = 1\r\nshow type=2\r\n"
+      "extract title=1abc\r\nCACHE DIRECTORY=/data/cache\r\n");
+  Outcome o = Run({});
+  EXPECT_EQ(o.status, kExitOk);
+  EXPECT_NE(Report().find("<PRE> Lokale Naam &#09;Adres   <HR>\r\n"), std::string::npos);
+  EXPECT_NE(Report().find("<B>Welkom</B>\r\nM0A.HTM&#09;<A HREF"), std::string::npos);
+}
+
+TEST_F(RunTest, SettingsWithoutSectionLeaveDefaults) {
+  Settings("[Other]\r\nShow type=1\r\nCache directory=/nowhere\r\n");
+  EXPECT_EQ(Run().status, kExitOk);
+  EXPECT_NE(Report().find("<PRE> Adres   <HR>"), std::string::npos);
+}
+
+TEST_F(RunTest, NoCacheIndexShowsOneMessageAndTouchesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string settings;
+  } cases[] = {
+      {{}, ""},  // looks for cache/fat.db below the current directory
+      {{"/elsewhere"}, ""},
+      {{"/data"}, "[Zevro]\r\nCache directory=/data/empty\r\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.settings.empty()) Settings(c.settings);
+    Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, kExitNoCacheIndex);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0], "Zevro 1.0|Geen Cache gevonden !\rZevro instellen aub.|16");
+    EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
+    EXPECT_FALSE(env_.HasFile("/prog/zevro.dat"));
+    EXPECT_TRUE(env_.HasFile(marker_));
+  }
+}
+
+TEST_F(RunTest, RelativeDefaultCacheDirectory) {
+  env_.AddDirectory("cache");
+  env_.SetFile("cache/fat.db", CacheIndex());
+  EXPECT_EQ(Run({}).status, kExitOk);
+  EXPECT_EQ(Index().substr(0, 11), "30 M0A.HTM\r");
+}
+
+TEST_F(RunTest, DirectoryValuesAreCutAt80Characters) {
+  std::string dir80 = "/data/" + std::string(74, 'd');
+  env_.AddDirectory(dir80);
+  env_.SetFile(dir80 + "/fat.db", CacheIndex());
+  Settings("[Zevro]\r\nCache directory=" + dir80 + "TOOLONG\r\nResult directory=" + dir80 +
+           "XYZ\r\n");
+  EXPECT_EQ(Run().status, kExitOk);
+  EXPECT_TRUE(env_.HasFile(dir80 + "/result.htm"));
+}
+
+TEST_F(RunTest, AnotherInstanceTouchesNothing) {
+  Outcome o = Run({"/data"}, /*previous=*/true);
+  EXPECT_EQ(o.status, kExitAlreadyRunning);
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_FALSE(env_.HasFile("/prog/zevro.dat"));
+  EXPECT_TRUE(env_.HasFile(marker_));
+}
+
+TEST_F(RunTest, MissingResultDirectoryLeavesEmptyIndexFile) {
+  Settings("[Zevro]\r\nResult directory=/missing\r\n");
+  Outcome o = Run();
+  EXPECT_EQ(o.status, kExitFileError);
+  EXPECT_EQ(o.failures, std::vector<std::string>{"/missing/result.htm"});
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_EQ(Index(), "");
+  EXPECT_FALSE(env_.HasFile(marker_));
+}
+
+// The lines of a text, each with its CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find("\r\n", pos);
+    end = end == std::string::npos ? text.size() : end + 2;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+  return lines;
+}
+
+// Every file operation of a run is failed in turn. Each time, the report and
+// the index file hold exactly the lines written before the failure, the
+// marker is gone and the status says what happened.
+TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
+  Settings("[Zevro]\r\nExtract Title=1\r\nShow type=1\r\n");
+  FaultEnv probe(env_);
+  ASSERT_EQ(Run(probe).status, kExitOk);
+  const std::vector<std::string> report = Lines(Report());
+  const std::vector<std::string> index = Lines(Index());
+  const std::vector<std::string> log = probe.log();
+  ASSERT_EQ(log.back(), "delete " + marker_);  // the very last step
+  ASSERT_GT(probe.operations(), 20);
+
+  for (int k = 1; k <= probe.operations(); ++k) {
+    SetUp();
+    env_.Delete("/prog/result.htm");
+    env_.Delete("/prog/zevro.dat");
+    FaultEnv faulty(env_);
+    faulty.FailOperation(k);
+    Outcome o = Run(faulty);
+    const std::string failed = faulty.failed();
+    SCOPED_TRACE(std::to_string(k) + ": " + failed);
+    ASSERT_FALSE(failed.empty());
+    if (failed.find("zevro.ini") != std::string::npos) continue;  // defaults then
+    if (failed == "open /data/cache/fat.db" && o.status == kExitNoCacheIndex) {
+      EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
+      EXPECT_TRUE(env_.HasFile(marker_));
+      continue;
+    }
+    if (failed.find("/data/cache/M0") != std::string::npos) {
+      EXPECT_EQ(o.status, kExitOk);  // a title that cannot be read is empty
+      continue;
+    }
+    EXPECT_EQ(o.status, kExitFileError);
+    EXPECT_FALSE(env_.HasFile(marker_));
+    // Lines written before operation k, in the run without a fault.
+    size_t report_lines = 0, index_lines = 0;
+    for (size_t i = 0; i + 1 < static_cast<size_t>(k) && i < log.size(); ++i) {
+      if (log[i] == "write /prog/result.htm") ++report_lines;
+      if (log[i] == "write /prog/zevro.dat") ++index_lines;
+    }
+    std::vector<std::string> got_report =
+        env_.HasFile("/prog/result.htm") ? Lines(Report()) : std::vector<std::string>{};
+    std::vector<std::string> got_index =
+        env_.HasFile("/prog/zevro.dat") ? Lines(Index()) : std::vector<std::string>{};
+    EXPECT_EQ(got_report, std::vector<std::string>(report.begin(),
+                                                   report.begin() + static_cast<long>(report_lines)));
+    EXPECT_EQ(got_index, std::vector<std::string>(index.begin(),
+                                                  index.begin() + static_cast<long>(index_lines)));
+  }
+}
+
+}  // namespace
+}  // namespace zevro

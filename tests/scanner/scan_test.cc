@@ -1,0 +1,279 @@
+#include "scanner/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zevro {
+namespace {
+
+class StringFile final : public ReadableFile {
+ public:
+  explicit StringFile(std::string data) : data_(std::move(data)) {}
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    if (offset >= data_.size()) return 0;
+    size_t count = std::min(n, data_.size() - static_cast<size_t>(offset));
+    std::memcpy(buf, data_.data() + offset, count);
+    return static_cast<int64_t>(count);
+  }
+
+ private:
+  std::string data_;
+};
+
+struct Line {
+  uint64_t position;
+  std::string local_name;
+  bool operator==(const Line&) const = default;
+};
+struct Entry {
+  std::string local_name, content_type, url;
+  bool operator==(const Entry&) const = default;
+};
+
+// Records what the scan hands on; every cached file exists unless listed
+// as missing.
+class Recorder final : public ScanListener {
+ public:
+  std::set<std::string> missing;
+  std::vector<Line> lines;
+  std::vector<Entry> entries;
+  int checks = 0;
+
+  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
+    lines.push_back({position, local_name.str()});
+  }
+  bool CachedFileExists(const ShortString& local_name) override {
+    ++checks;
+    return missing.count(local_name.str()) == 0;
+  }
+  void OnReportEntry(const ReportEntry& e) override {
+    entries.push_back({e.LocalName.str(), e.ContentType.str(), e.Url.str()});
+  }
+};
+
+Recorder Scan(const std::string& data, const std::set<std::string>& missing = {}) {
+  StringFile file(data);
+  Recorder recorder;
+  recorder.missing = missing;
+  EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, recorder));
+  return recorder;
+}
+
+std::string Z(std::string_view text) { return std::string(text) + '\0'; }
+std::string Length(unsigned char n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
+// Filler that holds none of the patterns, and the 200 bytes at the end that
+// the scan never examines.
+std::string Fill(size_t n) { return std::string(n, '\x01'); }
+const std::string kTail = Fill(BlockOverlap);
+
+// The scan exactly as described, one position at a time, as the reference
+// that the fast scan must agree with.
+Recorder ReferenceScan(const std::string& data, const std::set<std::string>& missing) {
+  Recorder r;
+  r.missing = missing;
+  auto text_at = [&](size_t i, size_t n, size_t base) {
+    std::string t;
+    for (size_t j = i; j < n && data[base + j] != 0; ++j) {
+      if (t.size() < 255) t += data[base + j];
+    }
+    return t;
+  };
+  bool http = false;
+  std::string local, type, url, previous;
+  uint64_t position = 0;
+  for (;;) {
+    if (position > 200) position -= 200;
+    size_t base = static_cast<size_t>(position);
+    size_t n = base < data.size() ? std::min<size_t>(43100, data.size() - base) : 0;
+    position = base + n;
+    auto b = [&](size_t p) { return static_cast<unsigned char>(data[base + p - 1]); };
+    for (size_t p = 1; n > 200 && p <= n - 200; ++p) {
+      if (http && type.empty() && (b(p) == 10 || b(p) == 11 || b(p) == 16 || b(p) == 25) &&
+          b(p + 1) == 0 && b(p + 2) == 0 && b(p + 3) == 0 && b(p + 4) != 0) {
+        type = text_at(p + 3, n, base);
+      }
+      if (!http && b(p) == 'M' && b(p + 1) == '0') {
+        local = text_at(p - 1, n, base);
+        http = true;
+      } else if (http && b(p) == 'h' && b(p + 1) == 't' && b(p + 2) == 't') {
+        url = text_at(p - 1, n, base);
+        r.lines.push_back({base + p, local});
+        bool exists = missing.count(local) == 0;
+        unsigned char last = static_cast<unsigned char>(url.back());
+        if (exists && url != previous && !(last >= 0x99 && last <= 0xE6) && last != 3) {
+          r.entries.push_back({local, type, url});
+        }
+        previous = url;
+        local.clear();
+        url.clear();
+        type.clear();
+        http = false;
+      }
+    }
+    if (n < 43100) break;
+  }
+  return r;
+}
+
+TEST(ScanTest, RecordGivesIndexLineAndEntry) {
+  std::string data = Fill(5) + Z("M0ABC.HTM") + Fill(3) + Length(10) + Z("text/html") +
+                     Z("http://example.org/") + kTail;
+  Recorder r = Scan(data);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0], (Line{5 + 10 + 3 + 4 + 10 + 1, "M0ABC.HTM"}));
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0], (Entry{"M0ABC.HTM", "text/html", "http://example.org/"}));
+}
+
+TEST(ScanTest, TooShortFilesGiveNothing) {
+  std::string record = Z("M0A") + Z("http://x/");
+  for (const std::string& data : {std::string(), record, record + Fill(200 - record.size())}) {
+    Recorder r = Scan(data);
+    EXPECT_TRUE(r.lines.empty()) << data.size();
+  }
+}
+
+TEST(ScanTest, ContentTypeRules) {
+  struct Case {
+    std::string between;  // bytes between the local name and the URL
+    std::string before;   // bytes before the local name
+    std::string type;
+  } cases[] = {
+      {Length(10) + Z("text/html"), "", "text/html"},
+      {Length(11) + Z("text/plain"), "", "text/plain"},
+      {Length(16) + Z("image/gif"), "", "image/gif"},
+      {Length(25) + Z("application/x"), "", "application/x"},
+      {Length(12) + Z("text/html"), "", ""},
+      {Length(10) + Z(""), "", ""},  // an empty text is no content type
+      {Length(10) + Z("image/gif") + Length(10) + Z("text/html"), "", "image/gif"},
+      {"", Length(10) + Z("text/html"), ""},  // met while looking for a local name
+  };
+  for (const Case& c : cases) {
+    Recorder r = Scan(c.before + Z("M0A") + c.between + Z("http://x/") + kTail);
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(r.entries[0].content_type, c.type) << c.type;
+  }
+}
+
+TEST(ScanTest, UrlBeforeAnyLocalNameIsNotFound) {
+  Recorder r = Scan(Z("http://early/") + Z("M0A") + Z("http://late/") + kTail);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.entries[0].url, "http://late/");
+}
+
+TEST(ScanTest, PreviousUrlHoldsEvenWhenNotReported) {
+  std::string same = Z("M0A") + Z("http://same/") + Z("M0B") + Z("http://same/");
+  Recorder both = Scan(same + kTail);
+  EXPECT_EQ(both.lines.size(), 2u);
+  ASSERT_EQ(both.entries.size(), 1u);
+  EXPECT_EQ(both.entries[0].local_name, "M0A");
+
+  Recorder first_missing = Scan(same + kTail, {"M0A"});
+  EXPECT_EQ(first_missing.lines.size(), 2u);
+  EXPECT_TRUE(first_missing.entries.empty());
+  EXPECT_EQ(first_missing.checks, 2);  // every URL is checked
+
+  Recorder apart = Scan(same + Z("M0C") + Z("http://other/") + Z("M0D") + Z("http://same/") +
+                        kTail);
+  EXPECT_EQ(apart.entries.size(), 3u);  // A, C and D
+}
+
+TEST(ScanTest, LastCharacterFilter) {
+  struct Case {
+    unsigned char last;
+    bool reported;
+  } cases[] = {{0x99, false}, {0xE6, false}, {0xC0, false}, {0x03, false},
+               {0x98, true},  {0xE7, true},  {'/', true}};
+  for (const Case& c : cases) {
+    std::string url = "http://x/" + std::string(1, static_cast<char>(c.last));
+    Recorder r = Scan(Z("M0A") + Z(url) + kTail);
+    EXPECT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.entries.size(), c.reported ? 1u : 0u) << int{c.last};
+  }
+}
+
+TEST(ScanTest, M0InsideUrlStartsNewLocalName) {
+  Recorder r = Scan(Z("M0A") + Z("http://x/M0ZZ") + Z("http://y/") + kTail);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[1].local_name, "M0ZZ");
+}
+
+TEST(ScanTest, LongTextsAreCutTo255AndFilterSeesTheCut) {
+  std::string url = "http://" + std::string(290, 'a') + "\x99";  // 298 characters
+  Recorder r = Scan(Z("M0" + std::string(298, 'n')) + Z(url) + kTail);
+  ASSERT_EQ(r.entries.size(), 1u);  // the cut URL ends in 'a'
+  EXPECT_EQ(r.entries[0].url, url.substr(0, 255));
+  EXPECT_EQ(r.entries[0].local_name.size(), 255u);
+  EXPECT_EQ(r.lines[0].position, 301u + 1u);  // after the name and its zero
+}
+
+TEST(ScanTest, LastTwoHundredBytesAreNeverExamined) {
+  std::string head = Z("M0A");
+  // The URL starts at offset 4; a file of 205 bytes examines offsets 0 to 4.
+  Recorder in = Scan(head + Z("http://x/") + Fill(191));
+  EXPECT_EQ(in.lines.size(), 1u);
+  Recorder out = Scan(head + Z("http://x/") + Fill(190));
+  EXPECT_TRUE(out.lines.empty());
+}
+
+TEST(ScanTest, BlockBorder) {
+  const size_t d = BlockSize - BlockOverlap;
+  for (size_t offset : {d - 1, d}) {
+    std::string data = Fill(offset - 4) + Z("M0A") + Z("http://border/") + Fill(BlockSize);
+    Recorder r = Scan(data);
+    ASSERT_EQ(r.lines.size(), 1u) << offset;
+    EXPECT_EQ(r.lines[0].position, offset + 1);
+  }
+}
+
+TEST(ScanTest, TextWithoutZeroEndsAtBytesRead) {
+  std::string data = Z("M0A") + "http://" + std::string(100000, 'u');
+  Recorder r = Scan(data);
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries[0].url.size(), 255u);
+}
+
+TEST(ScanTest, ReadFailureEndsScanAndIsReported) {
+  class Failing final : public ReadableFile {
+   public:
+    int64_t ReadAt(uint64_t, void*, size_t) override { return -1; }
+  } file;
+  Recorder r;
+  EXPECT_FALSE(ScanCacheIndex(file, 0, ScanState::kLocalName, r));
+  EXPECT_TRUE(r.lines.empty());
+}
+
+// The fast scan agrees with the position-by-position reference on odd and
+// hostile inputs, across several blocks.
+TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
+  std::mt19937 rng(7);
+  std::vector<std::string> inputs = {
+      std::string(120000, 'M'), std::string(50000, '0'),
+      [] { std::string s; while (s.size() < 100000) s += "M0"; return s; }(),
+      [] { std::string s; while (s.size() < 100000) s += "htt"; return s; }(),
+      [] { std::string s; while (s.size() < 100000) s += Z("M0x") + Length(10) + "htt"; return s; }(),
+  };
+  const char alphabet[] = {'M', '0', 'h', 't', 0, 10, 11, 16, 25, 3, '\x99', 'a'};
+  for (int k = 0; k < 12; ++k) {
+    std::string s(static_cast<size_t>(rng() % 150000), '\0');
+    for (char& c : s) {
+      c = (rng() % 4 == 0) ? static_cast<char>(rng()) : alphabet[rng() % sizeof alphabet];
+    }
+    inputs.push_back(s);
+  }
+  for (const std::string& data : inputs) {
+    std::set<std::string> missing = {"M0", "M0x"};
+    Recorder fast = Scan(data, missing);
+    Recorder reference = ReferenceScan(data, missing);
+    ASSERT_EQ(fast.lines, reference.lines) << data.size();
+    ASSERT_EQ(fast.entries, reference.entries) << data.size();
+  }
+}
+
+}  // namespace
+}  // namespace zevro

@@ -1,0 +1,56 @@
+// An Env that passes every call to another Env and makes the k-th file
+// operation fail. The operations counted are opens and creates, reads,
+// appended records and closes of written files; a run with no fault tells
+// how many there are, so that a test can fail each one in turn.
+#ifndef ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
+#define ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace zevro {
+
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env& base) : base_(base) {}
+
+  // Operation number `k` (1-based) fails; 0 fails none.
+  void FailOperation(int k) { fail_at_ = k; }
+  int operations() const { return count_; }
+  // "open PATH", "read PATH", "write PATH", "close PATH", in order.
+  const std::vector<std::string>& log() const { return log_; }
+  // The operation that failed, or empty.
+  const std::string& failed() const { return failed_; }
+
+  // True when this operation is to fail; counts it.
+  bool Tick(const char* kind, const std::string& path);
+
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
+                                     Links links) override;
+  std::unique_ptr<WritableFile> Create(const std::string& path) override;
+  bool EntryExists(const std::string& path) override { return base_.EntryExists(path); }
+  // Deletes are logged ("delete PATH") but not counted and never fail.
+  bool Delete(const std::string& path) override {
+    log_.push_back("delete " + path);
+    return base_.Delete(path);
+  }
+  std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) override;
+  bool ReplaceFile(const std::string& path, std::string_view contents) override;
+  std::optional<int64_t> ModificationTime(const std::string& path) override {
+    return base_.ModificationTime(path);
+  }
+  LocalDate Today() override { return base_.Today(); }
+
+ private:
+  Env& base_;
+  int fail_at_ = 0;
+  int count_ = 0;
+  std::vector<std::string> log_;
+  std::string failed_;
+};
+
+}  // namespace zevro
+
+#endif  // ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_

@@ -1,0 +1,96 @@
+#include "tests/support/mem_env.h"
+
+#include <cstring>
+
+namespace zevro {
+namespace {
+
+class MemReadableFile final : public ReadableFile {
+ public:
+  explicit MemReadableFile(std::string content) : content_(std::move(content)) {}
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    if (offset >= content_.size()) return 0;
+    size_t count = std::min(n, content_.size() - static_cast<size_t>(offset));
+    std::memcpy(buf, content_.data() + offset, count);
+    return static_cast<int64_t>(count);
+  }
+
+ private:
+  std::string content_;  // a snapshot, as an open file keeps its data
+};
+
+class MemWritableFile final : public WritableFile {
+ public:
+  explicit MemWritableFile(std::string* target) : target_(target) {}
+  bool Append(std::string_view record) override {
+    if (closed_) return false;
+    target_->append(record);
+    return true;
+  }
+  bool Close() override {
+    if (closed_) return false;
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  std::string* target_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+bool MemEnv::ParentExists(const std::string& path) const {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return directories_.count(".") != 0;
+  return directories_.count(slash == 0 ? "/" : path.substr(0, slash)) != 0;
+}
+
+std::unique_ptr<ReadableFile> MemEnv::Open(const std::string& path, OpenMode mode, Links) {
+  if (path.empty()) return std::make_unique<MemReadableFile>("");
+  auto it = files_.find(path);
+  if (it == files_.end()) return nullptr;
+  if (mode == OpenMode::kReadWrite && read_only_.count(path)) return nullptr;
+  return std::make_unique<MemReadableFile>(it->second);
+}
+
+std::unique_ptr<WritableFile> MemEnv::Create(const std::string& path) {
+  if (path.empty() || !ParentExists(path) || directories_.count(path) || read_only_.count(path)) {
+    return nullptr;
+  }
+  std::string& content = files_[path];
+  content.clear();
+  mtimes_[path] = ++clock_;
+  return std::make_unique<MemWritableFile>(&content);
+}
+
+bool MemEnv::EntryExists(const std::string& path) {
+  return files_.count(path) != 0 || directories_.count(path) != 0;
+}
+
+bool MemEnv::Delete(const std::string& path) {
+  if (files_.erase(path) == 0) return false;
+  mtimes_.erase(path);
+  return true;
+}
+
+std::optional<std::string> MemEnv::ReadWholeFile(const std::string& path, size_t max_bytes) {
+  auto it = files_.find(path);
+  if (it == files_.end() || it->second.size() > max_bytes) return std::nullopt;
+  return it->second;
+}
+
+bool MemEnv::ReplaceFile(const std::string& path, std::string_view contents) {
+  if (path.empty() || !ParentExists(path) || read_only_.count(path)) return false;
+  files_[path] = std::string(contents);
+  mtimes_[path] = ++clock_;
+  return true;
+}
+
+std::optional<int64_t> MemEnv::ModificationTime(const std::string& path) {
+  auto it = mtimes_.find(path);
+  if (it == mtimes_.end()) return files_.count(path) ? std::optional<int64_t>(0) : std::nullopt;
+  return it->second;
+}
+
+}  // namespace zevro
