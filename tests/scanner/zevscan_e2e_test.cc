@@ -114,4 +114,23 @@ TEST_F(ZevscanTest, SecondInstanceEndsAtOnce) {
   EXPECT_TRUE(fs::exists(program_ / "zevro.pro"));
 }
 
+// A sparse cache index past 4 GiB: no crash, and the position of a URL
+// beyond 4 GiB is written in full, not wrapped onto another URL's.
+TEST_F(ZevscanTest, SparseIndexPast4GiB) {
+  const fs::path index = root_ / "cache" / "fat.db";
+  const uint64_t far = (uint64_t{1} << 32) + 10;
+  std::string record = Z("M0" "1001.HTM") + Z("http://example.org/far") + std::string(200, '\x01');
+  {
+    std::ofstream out(index, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(far));
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    if (!out) GTEST_SKIP() << "this file system holds no 4 GiB sparse file";
+  }
+  ASSERT_EQ(Run(root_.string()), 0) << stderr_;
+  std::string lines = Read(program_ / "zevro.dat");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 41);
+  EXPECT_NE(lines.find("\r\n" + std::to_string(far + 12) + " M01001.HTM\r\n"), std::string::npos);
+  EXPECT_NE(Read(program_ / "result.htm").find("http://example.org/far\">"), std::string::npos);
+}
+
 }  // namespace
