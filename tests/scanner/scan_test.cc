@@ -1,5 +1,7 @@
 #include "scanner/scan.h"
 
+#include "tests/support/reference_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,55 +72,6 @@ std::string Length(unsigned char n) { return std::string{static_cast<char>(n), 0
 // the scan never examines.
 std::string Fill(size_t n) { return std::string(n, '\x01'); }
 const std::string kTail = Fill(BlockOverlap);
-
-// The scan exactly as described, one position at a time, as the reference
-// that the fast scan must agree with.
-Recorder ReferenceScan(const std::string& data, const std::set<std::string>& missing) {
-  Recorder r;
-  r.missing = missing;
-  auto text_at = [&](size_t i, size_t n, size_t base) {
-    std::string t;
-    for (size_t j = i; j < n && data[base + j] != 0; ++j) {
-      if (t.size() < 255) t += data[base + j];
-    }
-    return t;
-  };
-  bool http = false;
-  std::string local, type, url, previous;
-  uint64_t position = 0;
-  for (;;) {
-    if (position > 200) position -= 200;
-    size_t base = static_cast<size_t>(position);
-    size_t n = base < data.size() ? std::min<size_t>(43100, data.size() - base) : 0;
-    position = base + n;
-    auto b = [&](size_t p) { return static_cast<unsigned char>(data[base + p - 1]); };
-    for (size_t p = 1; n > 200 && p <= n - 200; ++p) {
-      if (http && type.empty() && (b(p) == 10 || b(p) == 11 || b(p) == 16 || b(p) == 25) &&
-          b(p + 1) == 0 && b(p + 2) == 0 && b(p + 3) == 0 && b(p + 4) != 0) {
-        type = text_at(p + 3, n, base);
-      }
-      if (!http && b(p) == 'M' && b(p + 1) == '0') {
-        local = text_at(p - 1, n, base);
-        http = true;
-      } else if (http && b(p) == 'h' && b(p + 1) == 't' && b(p + 2) == 't') {
-        url = text_at(p - 1, n, base);
-        r.lines.push_back({base + p, local});
-        bool exists = missing.count(local) == 0;
-        unsigned char last = static_cast<unsigned char>(url.back());
-        if (exists && url != previous && !(last >= 0x99 && last <= 0xE6) && last != 3) {
-          r.entries.push_back({local, type, url});
-        }
-        previous = url;
-        local.clear();
-        url.clear();
-        type.clear();
-        http = false;
-      }
-    }
-    if (n < 43100) break;
-  }
-  return r;
-}
 
 TEST(ScanTest, RecordGivesIndexLineAndEntry) {
   std::string data = Fill(5) + Z("M0ABC.HTM") + Fill(3) + Length(10) + Z("text/html") +
@@ -269,9 +222,19 @@ TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
   for (const std::string& data : inputs) {
     std::set<std::string> missing = {"M0", "M0x"};
     Recorder fast = Scan(data, missing);
-    Recorder reference = ReferenceScan(data, missing);
-    ASSERT_EQ(fast.lines, reference.lines) << data.size();
-    ASSERT_EQ(fast.entries, reference.entries) << data.size();
+    ReferenceScanResult reference =
+        ReferenceScan(data, [&](const std::string& name) { return missing.count(name) == 0; });
+    ASSERT_EQ(fast.lines.size(), reference.lines.size()) << data.size();
+    for (size_t i = 0; i < fast.lines.size(); ++i) {
+      ASSERT_EQ(fast.lines[i].position, reference.lines[i].position);
+      ASSERT_EQ(fast.lines[i].local_name, reference.lines[i].local_name);
+    }
+    ASSERT_EQ(fast.entries.size(), reference.entries.size()) << data.size();
+    for (size_t i = 0; i < fast.entries.size(); ++i) {
+      ASSERT_EQ(fast.entries[i].url, reference.entries[i].url);
+      ASSERT_EQ(fast.entries[i].local_name, reference.entries[i].local_name);
+      ASSERT_EQ(fast.entries[i].content_type, reference.entries[i].content_type);
+    }
   }
 }
 

@@ -1,0 +1,60 @@
+// Any bytes as "zevro.ini": reading every key, and a write followed by a
+// read. The bytes up to the first zero are the file; the next byte picks a
+// key and the rest is the value to write.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/profile.h"
+#include "shared/settings.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "invariant broken: %s\n", what);
+    abort();
+  }
+}
+
+std::string Trimmed(std::string s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zevro;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const size_t zero = input.find('\0');
+  const std::string text = input.substr(0, zero);
+  const std::string_view keys[] = {kCacheDirectoryKey, kResultDirectoryKey, kBrowserPathKey,
+                                   kShowTypeKey,       kExtractTitleKey,    kShowLocalNameKey};
+  for (std::string_view key : keys) {
+    auto value = ProfileLookup(text, kSettingsSection, key);
+    if (value) ProfileInteger(*value);
+  }
+  if (zero == std::string::npos || zero + 1 >= input.size()) return 0;
+
+  std::string_view key = keys[static_cast<unsigned char>(input[zero + 1]) % 6];
+  std::string value;
+  for (char c : input.substr(zero + 2)) {
+    if (c != '\r' && c != '\n' && c != '\0') value += c;
+  }
+  const std::string updated = ProfileUpdate(text, kSettingsSection, key, value);
+  Check(ProfileLookup(updated, kSettingsSection, key) == Trimmed(value),
+        "a written key reads back");
+  for (std::string_view other : keys) {
+    if (other == key) continue;
+    Check(ProfileLookup(updated, kSettingsSection, other) ==
+              ProfileLookup(text, kSettingsSection, other),
+          "other keys keep their values");
+    Check(ProfileLookup(updated, "Other", other) == ProfileLookup(text, "Other", other),
+          "other sections keep their values");
+  }
+  Check(updated.size() >= text.size(), "nothing is lost");
+  return 0;
+}

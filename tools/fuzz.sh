@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz", clang with AddressSanitizer
+# and UndefinedBehaviorSanitizer) and runs each for a bounded time, default
+# 60 seconds, from a seed corpus made with the project's cache-index writer.
+# Prints the executions and findings per target; exits non-zero on any
+# finding. Findings are kept in build-fuzz/findings/.
+#   tools/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+tools/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+bin=build-fuzz/bin
+work=build-fuzz/corpus
+findings=build-fuzz/findings
+rm -rf "$work" && mkdir -p "$work" "$findings"
+
+# Seeds: the demo cache (with each option set), its pages, a settings file
+# and the index file that a scan of the demo cache writes.
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"' EXIT
+"$bin/zevmkcache" --demo "$demo/cache" >/dev/null
+mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file"
+for options in 0 1 2 3 4 5 6 7; do
+  { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
+done
+for f in "$demo"/cache/M0*; do cp "$f" "$work/fuzz_title/"; done
+printf '[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n\0\x03/new value' > "$work/fuzz_settings/seed"
+mkdir -p "$demo/prog" && cp "$bin/zevscan" "$demo/prog/"
+"$demo/prog/zevscan" "$demo" >/dev/null 2>&1 || true
+cp "$demo/prog/zevro.dat" "$work/fuzz_index_file/seed" 2>/dev/null || printf '12 M0A\r\n' > "$work/fuzz_index_file/seed"
+# Inputs that once broke a target stay in the corpus as regressions.
+for dir in tests/fuzz/regressions/*/; do
+  [ -d "$dir" ] && cp "$dir"* "$work/$(basename "$dir")/" 2>/dev/null || true
+done
+
+total_findings=0
+printf '%-18s %12s %9s\n' target executions findings
+for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search; do
+  [ -x "$bin/$target" ] || continue
+  mkdir -p "$work/$target" "$findings/$target"
+  log="build-fuzz/$target.log"
+  status=0
+  "$bin/$target" -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/$target/" "$work/$target" >"$log" 2>&1 || status=$?
+  runs=$(grep -Eo '^Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' || echo 0)
+  found=$(find "$findings/$target" -type f | wc -l)
+  [ "$status" -ne 0 ] && [ "$found" -eq 0 ] && found=1
+  total_findings=$((total_findings + found))
+  printf '%-18s %12s %9s\n' "$target" "$runs" "$found"
+  [ "$found" -eq 0 ] || tail -n 30 "$log"
+done
+echo "fuzz: $total_findings findings"
+[ "$total_findings" -eq 0 ]
