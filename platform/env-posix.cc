@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/env.h"
@@ -25,15 +26,10 @@ unsigned char AsciiLower(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(static_cast<unsigned char>(a[i])) !=
-        AsciiLower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+  return folded;
 }
 
 // Writes all of `data`, going on after short writes; false on an error or
@@ -159,6 +155,17 @@ class PosixEnvImpl final : public Env {
     return !path.empty() && ::lstat(Resolve(path).c_str(), &st) == 0;
   }
 
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+    if (path.empty()) return std::nullopt;
+    std::string dir = Resolve(path);
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    ::closedir(d);
+    return ReadNames(dir);
+  }
+
   bool Delete(const std::string& path) override {
     return !path.empty() && ::unlink(Resolve(path).c_str()) == 0;
   }
@@ -236,7 +243,7 @@ class PosixEnvImpl final : public Env {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
-    std::vector<std::string> names;
+    std::unordered_map<std::string, std::string> by_folded_name;  // first in name order wins
   };
 
   static mode_t CurrentUmask() {
@@ -258,52 +265,41 @@ class PosixEnvImpl final : public Env {
   // path that exists as given, or has no such match, comes back unchanged.
   std::string Resolve(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
-    std::string result;
-    size_t pos = 0;
-    if (path[0] == '/') {
-      result = "/";
-      pos = 1;
+    if (path.empty() || ::lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return path;
+    std::string parent;
+    if (slash == std::string::npos) {
+      parent = ".";
+    } else if (slash == 0) {
+      parent = "/";
+    } else {
+      parent = Resolve(path.substr(0, slash));
     }
-    bool changed = false;
-    while (pos <= path.size()) {
-      size_t slash = path.find('/', pos);
-      if (slash == std::string::npos) slash = path.size();
-      std::string component = path.substr(pos, slash - pos);
-      pos = slash + 1;
-      if (component.empty() || component == "." || component == "..") {
-        result += component;
-      } else {
-        std::string dir = result.empty() ? "." : result;
-        std::string candidate = result + component;
-        if (::lstat(candidate.c_str(), &st) != 0) {
-          if (errno != ENOENT) return path;
-          std::optional<std::string> match = FindIgnoringCase(dir, component);
-          if (!match) return path;
-          candidate = result + *match;
-          changed = true;
-        }
-        result = candidate;
-      }
-      if (slash < path.size()) result += '/';
-    }
-    return changed ? result : path;
+    std::optional<std::string> match = FindIgnoringCase(parent, name);
+    if (!match) return path;
+    if (slash == std::string::npos) return *match;
+    return (parent == "/" ? "" : parent) + "/" + *match;
   }
 
   std::optional<std::string> FindIgnoringCase(const std::string& dir, std::string_view name) {
     std::lock_guard<std::mutex> lock(mutex_);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    Listing& listing = listings_[dir];
-    if (listing.dev != st.st_dev || listing.ino != st.st_ino ||
-        listing.mtime.tv_sec != st.st_mtim.tv_sec || listing.mtime.tv_nsec != st.st_mtim.tv_nsec ||
-        listing.names.empty()) {
-      listing = Listing{st.st_dev, st.st_ino, st.st_mtim, ReadNames(dir)};
+    auto found = listings_.find(dir);
+    if (found == listings_.end() || found->second.dev != st.st_dev ||
+        found->second.ino != st.st_ino || found->second.mtime.tv_sec != st.st_mtim.tv_sec ||
+        found->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
+      Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+      for (std::string& entry : ReadNames(dir)) {
+        listing.by_folded_name.emplace(FoldedName(entry), std::move(entry));
+      }
+      found = listings_.insert_or_assign(dir, std::move(listing)).first;
     }
-    for (const std::string& entry : listing.names) {
-      if (SameNameIgnoringCase(entry, name)) return entry;
-    }
-    return std::nullopt;
+    auto match = found->second.by_folded_name.find(FoldedName(name));
+    if (match == found->second.by_folded_name.end()) return std::nullopt;
+    return match->second;
   }
 
   static std::vector<std::string> ReadNames(const std::string& dir) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zevro {
 
@@ -74,6 +75,10 @@ class Env {
   // True when a directory entry of any kind (file, directory, link, device)
   // exists under `path`; a link is not followed.
   virtual bool EntryExists(const std::string& path) = 0;
+
+  // The names of the entries of directory `path` (every kind, without "."
+  // and ".."), or nullopt when it cannot be read.
+  virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
 
   // Removes the entry `path` (a link is removed as a link, never followed);
   // a directory is not removed. False on failure.

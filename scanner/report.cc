@@ -1,5 +1,6 @@
 #include "scanner/report.h"
 
+#include <array>
 #include <string>
 
 namespace zevro {
@@ -49,28 +50,52 @@ std::string Line(std::string_view text) {
 
 }  // namespace
 
-ShortString ShortenUrl(const ShortString& url) {
-  std::string_view rest = url.view();
+void AppendShortenedUrl(std::string_view url, std::string* out) {
+  std::string_view rest = url;
   rest.remove_prefix(std::min(rest.size(), kUrlPrefixDropped));
-  if (rest.size() <= kShortUrlMax) return ShortString(rest);
-  std::string shortened(rest.substr(0, kShortUrlHead));
-  shortened += "...";
-  shortened += rest.substr(rest.size() - kShortUrlTail);
+  if (rest.size() <= kShortUrlMax) {
+    out->append(rest);
+    return;
+  }
+  out->append(rest.substr(0, kShortUrlHead));
+  out->append("...");
+  out->append(rest.substr(rest.size() - kShortUrlTail));
+}
+
+ShortString ShortenUrl(const ShortString& url) {
+  std::string shortened;
+  AppendShortenedUrl(url.view(), &shortened);
   return ShortString(shortened);
+}
+
+constexpr std::array<bool, 256> MakeSpecialTable() {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("&<>\"")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kIsHtmlSpecial = MakeSpecialTable();
+
+void AppendHtmlEscaped(std::string_view text, std::string* out) {
+  for (;;) {
+    size_t special = 0;
+    while (special < text.size() && !kIsHtmlSpecial[static_cast<unsigned char>(text[special])]) {
+      ++special;
+    }
+    out->append(text.substr(0, special));
+    if (special == text.size()) return;
+    switch (text[special]) {
+      case '&': out->append("&amp;"); break;
+      case '<': out->append("&lt;"); break;
+      case '>': out->append("&gt;"); break;
+      default: out->append("&quot;"); break;
+    }
+    text.remove_prefix(special + 1);
+  }
 }
 
 std::string HtmlEscape(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
+  AppendHtmlEscaped(text, &out);
   return out;
 }
 
@@ -87,32 +112,37 @@ void ReportWriter::WriteReportHeader(const LocalDate& today) {
 }
 
 void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
+  std::string& line = line_;  // reused, so that an entry allocates nothing
   std::string_view type = entry.ContentType.view();
   if (options_.ExtractTitle && type.size() >= kHtmlTypeSuffix.size() &&
       type.substr(type.size() - kHtmlTypeSuffix.size()) == kHtmlTypeSuffix) {
-    std::string title_line;
-    if (options_.ShowLocalName) title_line += kTitleIndent;
-    if (options_.ShowType) title_line += kTitleIndent;
-    title_line += "<B>";
-    title_line += read_title_(entry.LocalName).view();
-    title_line += "</B>";
-    out_.WriteLine(Line(title_line));
+    line.clear();
+    if (options_.ShowLocalName) line += kTitleIndent;
+    if (options_.ShowType) line += kTitleIndent;
+    line += "<B>";
+    line += read_title_(entry.LocalName).view();
+    line += "</B>";
+    line += kLineEnd;
+    out_.WriteLine(line);
   }
-  std::string link;
+  line.clear();
   if (options_.ShowLocalName) {
-    link += HtmlEscape(entry.LocalName.view());
-    link += kTab;
+    AppendHtmlEscaped(entry.LocalName.view(), &line);
+    line += kTab;
   }
   if (options_.ShowType) {
-    link += HtmlEscape(entry.ContentType.view());
-    link += kTab;
+    AppendHtmlEscaped(entry.ContentType.view(), &line);
+    line += kTab;
   }
-  link += "<A HREF=\"";
-  link += HtmlEscape(entry.Url.view());
-  link += "\">";
-  link += HtmlEscape(ShortenUrl(entry.Url).view());
-  link += "</A>";
-  out_.WriteLine(Line(link));
+  line += "<A HREF=\"";
+  AppendHtmlEscaped(entry.Url.view(), &line);
+  line += "\">";
+  shortened_.clear();
+  AppendShortenedUrl(entry.Url.view(), &shortened_);
+  AppendHtmlEscaped(shortened_, &line);
+  line += "</A>";
+  line += kLineEnd;
+  out_.WriteLine(line);
 }
 
 void ReportWriter::WriteReportFooter() { out_.WriteLine(Line(kFooter)); }

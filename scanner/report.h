@@ -36,6 +36,7 @@ ShortString ShortenUrl(const ShortString& url);
 
 // `text` with & < > " written as character references.
 std::string HtmlEscape(std::string_view text);
+void AppendHtmlEscaped(std::string_view text, std::string* out);
 
 class ReportWriter {
  public:
@@ -55,6 +56,8 @@ class ReportWriter {
   ReportOptions options_;
   LineSink& out_;
   std::function<ShortString(const ShortString&)> read_title_;
+  std::string line_;
+  std::string shortened_;
 };
 
 }  // namespace zevro

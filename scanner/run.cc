@@ -1,6 +1,9 @@
 #include "scanner/run.h"
 
 #include <memory>
+#include <optional>
+#include <cstdint>
+#include <vector>
 
 #include "scanner/report.h"
 #include "scanner/scan.h"
@@ -31,6 +34,55 @@ bool IsPlainFileName(std::string_view name) {
   }
   return !name.empty();
 }
+
+unsigned char FoldNameChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+}
+
+// The names of one directory, looked up without regard to the case of ASCII
+// letters, as the cache's file system compares them. Open addressing over
+// the folded bytes, so that a look-up allocates nothing.
+class FoldedNameSet {
+ public:
+  explicit FoldedNameSet(std::vector<std::string> names) : names_(std::move(names)) {
+    size_t size = 16;
+    while (size < names_.size() * 2) size *= 2;
+    slots_.assign(size, kEmpty);
+    for (uint32_t i = 0; i < names_.size(); ++i) {
+      size_t slot = Hash(names_[i]) & (slots_.size() - 1);
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+      slots_[slot] = i;
+    }
+  }
+
+  bool Contains(std::string_view name) const {
+    size_t slot = Hash(name) & (slots_.size() - 1);
+    for (; slots_[slot] != kEmpty; slot = (slot + 1) & (slots_.size() - 1)) {
+      if (SameFolded(names_[slots_[slot]], name)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  static size_t Hash(std::string_view name) {
+    uint64_t h = 1469598103934665603u;  // FNV-1a
+    for (char c : name) h = (h ^ FoldNameChar(c)) * 1099511628211u;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  static bool SameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (FoldNameChar(a[i]) != FoldNameChar(b[i])) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::string> names_;
+  std::vector<uint32_t> slots_;
+};
 
 // The run's output files. After the first failed file operation nothing
 // more is written to either file; the first failing path is kept.
@@ -66,11 +118,20 @@ class RunOutput final : public ScanListener, public LineSink {
 
   // ScanListener.
   void OnIndexLine(uint64_t position, const ShortString& local_name) override {
-    Write(index_.get(), index_path_, FormatIndexLine(position, local_name.view()));
+    index_line_.clear();
+    AppendIndexLine(position, local_name.view(), &index_line_);
+    Write(index_.get(), index_path_, index_line_);
   }
+  // The cache directory is read once per run; a directory that cannot be
+  // listed is asked name by name.
   bool CachedFileExists(const ShortString& local_name) override {
-    return IsPlainFileName(local_name.view()) &&
-           env_.EntryExists(cache_directory_ + "/" + local_name.str());
+    if (!IsPlainFileName(local_name.view())) return false;
+    if (!listing_loaded_) {
+      listing_loaded_ = true;
+      if (auto names = env_.ListDirectory(cache_directory_)) listing_.emplace(std::move(*names));
+    }
+    if (listing_) return listing_->Contains(local_name.view());
+    return env_.EntryExists(cache_directory_ + "/" + local_name.str());
   }
   void OnReportEntry(const ReportEntry& entry) override {
     if (writer_ != nullptr) writer_->WriteReportEntry(entry);
@@ -94,6 +155,9 @@ class RunOutput final : public ScanListener, public LineSink {
   std::string report_path_;
   std::string index_path_;
   ReportWriter* writer_ = nullptr;
+  std::string index_line_;  // reused for every line
+  bool listing_loaded_ = false;
+  std::optional<FoldedNameSet> listing_;
   bool failed_ = false;
   std::string failed_path_;
 };

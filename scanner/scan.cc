@@ -40,19 +40,17 @@ class Scan {
       if (state_ == ScanState::kLocalName) {
         i = FindLocalName(i, limit);
         if (i >= limit) break;
-        local_name_ = TextAt(i);
+        AssignTextAt(i, &record_.LocalName);
         state_ = ScanState::kUrl;
         ++i;
         continue;
       }
+      // A content type counts only before the URL; once one is taken, the
+      // URL found is still the first one after it.
       size_t url = FindUrl(i, limit);
-      if (content_type_.empty()) {
+      if (record_.ContentType.empty()) {
         size_t type = FindContentType(i, url);
-        if (type < url) {
-          content_type_ = TextAt(type + 4);
-          i = type + 1;  // the URL test at `type` cannot hold: its byte is a length
-          continue;
-        }
+        if (type < url) AssignTextAt(type + 4, &record_.ContentType);
       }
       if (url >= limit) break;
       TakeUrl(url, base);
@@ -99,30 +97,30 @@ class Scan {
 
   // The text at offset i: up to the next zero byte or the end of the bytes
   // read, cut to the short string's length.
-  ShortString TextAt(size_t i) const {
+  void AssignTextAt(size_t i, ShortString* text) const {
     const unsigned char* start = buf_ + i;
-    size_t room = n_ - i;
-    const void* zero = std::memchr(start, 0, std::min(room, ShortString::kMaxLength));
+    size_t room = std::min(n_ - i, ShortString::kMaxLength);
+    const void* zero = std::memchr(start, 0, room);
     size_t length = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - start)
-                         : std::min(room, ShortString::kMaxLength);
-    return ShortString(std::string_view(reinterpret_cast<const char*>(start), length));
+                         : room;
+    *text = std::string_view(reinterpret_cast<const char*>(start), length);
   }
 
   void TakeUrl(size_t i, uint64_t base) {
-    url_ = TextAt(i);
-    listener_.OnIndexLine(base + i + 1, local_name_);
+    AssignTextAt(i, &record_.Url);
+    listener_.OnIndexLine(base + i + 1, record_.LocalName);
     // Every URL gets its cached-file check, whatever the later tests say.
-    bool reported = listener_.CachedFileExists(local_name_);
+    bool reported = listener_.CachedFileExists(record_.LocalName);
     if (reported) {
-      unsigned char last = url_.back();
-      reported = url_ != previous_url_ && !(last >= kBadLastFirst && last <= kBadLastLast) &&
-                 last != kBadLastControl;
+      unsigned char last = record_.Url.back();
+      reported = record_.Url != previous_url_ &&
+                 !(last >= kBadLastFirst && last <= kBadLastLast) && last != kBadLastControl;
     }
-    if (reported) listener_.OnReportEntry(ReportEntry{local_name_, content_type_, url_});
-    previous_url_ = url_;
-    local_name_.clear();
-    url_.clear();
-    content_type_.clear();
+    if (reported) listener_.OnReportEntry(record_);
+    previous_url_ = record_.Url;
+    record_.LocalName.clear();
+    record_.Url.clear();
+    record_.ContentType.clear();
     state_ = ScanState::kLocalName;
   }
 
@@ -130,9 +128,7 @@ class Scan {
   ScanListener& listener_;
   const unsigned char* buf_ = nullptr;
   size_t n_ = 0;
-  ShortString local_name_;
-  ShortString content_type_;
-  ShortString url_;
+  ReportEntry record_;  // the current record's texts, reused record after record
   ShortString previous_url_;
 };
 

@@ -5,18 +5,23 @@
 
 namespace zevro {
 
-std::string FormatIndexLine(uint64_t position, std::string_view local_name) {
+void AppendIndexLine(uint64_t position, std::string_view local_name, std::string* out) {
   char digits[24];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, position);
   (void)ec;  // 24 characters always hold a 64-bit number
-  std::string line(digits, end);
-  line += ' ';
-  size_t name_start = line.size();
-  line += local_name;
-  for (size_t i = name_start; i < line.size(); ++i) {
-    if (line[i] == '\r' || line[i] == '\n') line[i] = '?';
+  out->append(digits, end);
+  out->push_back(' ');
+  size_t name_start = out->size();
+  out->append(local_name);
+  for (size_t i = name_start; i < out->size(); ++i) {
+    if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = '?';
   }
-  line += "\r\n";
+  out->append("\r\n");
+}
+
+std::string FormatIndexLine(uint64_t position, std::string_view local_name) {
+  std::string line;
+  AppendIndexLine(position, local_name, &line);
   return line;
 }
 

@@ -25,6 +25,8 @@ namespace zevro {
 
 // One line of the index file, CR LF included.
 std::string FormatIndexLine(uint64_t position, std::string_view local_name);
+// The same line, appended to `out`.
+void AppendIndexLine(uint64_t position, std::string_view local_name, std::string* out);
 
 struct IndexLine {
   int32_t number = 0;    // 0 for an empty, malformed or out-of-range number

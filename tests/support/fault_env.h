@@ -31,6 +31,9 @@ class FaultEnv : public Env {
                                      Links links) override;
   std::unique_ptr<WritableFile> Create(const std::string& path) override;
   bool EntryExists(const std::string& path) override { return base_.EntryExists(path); }
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+    return base_.ListDirectory(path);
+  }
   // Deletes are logged ("delete PATH") but not counted and never fail.
   bool Delete(const std::string& path) override {
     log_.push_back("delete " + path);

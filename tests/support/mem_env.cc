@@ -68,6 +68,21 @@ bool MemEnv::EntryExists(const std::string& path) {
   return files_.count(path) != 0 || directories_.count(path) != 0;
 }
 
+std::optional<std::vector<std::string>> MemEnv::ListDirectory(const std::string& path) {
+  if (directories_.count(path) == 0) return std::nullopt;
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  std::vector<std::string> names;
+  auto add = [&](const std::string& entry) {
+    if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+        entry.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(entry.substr(prefix.size()));
+    }
+  };
+  for (const auto& [file, content] : files_) add(file);
+  for (const std::string& dir : directories_) add(dir);
+  return names;
+}
+
 bool MemEnv::Delete(const std::string& path) {
   if (files_.erase(path) == 0) return false;
   mtimes_.erase(path);

@@ -28,6 +28,7 @@ class MemEnv : public Env {
                                      Links links) override;
   std::unique_ptr<WritableFile> Create(const std::string& path) override;
   bool EntryExists(const std::string& path) override;
+  std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;
   bool Delete(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) override;
   bool ReplaceFile(const std::string& path, std::string_view contents) override;
