@@ -1,0 +1,66 @@
+#include "tests/support/program_dir.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace zevro {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+TempProgramDir::TempProgramDir(const std::string& program) {
+  char tmpl[] = "/tmp/zevro-prog-XXXXXX";
+  root_ = mkdtemp(tmpl);
+  fs::permissions(root_, fs::perms::all);  // other users may use it too
+  program_dir_ = root_ / "prog";
+  fs::create_directories(program_dir_);
+  fs::create_directories(root_ / "cache");
+  name_ = fs::path(program).filename();
+  fs::copy_file(program, program_dir_ / name_);
+}
+
+TempProgramDir::~TempProgramDir() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+fs::path TempProgramDir::program() const { return program_dir_ / name_; }
+
+void TempProgramDir::WriteCache(int records, int missing) const {
+  auto z = [](const std::string& s) { return s + '\0'; };
+  std::string index(9, '\x01');
+  for (int i = 0; i < records; ++i) {
+    std::string name = "M0" + std::to_string(1000 + i) + ".HTM";
+    index += z(name) + std::string{10, 0, 0, 0} + z("text/html") +
+             z("http://example.org/page" + std::to_string(i)) + std::string(37, '\x02');
+    if (i != missing) {
+      WriteFile(cache_dir() / name,
+                "<title>Pagina " + std::to_string(i) + "</title>" + std::string(100, ' '));
+    }
+  }
+  WriteFile(cache_dir() / "fat.db", index + std::string(200, '\x01'));
+}
+
+int TempProgramDir::Run(const std::string& args, const std::string& prefix) {
+  const fs::path err = root_ / "stderr";
+  std::string cmd = "cd '" + root_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + prefix +
+                    " '" + program().string() + "' " + args + " 2>'" + err.string() + "'";
+  int status = std::system(cmd.c_str());
+  stderr_ = ReadFile(err);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace zevro

@@ -1,0 +1,48 @@
+// A temporary program directory with a copy of a built program and a small
+// cache beside it, for tests that run the real executables. The programs
+// find their files beside their own resolved path, so they are copied (a
+// symbolic link would resolve back to the build).
+#ifndef ZEVRO_TESTS_SUPPORT_PROGRAM_DIR_H_
+#define ZEVRO_TESTS_SUPPORT_PROGRAM_DIR_H_
+
+#include <filesystem>
+#include <string>
+
+namespace zevro {
+
+class TempProgramDir {
+ public:
+  // Makes ROOT/prog with a copy of `program` in it, and ROOT/cache.
+  explicit TempProgramDir(const std::string& program);
+  ~TempProgramDir();
+  TempProgramDir(const TempProgramDir&) = delete;
+  TempProgramDir& operator=(const TempProgramDir&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& program_dir() const { return program_dir_; }
+  std::filesystem::path cache_dir() const { return root_ / "cache"; }
+  std::filesystem::path program() const;
+
+  // Writes a cache index of `records` HTML pages M0<1000+i>.HTM with URLs
+  // http://example.org/page<i> and titles "Pagina <i>", and their cached
+  // files except the one numbered `missing` (none when negative).
+  void WriteCache(int records, int missing = -1) const;
+
+  // Runs `prefix program args` from ROOT with no display; returns the exit
+  // status (-1 when it did not exit) and keeps standard error.
+  int Run(const std::string& args, const std::string& prefix = "");
+  const std::string& stderr_text() const { return stderr_; }
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path program_dir_;
+  std::string name_;
+  std::string stderr_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace zevro
+
+#endif  // ZEVRO_TESTS_SUPPORT_PROGRAM_DIR_H_
