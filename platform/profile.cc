@@ -73,6 +73,17 @@ std::string_view ValueOf(std::string_view line) {
   return Trim(line.substr(line.find('=') + 1));
 }
 
+// Ends the last line of `text` when it has no line end yet; a lone CR gets
+// its LF.
+void EndLastLine(std::string* text) {
+  if (text->empty() || text->back() == '\n') return;
+  if (text->back() == '\r') {
+    text->push_back('\n');
+  } else {
+    text->append(kLineEnd);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ProfileLookup(std::string_view text, std::string_view section,
@@ -126,14 +137,14 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
   std::string result;
   if (section_found) {
     result = std::string(text.substr(0, insert_after));
-    if (!result.empty() && result.back() != '\n') result += kLineEnd;
+    EndLastLine(&result);
     result += new_line;
     result += kLineEnd;
     result += text.substr(insert_after);
     return result;
   }
   result = std::string(text);
-  if (!result.empty() && result.back() != '\n') result += kLineEnd;
+  EndLastLine(&result);
   if (!result.empty()) result += kLineEnd;  // a blank line between sections
   result += "[" + std::string(section) + "]";
   result += kLineEnd;

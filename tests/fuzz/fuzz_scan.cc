@@ -1,7 +1,7 @@
 // Any bytes as "fat.db", any option set: the whole scanner run, written to
 // memory. The first input byte picks the options; the rest is the cache
-// index, and also the content of every cached file, so titles are read from
-// hostile pages too.
+// index.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,30 +26,13 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
-// Which cached files are present: a fixed rule over the name.
+// Which cached files are present: a fixed rule over the name, blind to the
+// case of its letters as the cache's file system is.
 bool Present(const std::string& name) {
-  return IsPlainName(name) && std::hash<std::string>{}(name) % 3 != 0;
+  std::string folded = name;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return IsPlainName(name) && std::hash<std::string>{}(folded) % 3 != 0;
 }
-
-class FuzzEnv final : public MemEnv {
- public:
-  explicit FuzzEnv(std::string page) : page_(std::move(page)) {}
-  bool EntryExists(const std::string& path) override {
-    if (IsCached(path)) return Present(path.substr(sizeof kCache));
-    return MemEnv::EntryExists(path);
-  }
-  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
-                                     Links links) override {
-    if (IsCached(path) && Present(path.substr(sizeof kCache))) SetFile(path, page_);
-    return MemEnv::Open(path, mode, links);
-  }
-
- private:
-  static bool IsCached(const std::string& path) {
-    return path.rfind("/c/", 0) == 0 && path != "/c/fat.db";
-  }
-  std::string page_;
-};
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -66,10 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const unsigned options = data[0];
   const std::string index(reinterpret_cast<const char*>(data) + 1, size - 1);
-  FuzzEnv env(index);
+  // The cached files that are present hold the input too, so that titles
+  // are read from hostile pages.
+  ReferenceScanResult reference = ReferenceScan(index, Present);
+  MemEnv env;
   env.AddDirectory("/p");
   env.AddDirectory(kCache);
   env.SetFile("/c/fat.db", index);
+  for (const ReferenceLine& line : reference.lines) {
+    if (Present(line.local_name)) env.SetFile(std::string(kCache) + "/" + line.local_name, index);
+  }
   std::string settings = "[Zevro]\r\nCache directory=/c\r\n";
   settings += "Show local name=" + std::to_string(options & 1) + "\r\n";
   settings += "Show type=" + std::to_string((options >> 1) & 1) + "\r\n";
@@ -82,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(RunScanner(setup) == kExitOk, "run ends with status 0");
 
   // The index file: exactly one CR LF line per URL, as the reference finds.
-  ReferenceScanResult reference = ReferenceScan(index, Present);
   std::string expected_index;
   for (const ReferenceLine& line : reference.lines) {
     expected_index += FormatIndexLine(line.position, line.local_name);

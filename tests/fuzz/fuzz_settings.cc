@@ -55,6 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ProfileLookup(updated, "Other", other) == ProfileLookup(text, "Other", other),
           "other sections keep their values");
   }
-  Check(updated.size() >= text.size(), "nothing is lost");
+  // Every other line stays: only a line naming the key may change.
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    bool names_key = ProfileLookup("[" + std::string(kSettingsSection) + "]\n" + line,
+                                   kSettingsSection, key).has_value();
+    if (!names_key) {
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      Check(updated.find(line) != std::string::npos, "other lines are kept");
+    }
+  }
   return 0;
 }

@@ -58,6 +58,8 @@ TEST(ProfileTest, UpdateKeepsEveryOtherLine) {
        "[Zevro]\r\nA=1\r\nShow type=1\r\n\r\n[Other]\r\nB=2\r\n"},
       {"[Zevro]\r\nRun Netscape=old", "Run Netscape", "/usr/bin/x",
        "[Zevro]\r\nRun Netscape=/usr/bin/x\r\n"},
+      // A last line ended by a lone CR gets its LF, not a second CR.
+      {"[Zevro]\r\nA=/c\r", "Show type", "1", "[Zevro]\r\nA=/c\r\nShow type=1\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProfileUpdate(c.before, "Zevro", c.key, c.value), c.after) << c.before;
