@@ -34,7 +34,7 @@ class Random {
 
 // One cached document as it appears in the cache index.
 struct Record {
-  std::string local_name;  // written as given, normally "M0" + the rest
+  std::string local_name;    // written as given, normally "M0" + the rest
   std::string content_type;  // empty: the record has no content-type field
   // The length written before the content type; by default the text's size
   // plus its zero byte (10 for "text/html"). Tests give wrong ones here.
@@ -72,10 +72,12 @@ class CacheIndexWriter {
   const std::string& bytes() const { return buffer_; }
 
   // Local name, zero; length and content type, zero (when there is one);
-  // URL, zero. No filler inside the record.
-  RecordOffsets AddRecord(const Record& record);
+  // URL, zero; with `gap` bytes of filler after the local name and after the
+  // content type.
+  RecordOffsets AddRecord(const Record& record, uint64_t gap = 0);
   // Filler up to the offset that puts the record's URL at `url_offset`,
-  // then the record. False, and nothing written, when that offset is behind.
+  // then the record (no gaps). False, and nothing written, when that offset
+  // is behind.
   bool AddRecordWithUrlAt(const Record& record, uint64_t url_offset);
 
   // One text and its zero byte.
@@ -111,9 +113,14 @@ class CacheIndexWriter {
   unsigned char tail_[4] = {0, 0, 0, 0};
 };
 
-// The record's size in bytes and the distance from its start to its URL.
-uint64_t RecordSize(const Record& record);
-uint64_t UrlOffsetInRecord(const Record& record);
+// The distance from a record's start to its URL, and its whole size, as
+// AddRecord writes it with `gap`.
+uint64_t UrlOffsetInRecord(const Record& record, uint64_t gap = 0);
+uint64_t RecordSize(const Record& record, uint64_t gap = 0);
+
+// A local name of the browser's kind: "M0", six characters of A-Z and 0-9
+// that differ for every `number` below 36^6, a dot and `extension`.
+std::string MakeLocalName(uint64_t number, std::string_view extension);
 
 }  // namespace zevro::cachegen
 
