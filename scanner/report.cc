@@ -1,6 +1,8 @@
 #include "scanner/report.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zevro {
@@ -75,9 +77,26 @@ constexpr std::array<bool, 256> MakeSpecialTable() {
 }
 constexpr std::array<bool, 256> kIsHtmlSpecial = MakeSpecialTable();
 
+// True when one of the eight bytes of `word` is & < > or ".
+inline bool HasHtmlSpecial(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const uint64_t a = word ^ (kOnes * '&');
+  const uint64_t b = word ^ (kOnes * '<');
+  const uint64_t c = word ^ (kOnes * '>');
+  const uint64_t d = word ^ (kOnes * '"');
+  return (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c) | ((d - kOnes) & ~d)) &
+         kHighs;
+}
+
 void AppendHtmlEscaped(std::string_view text, std::string* out) {
   for (;;) {
     size_t special = 0;
+    // Eight bytes at a time while none of them needs escaping.
+    for (uint64_t word; special + 8 <= text.size(); special += 8) {
+      std::memcpy(&word, text.data() + special, 8);
+      if (HasHtmlSpecial(word)) break;
+    }
     while (special < text.size() && !kIsHtmlSpecial[static_cast<unsigned char>(text[special])]) {
       ++special;
     }

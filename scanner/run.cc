@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "scanner/report.h"
@@ -35,53 +36,82 @@ bool IsPlainFileName(std::string_view name) {
   return !name.empty();
 }
 
-unsigned char FoldNameChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
 // The names of one directory, looked up without regard to the case of ASCII
-// letters, as the cache's file system compares them. Open addressing over
-// the folded bytes, so that a look-up allocates nothing.
+// letters, as the cache's file system compares them. The folded names lie
+// in one block of memory and are found by open addressing with a hash tag
+// in each slot, so that a look-up allocates nothing and rarely compares.
 class FoldedNameSet {
  public:
-  explicit FoldedNameSet(std::vector<std::string> names) : names_(std::move(names)) {
+  explicit FoldedNameSet(const std::vector<std::string>& names) {
     size_t size = 16;
-    while (size < names_.size() * 2) size *= 2;
-    slots_.assign(size, kEmpty);
-    for (uint32_t i = 0; i < names_.size(); ++i) {
-      size_t slot = Hash(names_[i]) & (slots_.size() - 1);
-      while (slots_[slot] != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
-      slots_[slot] = i;
+    while (size < names.size() * 2) size *= 2;
+    slots_.assign(size, 0);
+    for (const std::string& name : names) {
+      if (name.size() > ShortString::kMaxLength) continue;  // no local name is longer
+      size_t length = Fold(name);
+      uint64_t hash = Hash(length);
+      if (Find(hash, length)) continue;
+      size_t slot = hash & (slots_.size() - 1);
+      while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+      starts_.push_back(static_cast<uint32_t>(arena_.size()));
+      arena_.append(reinterpret_cast<const char*>(folded_), length);
+      slots_[slot] = (hash & kTagMask) | starts_.size();  // index + 1, never 0
     }
+    starts_.push_back(static_cast<uint32_t>(arena_.size()));
   }
 
-  bool Contains(std::string_view name) const {
-    size_t slot = Hash(name) & (slots_.size() - 1);
-    for (; slots_[slot] != kEmpty; slot = (slot + 1) & (slots_.size() - 1)) {
-      if (SameFolded(names_[slots_[slot]], name)) return true;
+  bool Contains(std::string_view name) {
+    if (name.size() > ShortString::kMaxLength) return false;
+    size_t length = Fold(name);
+    return Find(Hash(length), length);
+  }
+
+ private:
+  static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000u;
+
+  // Folds `name` into folded_; returns its length.
+  size_t Fold(std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      unsigned char u = static_cast<unsigned char>(name[i]);
+      folded_[i] = (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+    }
+    return name.size();
+  }
+
+  // A hash of folded_[0, length), eight bytes at a time.
+  uint64_t Hash(size_t length) const {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, folded_ + i, 8);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+      h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, folded_ + i, length - i);
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
+    return h ^ (h >> 29);
+  }
+
+  bool Find(uint64_t hash, size_t length) const {
+    for (size_t slot = hash & (slots_.size() - 1); slots_[slot] != 0;
+         slot = (slot + 1) & (slots_.size() - 1)) {
+      if ((slots_[slot] & kTagMask) != (hash & kTagMask)) continue;
+      size_t index = (slots_[slot] & ~kTagMask) - 1;
+      size_t start = starts_[index];
+      if (starts_[index + 1] - start == length &&
+          std::memcmp(arena_.data() + start, folded_, length) == 0) {
+        return true;
+      }
     }
     return false;
   }
 
- private:
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-
-  static size_t Hash(std::string_view name) {
-    uint64_t h = 1469598103934665603u;  // FNV-1a
-    for (char c : name) h = (h ^ FoldNameChar(c)) * 1099511628211u;
-    return static_cast<size_t>(h ^ (h >> 29));
-  }
-  static bool SameFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      if (FoldNameChar(a[i]) != FoldNameChar(b[i])) return false;
-    }
-    return true;
-  }
-
-  std::vector<std::string> names_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> slots_;   // hash tag in the high half, name index + 1 below
+  std::vector<uint32_t> starts_;  // where each folded name begins in arena_
+  std::string arena_;
+  unsigned char folded_[ShortString::kMaxLength + 8] = {};
 };
 
 // The run's output files. After the first failed file operation nothing
@@ -128,7 +158,7 @@ class RunOutput final : public ScanListener, public LineSink {
     if (!IsPlainFileName(local_name.view())) return false;
     if (!listing_loaded_) {
       listing_loaded_ = true;
-      if (auto names = env_.ListDirectory(cache_directory_)) listing_.emplace(std::move(*names));
+      if (auto names = env_.ListDirectory(cache_directory_)) listing_.emplace(*names);
     }
     if (listing_) return listing_->Contains(local_name.view());
     return env_.EntryExists(cache_directory_ + "/" + local_name.str());

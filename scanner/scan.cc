@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zevro {
 namespace {
 
@@ -60,25 +64,41 @@ class Scan {
 
  private:
   // The first offset in [from, limit) holding "M0", or limit.
-  size_t FindLocalName(size_t from, size_t limit) const {
-    while (from < limit) {
-      const void* hit = std::memchr(buf_ + from, 'M', limit - from);
-      if (hit == nullptr) return limit;
-      size_t i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - buf_);
-      if (buf_[i + 1] == '0') return i;
-      from = i + 1;
-    }
-    return limit;
-  }
+  size_t FindLocalName(size_t from, size_t limit) const { return FindPattern<'M', '0', 0>(from, limit); }
 
   // The first offset in [from, limit) holding "htt", or limit.
-  size_t FindUrl(size_t from, size_t limit) const {
-    while (from < limit) {
-      const void* hit = std::memchr(buf_ + from, 'h', limit - from);
+  size_t FindUrl(size_t from, size_t limit) const { return FindPattern<'h', 't', 't'>(from, limit); }
+
+  // The first offset in [from, limit) where the bytes a, b (and c, when not
+  // zero) follow each other, or limit. The bytes after `limit` that a match
+  // looks at lie inside the block (the overlap keeps them there). Sixteen
+  // offsets are tested at once where the processor allows.
+  template <unsigned char a, unsigned char b, unsigned char c>
+  size_t FindPattern(size_t from, size_t limit) const {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    for (; i + 16 <= limit; i += 16) {
+      const unsigned char* p = buf_ + i;
+      __m128i hit = _mm_and_si128(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), va),
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), vb));
+      if (c != 0) {
+        hit = _mm_and_si128(
+            hit, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)), vc));
+      }
+      int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < limit) {
+      const void* hit = std::memchr(buf_ + i, a, limit - i);
       if (hit == nullptr) return limit;
-      size_t i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - buf_);
-      if (buf_[i + 1] == 't' && buf_[i + 2] == 't') return i;
-      from = i + 1;
+      i = static_cast<size_t>(static_cast<const unsigned char*>(hit) - buf_);
+      if (buf_[i + 1] == b && (c == 0 || buf_[i + 2] == c)) return i;
+      ++i;
     }
     return limit;
   }
