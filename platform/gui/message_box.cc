@@ -3,34 +3,54 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+
+#include "platform/gui/qt_bridge.h"
 
 namespace zevro {
 namespace {
 
 MessageBoxHook& Hook() {
-  static MessageBoxHook* hook = new MessageBoxHook;
+  static auto* hook = new MessageBoxHook;
   return *hook;
 }
 
-// No display to show a box on: no X11 or Wayland display, or a Qt platform
-// that draws nowhere.
+bool DrawsNowhere(std::string_view platform) {
+  return platform.starts_with("offscreen") || platform.starts_with("minimal");
+}
+
+// Whether a box can be shown: the running Qt application's platform, or,
+// before there is one, the display that one would use.
 bool HaveDisplay() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform != nullptr) {
-    std::string_view p = platform;
-    if (p.starts_with("offscreen") || p.starts_with("minimal")) return false;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    return !DrawsNowhere(QGuiApplication::platformName().toStdString());
   }
+  if (QCoreApplication::instance() != nullptr) return false;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && DrawsNowhere(platform)) return false;
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
-QString Text(std::string_view text) {
+// A CR, or CR LF, ends a line of the box.
+QString BoxText(std::string_view text) {
   QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QChar('\r'), QChar('\n'));
   return s;
+}
+
+QMessageBox::Icon IconOf(unsigned type) {
+  switch (type & 0xF0) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    case 0: return QMessageBox::NoIcon;
+    // Mixed icon bits (0x50 asks for the hand and the asterisk at once):
+    // the information icon.
+    default: return QMessageBox::Information;
+  }
 }
 
 }  // namespace
@@ -47,28 +67,35 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, 
     std::fprintf(stderr, "%s\n", line.c_str());
     return IDOK;
   }
-  // The scanner has no application object of its own: make one for the box.
-  std::unique_ptr<QApplication> app;
-  if (QApplication::instance() == nullptr) {
+  // A program without an application object of its own (the scanner) gets
+  // one for its boxes; it lives until the process ends.
+  if (QCoreApplication::instance() == nullptr) {
     static int argc = 1;
     static char name[] = "zevro";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
   }
-  QMessageBox box;
-  box.setWindowTitle(Text(caption));
-  box.setText(Text(text));
-  switch (type & 0xF0) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon((type & 0xF0) ? QMessageBox::Critical : QMessageBox::NoIcon);
-  }
+  QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
+  QMessageBox box(parent);
+  box.setWindowTitle(BoxText(caption));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(BoxText(text));
+  box.setIcon(IconOf(type));
+  ApplyCtl3d(&box);
   switch (type & 0x0F) {
-    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok);
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      box.setEscapeButton(QMessageBox::Ok);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Cancel: return IDCANCEL;

@@ -1,0 +1,99 @@
+#include "frontend/front_end_settings.h"
+
+#include "platform/gui/runnable_file.h"
+#include "platform/profile.h"
+#include "shared/program_files.h"
+#include "shared/settings.h"
+
+namespace zevro {
+namespace {
+
+constexpr std::string_view kDirectoryNotFound = "Map niet gevonden:\r";
+constexpr std::string_view kFileNotFound = "Bestand niet gevonden:\r";
+
+// A path value of the settings file. A value found in the file is cut to 80
+// characters; the default is kept whole, so that a long program directory is
+// not turned into the name of another directory.
+std::string ReadPath(Env& env, const std::string& path, std::string_view key,
+                     const std::string& default_value) {
+  std::string text = GetPrivateProfileString(env, kSettingsSection, key, default_value, path);
+  if (text != default_value && text.size() > kMaxPathSetting) text.resize(kMaxPathSetting);
+  return text;
+}
+
+}  // namespace
+
+std::string SettingsFilePath(std::string_view module_path) {
+  std::string path = ProgramFilePathFor(module_path, kSettingsFileName);
+  return NamesNoFile(path) ? std::string() : path;
+}
+
+FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path) {
+  FrontEndSettings settings;
+  settings.result_directory = ProgramFilePathFor(module_path, "");
+  settings.cache_directory = std::string(kCacheDirectoryPrompt);
+  settings.browser_path = std::string(kBrowserPathPrompt);
+  std::string path = SettingsFilePath(module_path);
+  // The empty path would count as existing (the standard input).
+  if (path.empty() || !FileExists(env, path)) {
+    settings.configured = false;
+    return settings;
+  }
+  settings.configured = true;
+  settings.cache_directory = ReadPath(env, path, kCacheDirectoryKey, settings.cache_directory);
+  settings.result_directory = ReadPath(env, path, kResultDirectoryKey, settings.result_directory);
+  settings.browser_path = ReadPath(env, path, kBrowserPathKey, settings.browser_path);
+  return settings;
+}
+
+bool ProbeDirectory(Env& env, const std::string& directory) {
+  std::string probe = directory + std::string(kProbeFileName);
+  env.Delete(probe);
+  std::unique_ptr<WritableFile> file = env.Create(probe);
+  if (file == nullptr) return false;
+  file->Close();
+  file.reset();
+  env.Delete(probe);
+  return true;
+}
+
+void StripTrailingBackslashes(std::string& text) {
+  while (text.size() > 3 && text.back() == '/') text.pop_back();
+}
+
+std::string DirectoryError(Env& env, const std::string& directory) {
+  if (ProbeDirectory(env, directory)) return {};
+  return std::string(kDirectoryNotFound) + directory;
+}
+
+std::string BrowserFileError(const std::string& path) {
+  if (path.empty() || IsRunnableFile(path)) return {};
+  return std::string(kFileNotFound) + path;
+}
+
+void SaveFrontEndSettings(Env& env, std::string_view module_path, const SettingsForm& form,
+                          FrontEndSettings& settings) {
+  std::string path = SettingsFilePath(module_path);
+  auto write = [&](std::string_view key, std::string_view value) {
+    if (!path.empty()) WritePrivateProfileString(env, kSettingsSection, key, value, path);
+  };
+  settings.cache_directory = form.cache_directory.substr(0, kMaxPathSetting);
+  StripTrailingBackslashes(settings.cache_directory);
+  write(kCacheDirectoryWriteKey, settings.cache_directory);
+  settings.result_directory = form.result_directory.substr(0, kMaxPathSetting);
+  StripTrailingBackslashes(settings.result_directory);
+  write(kResultDirectoryWriteKey, settings.result_directory);
+  settings.browser_path = form.browser_path.substr(0, kMaxPathSetting);
+  write(kBrowserPathKey, settings.browser_path);
+  const std::pair<std::string_view, unsigned> options[] = {
+      {kShowTypeKey, form.show_type},
+      {kExtractTitleKey, form.extract_title},
+      {kShowLocalNameKey, form.show_local_name},
+  };
+  for (const auto& [key, state] : options) {
+    if (state == 0 || state == 1) write(key, state == 1 ? "1" : "0");
+  }
+  settings.configured = true;
+}
+
+}  // namespace zevro

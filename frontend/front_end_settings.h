@@ -1,0 +1,79 @@
+// The front end's copy of the settings and the rules of the settings
+// dialog, as plain functions over an Env: loading at start-up, the tests on
+// "&Ok", the directory probe, the stripping of trailing separators and the
+// save.
+#ifndef ZEVRO_FRONTEND_FRONT_END_SETTINGS_H_
+#define ZEVRO_FRONTEND_FRONT_END_SETTINGS_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace zevro {
+
+// Where the front end runs: its files and the program directory come from
+// the module path (the path of its executable).
+struct FrontEndContext {
+  Env* env = nullptr;
+  std::string module_path;
+};
+
+// The settings state the front end owns for its whole run.
+struct FrontEndSettings {
+  std::string cache_directory;   // CacheDirectory
+  std::string result_directory;  // ResultDirectory
+  std::string browser_path;      // BrowserPath
+  bool configured = false;       // Configured
+};
+
+// The probe file that ProbeDirectory creates and deletes.
+inline constexpr std::string_view kProbeFileName = "/smurtz.iad";
+// The buffer of one text taken from the dialog: 80 characters and a zero.
+inline constexpr size_t kSettingsTextBuffer = 81;
+
+// The settings file beside the executable, or the empty text when the
+// location rule gives a path that names no file.
+std::string SettingsFilePath(std::string_view module_path);
+
+// The start-up values: the prompts and the program directory, then, when the
+// settings file exists (opens for reading and writing), the three paths
+// from it (each cut to 80 characters) and Configured.
+FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path);
+
+// True when the probe file could be created in `directory` (the text as
+// typed, followed by "/smurtz.iad"). The probe is deleted again at once; an
+// entry of that name left behind is removed first, so that the creation
+// never writes through a link.
+bool ProbeDirectory(Env& env, const std::string& directory);
+
+// Removes trailing '/' while the text is longer than three characters.
+void StripTrailingBackslashes(std::string& text);
+
+// What the dialog holds when "&Ok" is pressed.
+struct SettingsForm {
+  std::string cache_directory;
+  std::string result_directory;
+  std::string browser_path;
+  // Check states of "&Toon type", "&Verwerk Titel", "toon &lokale naam".
+  unsigned show_type = 0;
+  unsigned extract_title = 0;
+  unsigned show_local_name = 0;
+};
+
+// The tests on "&Ok", each giving the message to show when it fails, or the
+// empty text when it passes. A directory is probed as typed; the browser
+// file passes when it is empty or a file the user may run.
+std::string DirectoryError(Env& env, const std::string& directory);
+std::string BrowserFileError(const std::string& path);
+
+// Writes the form to the settings file (section "Zevro") and into the
+// settings state, stripping the directories first, and sets Configured. A
+// check state other than 0 or 1 writes nothing for its key; failed writes go
+// unnoticed.
+void SaveFrontEndSettings(Env& env, std::string_view module_path, const SettingsForm& form,
+                          FrontEndSettings& settings);
+
+}  // namespace zevro
+
+#endif  // ZEVRO_FRONTEND_FRONT_END_SETTINGS_H_

@@ -1,0 +1,303 @@
+#include "platform/gui/dialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "platform/gui/application.h"
+#include "platform/gui/qt_bridge.h"
+#include "platform/gui/test_hooks.h"
+
+namespace zevro {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The Qt widget of a dialog: hands paint, timer and close events, Escape
+// and the controls' clicks to the dialog object.
+class DialogWidget final : public QDialog {
+ public:
+  DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+  TDialog* owner() const { return static_cast<TDialog*>(property("zevro_window").value<void*>()); }
+
+  bool event(QEvent* e) override {
+    TDialog* dialog = owner();
+    if (dialog == nullptr) return QDialog::event(e);
+    BusyScope busy(*dialog);
+    return QDialog::event(e);
+  }
+
+  void reject() override {
+    if (TDialog* dialog = owner()) dialog->DispatchCommand(IDCANCEL);
+  }
+  void accept() override {
+    if (TDialog* dialog = owner()) dialog->DispatchCommand(IDOK);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    TDialog* dialog = owner();
+    if (dialog == nullptr || !dialog->HasResponse(WM_PAINT)) {
+      QDialog::paintEvent(e);
+      return;
+    }
+    QPainter painter(this);
+    dialog->impl().painter = &painter;
+    TMessage msg{WM_PAINT, 0, 0, 0};
+    dialog->Dispatch(msg);
+    dialog->impl().painter = nullptr;
+  }
+  void timerEvent(QTimerEvent* e) override {
+    if (TDialog* dialog = owner()) DeliverTimer(*dialog, e->timerId());
+  }
+  void closeEvent(QCloseEvent* e) override {
+    // The dialog object decides; the widget never closes by itself.
+    e->ignore();
+    if (TDialog* dialog = owner()) {
+      TMessage msg{WM_CLOSE, 0, 0, 0};
+      dialog->Dispatch(msg);
+    }
+  }
+};
+
+// A check box whose states are those of the platform: a click toggles
+// between clear and checked, and any other state set by the program shows
+// grey until the next click.
+class CheckBox final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    setTristate(false);
+  }
+};
+
+QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const DialogBaseUnits& units,
+                     TDialog* owner) {
+  QWidget* control = nullptr;
+  QString text = FromUtf8(item.text);
+  TRect rect = MapDialogRect(units, item.x, item.y, item.w, item.h);
+  uint32_t kind = item.style & 0xF;
+  switch (item.kind) {
+    case ControlClass::kButton:
+      if (kind == BS_GROUPBOX) {
+        auto* box = new QGroupBox(text, parent);
+        control = box;
+      } else if (kind == BS_AUTOCHECKBOX) {
+        control = new CheckBox(text, parent);
+      } else {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(true);
+        button->setDefault(kind == BS_DEFPUSHBUTTON);
+        // Qt makes a focused button the default for the time it has the
+        // focus; the template's own choice is kept here.
+        button->setProperty("zevro_default", kind == BS_DEFPUSHBUTTON);
+        control = button;
+      }
+      break;
+    case ControlClass::kEdit: {
+      auto* edit = new QLineEdit(parent);
+      edit->setFrame((item.style & WS_BORDER) != 0);
+      edit->setReadOnly((item.style & ES_READONLY) != 0);
+      edit->setText(text);
+      edit->setValidator(new EditValidator(edit));
+      control = edit;
+      break;
+    }
+    case ControlClass::kStatic: {
+      auto* label = new QLabel(parent);
+      if (kind == SS_ICON) {
+        if (HICON icon = LoadIcon(item.text)) {
+          label->setPixmap(QPixmap::fromImage(IconImage(*icon)));
+          rect.right = rect.left + icon->width;
+          rect.bottom = rect.top + icon->height;
+        }
+      } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        Qt::Alignment h = kind == SS_CENTER  ? Qt::AlignHCenter
+                          : kind == SS_RIGHT ? Qt::AlignRight
+                                             : Qt::AlignLeft;
+        label->setAlignment(h | Qt::AlignTop);
+      }
+      control = label;
+      break;
+    }
+  }
+  ApplyCtl3d(control);
+  control->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+  control->setProperty("zevro_id", item.id);
+  bool focusable = item.kind != ControlClass::kStatic &&
+                   !(item.kind == ControlClass::kButton && kind == BS_GROUPBOX);
+  if (focusable) {
+    control->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+  } else {
+    control->setFocusPolicy(Qt::NoFocus);
+  }
+  control->setEnabled((item.style & WS_DISABLED) == 0);
+  control->setVisible((item.style & WS_VISIBLE) != 0);
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    int id = item.id;
+    QObject::connect(button, &QAbstractButton::clicked, parent, [owner, id] {
+      if (owner->HasWindow()) owner->DispatchCommand(id);
+    });
+  }
+  return control;
+}
+
+// Window classes registered so far, by name (case-blind); the first
+// registration of a name stays.
+struct RegisteredClass {
+  std::string name;
+  WNDCLASS attributes;
+};
+
+std::vector<RegisteredClass>& WindowClasses() {
+  static auto* classes = new std::vector<RegisteredClass>;
+  return *classes;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return u;
+}
+
+}  // namespace
+
+TDialog::TDialog(TWindow* parent, std::string_view template_name)
+    : TWindow(parent), template_name_(template_name) {
+  BindCommand(IDOK, &TDialog::Ok);
+  BindCommand(IDCANCEL, &TDialog::Cancel);
+  BindMessage(WM_CLOSE, &TDialog::WMClose);
+}
+
+TDialog::~TDialog() = default;
+
+bool TDialog::Create() {
+  if (HasWindow()) return false;
+  template_ = FindDialogTemplate(template_name_);
+  if (template_ == nullptr) return false;
+  const DialogTemplate& t = *template_;
+  QWidget* parent_widget = Parent() != nullptr ? WidgetOf(*Parent()) : nullptr;
+  Qt::WindowFlags flags = IsTopLevelWindow() ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint;
+  if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (IsTopLevelWindow() && (t.style & WS_MINIMIZEBOX)) flags |= Qt::WindowMinimizeButtonHint;
+  if (IsTopLevelWindow() && (t.style & WS_MAXIMIZEBOX)) flags |= Qt::WindowMaximizeButtonHint;
+  // A top-level window has no owner widget, so it shows in the task bar.
+  auto* widget = new DialogWidget(IsTopLevelWindow() ? nullptr : parent_widget, flags);
+  widget->setProperty("zevro_window", QVariant::fromValue(static_cast<void*>(this)));
+  widget->setWindowTitle(FromUtf8(t.caption));
+  ApplyCtl3d(widget);
+  if (HICON icon = ClassIcon()) widget->setWindowIcon(QIcon(QPixmap::fromImage(IconImage(*icon))));
+  impl().widget = widget;
+  impl().base_units = BaseUnitsOf(widget->font());
+  const DialogBaseUnits& units = impl().base_units;
+  TRect frame = MapDialogRect(units, t.x, t.y, t.w, t.h);
+  widget->setFixedSize(frame.Width(), frame.Height());
+  QPoint origin(frame.left, frame.top);
+  if (parent_widget != nullptr) origin = parent_widget->mapToGlobal(origin);
+  widget->move(origin);
+  for (const ControlTemplate& item : t.controls) {
+    QWidget* control = MakeControl(item, widget, units, this);
+    impl().items.try_emplace(item.id, control);
+  }
+  SetupWindow();
+  return true;
+}
+
+int TDialog::Execute() {
+  auto* widget = static_cast<DialogWidget*>(WidgetOf(*this));
+  if (widget == nullptr) return -1;
+  modal_ = true;
+  running_ = true;
+  end_code_ = IDCANCEL;
+  widget->setWindowModality(Qt::ApplicationModal);
+  if (const ExecDialogHook& hook = CurrentExecDialogHook()) {
+    QTimer::singleShot(0, widget, [this, hook] {
+      hook(*this);
+      if (running_) EndDialog(kDialogLeftOpen);
+    });
+  }
+  widget->exec();
+  running_ = false;
+  return end_code_;
+}
+
+void TDialog::EndDialog(int code) {
+  if (!modal_) {
+    Destroy();
+    return;
+  }
+  if (!running_) return;
+  running_ = false;
+  end_code_ = code;
+  if (auto* widget = static_cast<QDialog*>(WidgetOf(*this))) widget->done(code);
+}
+
+void TDialog::Ok(RTMessage) {
+  if (modal_) {
+    if (CanClose()) EndDialog(IDOK);
+  } else {
+    CloseWindow();
+  }
+}
+
+void TDialog::Cancel(RTMessage) {
+  if (modal_) {
+    EndDialog(IDCANCEL);
+  } else {
+    CloseWindow();
+  }
+}
+
+void TDialog::WMClose(RTMessage msg) {
+  if (modal_) {
+    Cancel(msg);
+  } else {
+    TWindow::WMClose(msg);
+  }
+}
+
+TDlgWindow::TDlgWindow(TWindow* parent, std::string_view template_name)
+    : TDialog(parent, template_name) {}
+
+std::string TDlgWindow::GetClassName() { return "TDlgWindow"; }
+
+void TDlgWindow::GetWindowClass(WNDCLASS& window_class) { window_class = WNDCLASS{}; }
+
+bool TDlgWindow::Create() {
+  std::string name = GetClassName();
+  auto& classes = WindowClasses();
+  auto known = std::find_if(classes.begin(), classes.end(), [&](const RegisteredClass& c) {
+    return Upper(c.name) == Upper(name);
+  });
+  if (known == classes.end()) {
+    WNDCLASS attributes;
+    GetWindowClass(attributes);
+    classes.push_back({name, attributes});
+    known = classes.end() - 1;
+  }
+  class_icon_ = known->attributes.hIcon;
+  return TDialog::Create();
+}
+
+}  // namespace zevro

@@ -1,0 +1,257 @@
+// The settings dialog "CONFIGURATION", opened with "&Instellen" and driven
+// through the layer: what it shows, its tests on "&Ok", its save and its
+// cancel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "frontend/resources/resource_ids.h"
+#include "platform/gui/dialog_items.h"
+#include "tests/frontend/front_end_fixture.h"
+#include "tests/frontend/template_expectations.h"
+
+namespace zevro {
+namespace {
+
+using SettingsDialogTest = FrontEndTest;
+
+struct Fields {
+  std::string cache, result, browser;
+};
+
+void Fill(TDialog& d, const Fields& f) {
+  SetDlgItemText(d, kCacheDirectoryEdit, f.cache);
+  SetDlgItemText(d, kResultDirectoryEdit, f.result);
+  SetDlgItemText(d, kBrowserPathEdit, f.browser);
+}
+
+Fields Shown(TDialog& d) {
+  return {GetDlgItemText(d, kCacheDirectoryEdit, 200), GetDlgItemText(d, kResultDirectoryEdit, 200),
+          GetDlgItemText(d, kBrowserPathEdit, 200)};
+}
+
+TEST_F(SettingsDialogTest, TemplateControls) {
+  Start();
+  DriveSettings([](TDialog& d) {
+    EXPECT_EQ(WidgetOf(d)->windowTitle(), "Zevro - Instellen");
+    const ControlSpec kConfiguration[] = {
+        {301, Kind::kCheck, "&Toon type", 22, 4, 70, 11, true},
+        {302, Kind::kCheck, "Soort &URL", 22, 16, 70, 11, true, false, false},
+        {303, Kind::kCheck, "&Verwerk Titel", 100, 4, 95, 11, true},
+        {304, Kind::kCheck, "toon &lokale naam", 100, 16, 95, 11, true},
+        {311, Kind::kText, "Cache map", 4, 36, 56, 8, false},
+        {312, Kind::kText, "Uitslag map", 4, 52, 56, 8, false},
+        {313, Kind::kText, "Draai Netscape", 4, 68, 56, 8, false},
+        {1, Kind::kDefPush, "&Ok", 46, 84, 54, 16, true},
+        {2, Kind::kPush, "&Annuleren", 114, 84, 54, 16, true},
+    };
+    ExpectControls(d, kConfiguration);
+    DialogBaseUnits units = BaseUnitsOf(WidgetOf(d)->font());
+    for (int id : {305, 306, 307}) {
+      QWidget* edit = GetDlgItem(d, id);
+      ASSERT_NE(qobject_cast<QLineEdit*>(edit), nullptr);
+      EXPECT_EQ(edit->x(), 65 * units.width / 4);
+      EXPECT_EQ(edit->width(), 135 * units.width / 4);
+    }
+  });
+}
+
+TEST_F(SettingsDialogTest, WithoutSettingsFileShowsPromptsAndProgramDirectory) {
+  Start();
+  DriveSettings([&](TDialog& d) {
+    Fields f = Shown(d);
+    EXPECT_EQ(f.cache, "Vul hier het pad van de cache in");
+    EXPECT_EQ(f.result, dir_.dir());
+    EXPECT_EQ(f.browser, "Vul hier het pad van NETSCAPE.EXE in");
+    for (int id : {301, 302, 303, 304}) EXPECT_EQ(IsDlgButtonChecked(d, id), 0u) << id;
+  });
+}
+
+TEST_F(SettingsDialogTest, TypingStopsAtEightyCharacters) {
+  Start();
+  DriveSettings([&](TDialog& d) {
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(d, kCacheDirectoryEdit));
+    SetDlgItemText(d, kCacheDirectoryEdit, "");
+    edit->insert(QString(79, 'a'));
+    edit->insert(QStringLiteral("bc"));  // would make 81
+    edit->insert(QStringLiteral("b"));
+    EXPECT_EQ(GetDlgItemText(d, kCacheDirectoryEdit, 200), std::string(79, 'a') + "b");
+  });
+}
+
+TEST_F(SettingsDialogTest, SaveCreatesTheFileWithExactlyTheKeys) {
+  TCacheWindow& window = Start();
+  std::string cache = dir_.MakeDirectory("cache");
+  std::string result = dir_.MakeDirectory("result");
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    Fill(d, {cache + "//", result + "/", ""});
+    ClickDlgItem(d, kShowTypeBox);
+    ClickDlgItem(d, kShowLocalNameBox);
+    ClickDlgItem(d, 1);
+  }));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(dir_.Read("zevro.ini"), "[Zevro]\r\nCache Directory=" + cache +
+                                        "\r\nResult Directory=" + result +
+                                        "\r\nRun Netscape=\r\nShow type=1\r\nExtract Title=0\r\n"
+                                        "Show local name=1\r\n");
+  EXPECT_TRUE(window.Configured());
+  EXPECT_EQ(window.CacheDirectory(), cache);
+  EXPECT_EQ(window.ResultDirectory(), result);
+  EXPECT_EQ(window.BrowserPath(), "");
+  EXPECT_FALSE(std::filesystem::exists(cache + "/smurtz.iad"));
+  // The next opening shows what was saved.
+  DriveSettings([&](TDialog& d) {
+    Fields f = Shown(d);
+    EXPECT_EQ(f.cache, cache);
+    EXPECT_EQ(f.result, result);
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowTypeBox), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(d, kExtractTitleBox), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowLocalNameBox), 1u);
+    ClickDlgItem(d, 2);
+  });
+}
+
+TEST_F(SettingsDialogTest, SaveKeepsTheOtherLinesOfAnExistingFile) {
+  dir_.Write("zevro.ini",
+             "; mine\r\n[Other]\r\nCache Directory=/other\r\n\r\n[zevro]\r\nShow Type=0\r\n"
+             "extra=keep\r\n\r\n[After]\r\nz=1\r\n");
+  Start();
+  std::string cache = dir_.MakeDirectory("cache");
+  std::string browser = dir_.dir() + "/netscape";
+  dir_.Write("netscape", "#!/bin/sh\n");
+  chmod(browser.c_str(), 0755);
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    Fill(d, {cache, cache, browser});
+    ClickDlgItem(d, kShowTypeBox);
+    ClickDlgItem(d, 1);
+  }));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(dir_.Read("zevro.ini"),
+            "; mine\r\n[Other]\r\nCache Directory=/other\r\n\r\n[zevro]\r\nShow type=1\r\n"
+            "extra=keep\r\nCache Directory=" + cache + "\r\nResult Directory=" + cache +
+                "\r\nRun Netscape=" + browser +
+                "\r\nExtract Title=0\r\nShow local name=0\r\n\r\n[After]\r\nz=1\r\n");
+}
+
+// Which fields are wrong, and the messages that "&Ok" must show, in order.
+struct BadFieldsCase {
+  const char* name;
+  bool cache_ok, result_ok, browser_ok;
+};
+
+TEST_F(SettingsDialogTest, OkWithBadFieldsShowsTheirMessagesAndStaysOpen) {
+  const BadFieldsCase cases[] = {
+      {"all three", false, false, false},
+      {"cache", false, true, true},
+      {"result", true, false, true},
+      {"browser", true, true, false},
+  };
+  TCacheWindow& window = Start();
+  std::string good_dir = dir_.MakeDirectory("good");
+  dir_.Write("not_runnable", "data");
+  chmod((dir_.path() / "not_runnable").c_str(), 0644);
+  for (const BadFieldsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    Fields f{c.cache_ok ? good_dir : dir_.dir() + "/no/cache/",
+             c.result_ok ? good_dir : dir_.dir() + "/no/result",
+             c.browser_ok ? "" : dir_.dir() + "/not_runnable"};
+    std::vector<std::string> expected;
+    if (!c.cache_ok) expected.push_back("Map niet gevonden:\r" + f.cache);
+    if (!c.result_ok) expected.push_back("Map niet gevonden:\r" + f.result);
+    if (!c.browser_ok) expected.push_back("Bestand niet gevonden:\r" + f.browser);
+    TDialog* dialog = nullptr;
+    bool left_open = DriveSettings([&](TDialog& d) {
+      dialog = &d;
+      Fill(d, f);
+      ClickDlgItem(d, 1);
+      // The fields keep what was typed.
+      Fields after = Shown(d);
+      EXPECT_EQ(after.cache, f.cache);
+      EXPECT_EQ(after.browser, f.browser);
+    });
+    EXPECT_TRUE(left_open);
+    ASSERT_EQ(boxes_.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(boxes_[i].text, expected[i]);
+      EXPECT_EQ(boxes_[i].caption, "Foutje !");
+      EXPECT_EQ(boxes_[i].type, MB_OK | MB_ICONHAND);
+      EXPECT_EQ(boxes_[i].owner, dialog);
+    }
+    EXPECT_FALSE(dir_.Read("zevro.ini").has_value());
+    EXPECT_FALSE(window.Configured());
+    EXPECT_EQ(window.CacheDirectory(), "Vul hier het pad van de cache in");
+  }
+}
+
+TEST_F(SettingsDialogTest, CancellingChangesNothing) {
+  const std::string kFile = "[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(TDialog&)> cancel;
+  };
+  const Case cases[] = {
+      {"&Annuleren", [](TDialog& d) { ClickDlgItem(d, 2); }},
+      {"Escape", [](TDialog& d) { SendKey(d, VK_ESCAPE); }},
+      {"close box", [](TDialog& d) { SendCloseBox(d); }},
+  };
+  dir_.Write("zevro.ini", kFile);
+  TCacheWindow& window = Start();
+  std::string good = dir_.MakeDirectory("good");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool left_open = DriveSettings([&](TDialog& d) {
+      Fill(d, {good, good, ""});
+      ClickDlgItem(d, kShowTypeBox);
+      c.cancel(d);
+    });
+    EXPECT_FALSE(left_open);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(dir_.Read("zevro.ini"), kFile);
+    EXPECT_EQ(window.CacheDirectory(), "/c");
+    EXPECT_EQ(window.ResultDirectory(), dir_.dir());
+  }
+}
+
+TEST_F(SettingsDialogTest, CheckBoxesComeFromTheFileEachTime) {
+  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\nShow local name=1\r\n");
+  TCacheWindow& window = Start();
+  DriveSettings([](TDialog& d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowTypeBox), 1u);
+    EXPECT_EQ(IsDlgButtonChecked(d, kExtractTitleBox), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowLocalNameBox), 1u);
+  });
+  // Changed by hand while the program runs: the options follow the file,
+  // the paths stay those read at start-up.
+  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/changed\r\nShow type=0\r\nExtract Title=2\r\n");
+  std::string good = dir_.MakeDirectory("good");
+  DriveSettings([&](TDialog& d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowTypeBox), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(d, kExtractTitleBox), 2u);  // shown grey
+    EXPECT_EQ(IsDlgButtonChecked(d, kShowLocalNameBox), 0u);
+    EXPECT_EQ(Shown(d).cache, "/c");
+    // Saved untouched, the grey box writes nothing for its key.
+    Fill(d, {good, good, ""});
+    ClickDlgItem(d, 1);
+  });
+  EXPECT_TRUE(window.Configured());
+  EXPECT_EQ(dir_.Read("zevro.ini"), "[Zevro]\r\nCache Directory=" + good +
+                                        "\r\nShow type=0\r\nExtract Title=2\r\nResult Directory=" +
+                                        good + "\r\nRun Netscape=\r\nShow local name=0\r\n");
+}
+
+TEST_F(SettingsDialogTest, EnterSavesThroughTheDefaultButton) {
+  TCacheWindow& window = Start();
+  std::string good = dir_.MakeDirectory("good");
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    Fill(d, {good, good, ""});
+    GetDlgItem(d, kBrowserPathEdit)->setFocus();
+    SendKey(d, VK_RETURN);
+  }));
+  EXPECT_TRUE(window.Configured());
+  EXPECT_TRUE(dir_.Read("zevro.ini").has_value());
+}
+
+}  // namespace
+}  // namespace zevro
