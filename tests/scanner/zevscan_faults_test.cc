@@ -40,9 +40,10 @@ class ZevscanFaultTest : public ::testing::Test {
   }
   fs::path Prog(const char* name) const { return dir_.program_dir() / name; }
 
-  // strace failing or cutting the given call on `path`.
+  // strace failing or cutting the given call on `path`. The leak checker of
+  // a sanitizer build cannot run under ptrace, so it is switched off there.
   std::string Strace(const std::string& inject, const fs::path& path) {
-    return "strace -f -qq -o /dev/null -e trace=" + inject.substr(0, inject.find(':')) +
+    return "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + inject.substr(0, inject.find(':')) +
            " -e inject=" + inject + " -P '" + path.string() + "'";
   }
 
