@@ -1,0 +1,191 @@
+// search_bench: times the search of the removal (the folded URL, whole
+// stored texts only) over a synthetic cache index, for a URL near its end,
+// against a plain sequential read() of the same file in blocks of the same
+// size, in the same run.
+//   search_bench [--mib N] [--repeats R] [--dir PARENT] [--keep]
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/cache_search.h"
+#include "frontend/fold.h"
+#include "platform/env.h"
+#include "tools/cachegen/cache_builder.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1ULL << 20;
+constexpr uint64_t kDefaultMiB = 256;
+constexpr int kDefaultRepeats = 5;
+constexpr uint64_t kRecordSpacing = 600;
+// The searched URL stands this far before the end of the file.
+constexpr uint64_t kTargetFromEnd = 64 * 1024;
+constexpr double kTargetShare = 0.5;
+constexpr std::string_view kTargetUrl = "http://www.target.example.nl/near/the/end/index.html";
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "search_bench: %s failed\n", what);
+  return 1;
+}
+
+// Writes `bytes` of cache index to `path`: a record about every 600 bytes
+// with binary filler between, pages and images of a thousand hosts, and the
+// target URL kTargetFromEnd before the end, once beforehand as the beginning
+// of a longer URL that the search must pass over. Gives the target's 0-based
+// offset.
+std::optional<uint64_t> WriteCacheIndex(const std::string& path, uint64_t bytes) {
+  auto writer = zevro::cachegen::CacheIndexWriter::CreateFile(path, 42);
+  if (!writer) return std::nullopt;
+  const uint64_t target_at = bytes - kTargetFromEnd;
+  zevro::cachegen::Record record;
+  uint64_t number = 0;
+  for (;;) {
+    ++number;
+    const bool image = number % 3 == 0;
+    record.local_name = zevro::cachegen::MakeLocalName(number, image ? "GIF" : "HTM");
+    record.content_type = number % 17 == 0 ? "" : image ? "image/gif" : "text/html";
+    record.url = "http://www.host" + std::to_string(number % 997) + ".example.nl/Dir" +
+                 std::to_string(number % 13) + "/page" + std::to_string(number) +
+                 (image ? ".gif" : ".html");
+    if (number == 1000) record.url = std::string(kTargetUrl) + ".bak";
+    const uint64_t size = zevro::cachegen::RecordSize(record);
+    if (writer->offset() + size + kRecordSpacing >= target_at) break;
+    writer->AddRecord(record);
+    writer->AddFiller(kRecordSpacing - std::min(kRecordSpacing, size) / 2);
+  }
+  record.url = kTargetUrl;
+  if (!writer->AddRecordWithUrlAt(record, target_at)) return std::nullopt;
+  if (!writer->PadTo(bytes) || !writer->Finish()) return std::nullopt;
+  return target_at;
+}
+
+std::optional<double> TimePlainRead(const std::string& path) {
+  std::vector<char> block(zevro::kSearchBlockSize);
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  unsigned char check = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    check = static_cast<unsigned char>(check ^ block[static_cast<size_t>(got) - 1]);
+  }
+  ::close(fd);
+  const double seconds = Seconds(start);
+  if (check == 0x5A) std::fputc('\0', stderr);  // keeps the reads from being dropped
+  return seconds;
+}
+
+// The search as the removal runs it: open, search from offset 1, close.
+std::optional<double> TimeSearch(const std::string& path, zevro::CacheIndexSearch& search,
+                                 int64_t expected_position) {
+  const zevro::ShortString pattern = zevro::FoldText(zevro::ShortString(kTargetUrl));
+  const auto start = std::chrono::steady_clock::now();
+  auto file = zevro::PosixEnv().Open(path, zevro::OpenMode::kReadWrite);
+  if (!file) return std::nullopt;
+  const int64_t position =
+      search.FindInCacheIndex(file.get(), 1, pattern, zevro::MatchEnd::kEndOfText);
+  file.reset();
+  const double seconds = Seconds(start);
+  if (!search.found() || position != expected_position) {
+    std::fprintf(stderr, "search_bench: found %d at %lld, expected %lld\n", search.found(),
+                 static_cast<long long>(position), static_cast<long long>(expected_position));
+    return std::nullopt;
+  }
+  return seconds;
+}
+
+bool ParseNumber(std::string_view text, uint64_t* value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size() && *value > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint64_t mib = kDefaultMiB;
+  uint64_t repeats = kDefaultRepeats;
+  bool keep = false;
+  std::error_code error;
+  std::string parent = std::filesystem::temp_directory_path(error).string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--mib" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], &mib)) return Fail("--mib");
+    } else if (arg == "--repeats" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], &repeats)) return Fail("--repeats");
+    } else if (arg == "--dir" && i + 1 < argc) {
+      parent = argv[++i];
+    } else if (arg == "--keep") {
+      keep = true;
+    } else {
+      std::fputs("usage: search_bench [--mib N] [--repeats R] [--dir PARENT] [--keep]\n", stderr);
+      return 2;
+    }
+  }
+  std::string work = parent + "/zevsearchbench.XXXXXX";
+  if (mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
+  const std::string path = work + "/fat.db";
+  const uint64_t bytes = mib * kMiB;
+  const std::optional<uint64_t> target = WriteCacheIndex(path, bytes);
+  if (!target) return Fail("writing the cache index");
+  std::printf("cache index %s: %llu MiB, URL at offset %llu\n", path.c_str(),
+              static_cast<unsigned long long>(mib), static_cast<unsigned long long>(*target));
+
+  zevro::CacheIndexSearch search;
+  zevro::CacheIndexSearch portable(zevro::SearchKernel::kPortable);
+  if (!TimePlainRead(path)) return Fail("warm-up read");  // into the page cache
+  std::vector<double> reads, searches, portables;
+  for (uint64_t i = 0; i < repeats; ++i) {
+    const auto read = TimePlainRead(path);
+    if (!read) return Fail("plain read");
+    const auto searched = TimeSearch(path, search, static_cast<int64_t>(*target + 1));
+    if (!searched) return Fail("search");
+    const auto portable_searched = TimeSearch(path, portable, static_cast<int64_t>(*target + 1));
+    if (!portable_searched) return Fail("portable search");
+    reads.push_back(*read);
+    searches.push_back(*searched);
+    portables.push_back(*portable_searched);
+  }
+  std::sort(reads.begin(), reads.end());
+  std::sort(searches.begin(), searches.end());
+  std::sort(portables.begin(), portables.end());
+  const double read_best = reads.front(), search_best = searches.front();
+  const double read_median = reads[reads.size() / 2], search_median = searches[searches.size() / 2];
+  std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
+              "plain read() in 10000-byte blocks", read_best, GBps(bytes, read_best), read_median,
+              GBps(bytes, read_median));
+  std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
+              "FindInCacheIndex (whole stored URL)", search_best, GBps(bytes, search_best),
+              search_median, GBps(bytes, search_median));
+  std::printf("%-44s best %7.3f s %6.2f GB/s   (%.1f%% of the plain read)\n",
+              "  the same, portable kernel (no SSE2)", portables.front(),
+              GBps(bytes, portables.front()), 100 * read_best / portables.front());
+  const double share = read_best / search_best;
+  std::printf("search / plain read: %.1f%% (best), %.1f%% (median)   target >= %.0f%%: %s\n",
+              100 * share, 100 * read_median / search_median, 100 * kTargetShare,
+              share >= kTargetShare ? "met" : "NOT met");
+  if (!keep) std::filesystem::remove_all(work, error);
+  return 0;
+}

@@ -1,0 +1,119 @@
+#include "frontend/removal.h"
+
+#include <memory>
+
+#include "frontend/fold.h"
+#include "shared/index_file.h"
+#include "shared/program_files.h"
+
+namespace zevro {
+namespace {
+
+// Characters that DOS does not allow in a file name, the separators among
+// them.
+constexpr std::string_view kForbiddenNameBytes = "\\/:*?\"<>|";
+
+}  // namespace
+
+std::optional<ShortString> CheckClipboardText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  if (text.size() > kMaxClipboardText) return std::nullopt;
+  ShortString folded = FoldText(ShortString(text));
+  if (!folded.view().starts_with(kRemovableUrlPrefix)) return std::nullopt;
+  return folded;
+}
+
+bool IsPlainDosFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (kForbiddenNameBytes.find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+IndexLookup FindIndexLine(ReadableFile& index_file, int64_t position, size_t chunk_size) {
+  IndexLookup result;
+  if (chunk_size == 0) chunk_size = 1;
+  // Text not yet split into lines; it always begins at the start of a line.
+  std::string pending;
+  std::string chunk(chunk_size, '\0');
+  uint64_t offset = 0;
+  for (bool at_end = false; !at_end;) {
+    const int64_t got = index_file.ReadAt(offset, chunk.data(), chunk_size);
+    if (got < 0) {
+      result.readable = false;
+      return result;
+    }
+    at_end = got == 0;
+    offset += static_cast<uint64_t>(got);
+    pending.append(chunk.data(), static_cast<size_t>(got));
+
+    // The lines known to be whole: those up to the last CR that has a byte
+    // after it, so that it is known whether an LF belongs to its end.
+    size_t whole = pending.size();
+    if (!at_end) {
+      whole = 0;
+      if (pending.size() >= 2) {
+        const size_t cr = pending.rfind('\r', pending.size() - 2);
+        if (cr != std::string::npos) whole = cr + 1 + (pending[cr + 1] == '\n' ? 1 : 0);
+      }
+    }
+    IndexFileReader reader(std::string_view(pending).substr(0, whole));
+    ShortString line;
+    while (reader.Next(&line)) {
+      const IndexLine parsed = ParseIndexLine(line.view());
+      // Positions are at least 1, so a malformed number (0) never acts; one
+      // beyond the 32-bit range equals no line's number.
+      if (position >= 1 && int64_t{parsed.number} == position) {
+        result.found = true;
+        result.local_name = parsed.local_name;
+        return result;
+      }
+    }
+    pending.erase(0, whole);
+    // What is left is the start of one line, perhaps with its CR last. A
+    // line keeps only its first 255 characters, so the rest up to the CR
+    // need not be held.
+    const bool cr_last = !pending.empty() && pending.back() == '\r';
+    const size_t text = pending.size() - (cr_last ? 1 : 0);
+    if (text > ShortString::kMaxLength) {
+      pending.erase(ShortString::kMaxLength, text - ShortString::kMaxLength);
+    }
+  }
+  return result;
+}
+
+RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
+                               const ShortString& url_to_remove, const std::string& index_file_path,
+                               CacheIndexSearch& search) {
+  const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
+  const std::unique_ptr<ReadableFile> cache_index =
+      env.Open(cache_index_path, OpenMode::kReadWrite);
+  if (cache_index == nullptr) return RemovalResult::kNoCacheIndex;
+  const std::unique_ptr<ReadableFile> index_file =
+      NamesNoFile(index_file_path) ? nullptr : env.Open(index_file_path, OpenMode::kReadOnly);
+  if (index_file == nullptr) return RemovalResult::kNoIndexFile;
+
+  // Positions in the index file hold only for the cache index that was
+  // scanned; a cache index changed since then may hold another URL there.
+  const std::optional<int64_t> index_time = env.ModificationTime(index_file_path);
+  const std::optional<int64_t> cache_time = env.ModificationTime(cache_index_path);
+  if (!index_time || !cache_time || *cache_time > *index_time) {
+    return RemovalResult::kStaleIndexFile;
+  }
+
+  const int64_t position = search.FindInCacheIndex(cache_index.get(), kRemovalSearchStart,
+                                                   url_to_remove, MatchEnd::kEndOfText);
+  if (!search.found()) return RemovalResult::kUrlNotFound;
+
+  const IndexLookup line = FindIndexLine(*index_file, position);
+  if (!line.readable) return RemovalResult::kNoIndexFile;
+  if (!line.found) return RemovalResult::kNoMatchingLine;
+  if (!IsPlainDosFileName(line.local_name.view())) return RemovalResult::kBadLocalName;
+  const std::string path = cache_directory + "/" + line.local_name.str();
+  if (path.size() > kMaxRemovalPath) return RemovalResult::kPathTooLong;
+  return env.Delete(path) ? RemovalResult::kDeleted : RemovalResult::kDeleteFailed;
+}
+
+}  // namespace zevro
