@@ -53,11 +53,10 @@ class FoldedNameSet {
       if (Find(hash, length)) continue;
       size_t slot = hash & (slots_.size() - 1);
       while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
-      starts_.push_back(static_cast<uint32_t>(arena_.size()));
       arena_.append(reinterpret_cast<const char*>(folded_), length);
-      slots_[slot] = (hash & kTagMask) | starts_.size();  // index + 1, never 0
+      starts_.push_back(static_cast<uint32_t>(arena_.size()));
+      slots_[slot] = (hash & kTagMask) | (starts_.size() - 1);  // index + 1, never 0
     }
-    starts_.push_back(static_cast<uint32_t>(arena_.size()));
   }
 
   bool Contains(std::string_view name) {
@@ -109,7 +108,7 @@ class FoldedNameSet {
   }
 
   std::vector<uint64_t> slots_;   // hash tag in the high half, name index + 1 below
-  std::vector<uint32_t> starts_;  // where each folded name begins in arena_
+  std::vector<uint32_t> starts_ = {0};  // name i is arena_[starts_[i], starts_[i + 1])
   std::string arena_;
   unsigned char folded_[ShortString::kMaxLength + 8] = {};
 };

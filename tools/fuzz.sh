@@ -22,7 +22,8 @@ rm -rf "$work" && mkdir -p "$work" "$findings"
 demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 "$bin/zevmkcache" --demo "$demo/cache" >/dev/null
-mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file"
+mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file" \
+  "$work/fuzz_search"
 for options in 0 1 2 3 4 5 6 7; do
   { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
 done
@@ -31,6 +32,10 @@ printf '[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n\0\x03/new value' > "$wo
 mkdir -p "$demo/prog" && cp "$bin/zevscan" "$demo/prog/"
 "$demo/prog/zevscan" "$demo" >/dev/null 2>&1 || true
 cp "$demo/prog/zevro.dat" "$work/fuzz_index_file/seed" 2>/dev/null || printf '12 M0A\r\n' > "$work/fuzz_index_file/seed"
+# A search seed: length byte (20 characters), start 1, the first 20
+# characters of a demo URL in capitals, then the demo index.
+url=$(grep -ao 'http://[a-z.]*example[^[:cntrl:]]*' "$demo/cache/fat.db" | head -n 1 | tr 'a-z' 'A-Z')
+{ printf '\023\001%s' "${url:0:20}"; cat "$demo/cache/fat.db"; } > "$work/fuzz_search/demo"
 # Inputs that once broke a target stay in the corpus as regressions.
 for dir in tests/fuzz/regressions/*/; do
   [ -d "$dir" ] && cp "$dir"* "$work/$(basename "$dir")/" 2>/dev/null || true

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 
+#include "frontend/removal.h"
 #include "shared/index_file.h"
 
 namespace {
@@ -48,5 +51,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            : line.view().substr(space + 1)),
           "local name is the rest of the line");
   }
+
+  // The removal's look-up: the first line whose number is the position, read
+  // in chunks of any size, as the whole-text reader finds it.
+  if (size < 5) return 0;
+  uint32_t bits = 0;
+  std::memcpy(&bits, data, 4);
+  const int32_t position = static_cast<int32_t>(bits);
+  const size_t chunk = 1 + data[4] % 64;
+  IndexFileReader again(text);
+  std::optional<std::string> expected;
+  // Every position a search can give is at least 1, so no line acts for less.
+  while (position >= 1 && !expected && again.Next(&line)) {
+    IndexLine parsed = ParseIndexLine(line.view());
+    if (parsed.number == position) expected = parsed.local_name.str();
+  }
+  class StringFile final : public ReadableFile {
+   public:
+    explicit StringFile(std::string_view d) : d_(d) {}
+    int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+      if (offset >= d_.size()) return 0;
+      size_t count = std::min(n, d_.size() - static_cast<size_t>(offset));
+      std::memcpy(buf, d_.data() + offset, count);
+      return static_cast<int64_t>(count);
+    }
+
+   private:
+    std::string_view d_;
+  } file(text);
+  IndexLookup lookup = FindIndexLine(file, position, chunk);
+  Check(lookup.readable, "a readable file reads");
+  Check(lookup.found == expected.has_value(), "a line is found exactly when one carries the number");
+  if (lookup.found) Check(lookup.local_name.str() == *expected, "the first such line acts");
   return 0;
 }

@@ -86,6 +86,15 @@ TEST_F(RunTest, DefaultsFromArgumentWriteIndexAndReportAndDeleteMarker) {
   EXPECT_FALSE(env_.HasFile(marker_));
 }
 
+// Names differ only in case: the cache's file system holds them as one.
+TEST_F(RunTest, CaseTwinsInTheCacheDirectory) {
+  env_.SetFile(std::string(kCache) + "/m0b.gif", "GIF89a");
+  env_.SetFile(std::string(kCache) + "/m0a.htm", "");
+  EXPECT_EQ(Run().status, kExitOk);
+  EXPECT_NE(Report().find("b.gif</A>"), std::string::npos);
+  EXPECT_EQ(Report().find("gone"), std::string::npos);
+}
+
 TEST_F(RunTest, SettingsInOddCaseAndOddValues) {
   Settings(
       "; made by hand\r\n[zEVRO]\r\nSHOW LOCAL NAME = 1\r\nshow type=2\r\n"
