@@ -5,6 +5,7 @@
 # Prints the executions and findings per target; exits non-zero on any
 # finding. Findings are kept in build-fuzz/findings/.
 #   tools/fuzz.sh [SECONDS]
+# FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer's -fork).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -15,7 +16,7 @@ cmake --build --preset fuzz
 bin=build-fuzz/bin
 work=build-fuzz/corpus
 findings=build-fuzz/findings
-rm -rf "$work" && mkdir -p "$work" "$findings"
+rm -rf "$work" "$findings" && mkdir -p "$work" "$findings"
 
 # Seeds: the demo cache (with each option set), its pages, a settings file
 # and the index file that a scan of the demo cache writes.
@@ -48,9 +49,17 @@ for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search; do
   mkdir -p "$work/$target" "$findings/$target"
   log="build-fuzz/$target.log"
   status=0
-  "$bin/$target" -max_total_time="$seconds" -max_len=131072 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$findings/$target/" "$work/$target" >"$log" 2>&1 || status=$?
-  runs=$(grep -Eo '^Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' || echo 0)
+  fork=()
+  [ -n "${FUZZ_JOBS:-}" ] && fork=(-fork="$FUZZ_JOBS" -ignore_crashes=0)
+  "$bin/$target" "${fork[@]}" -max_total_time="$seconds" -max_len=131072 -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$findings/$target/" "$work/$target" >"$log" 2>&1 ||
+    status=$?
+  if [ -n "${FUZZ_JOBS:-}" ]; then
+    runs=$(grep -Eo '^#[0-9]+:' "$log" | tail -n 1 | tr -d '#:' || true)
+  else
+    runs=$(grep -Eo '^Done [0-9]+ runs' "$log" | grep -Eo '[0-9]+' || true)
+  fi
+  runs=${runs:-0}
   found=$(find "$findings/$target" -type f | wc -l)
   [ "$status" -ne 0 ] && [ "$found" -eq 0 ] && found=1
   total_findings=$((total_findings + found))
