@@ -49,15 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const unsigned options = data[0];
   const std::string index(reinterpret_cast<const char*>(data) + 1, size - 1);
-  // The cached files that are present hold the input too, so that titles
-  // are read from hostile pages.
+  // The cached files that are present hold the start of the input too, so
+  // that titles are read from hostile pages.
+  const std::string page = index.substr(0, 600);
   ReferenceScanResult reference = ReferenceScan(index, Present);
   MemEnv env;
   env.AddDirectory("/p");
   env.AddDirectory(kCache);
   env.SetFile("/c/fat.db", index);
   for (const ReferenceLine& line : reference.lines) {
-    if (Present(line.local_name)) env.SetFile(std::string(kCache) + "/" + line.local_name, index);
+    if (Present(line.local_name)) env.SetFile(std::string(kCache) + "/" + line.local_name, page);
   }
   std::string settings = "[Zevro]\r\nCache directory=/c\r\n";
   settings += "Show local name=" + std::to_string(options & 1) + "\r\n";

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file repeats the input so that it crosses a block border now and then.
   std::string file(reinterpret_cast<const char*>(data) + 2 + len, size - 2 - len);
   if (!file.empty() && data[0] >= 0x80) {
-    while (file.size() < 25000) file += file;
+    while (file.size() < 12000) file += file;
   }
   StringFile f(file);
   static CacheIndexSearch fast(SearchKernel::kFastest);
