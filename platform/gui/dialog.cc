@@ -113,7 +113,10 @@ QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const DialogB
       auto* edit = new QLineEdit(parent);
       edit->setFrame((item.style & WS_BORDER) != 0);
       edit->setReadOnly((item.style & ES_READONLY) != 0);
+      // Without automatic scrolling an edit shows the start of its text.
+      edit->setProperty("zevro_autohscroll", (item.style & ES_AUTOHSCROLL) != 0);
       edit->setText(text);
+      if ((item.style & ES_AUTOHSCROLL) == 0) edit->setCursorPosition(0);
       edit->setValidator(new EditValidator(edit));
       control = edit;
       break;

@@ -27,6 +27,7 @@ void SetControlText(QWidget* control, const QString& text) {
     edit->setValidator(nullptr);
     edit->setText(text);
     edit->setValidator(validator);
+    if (!edit->property("zevro_autohscroll").toBool()) edit->setCursorPosition(0);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
