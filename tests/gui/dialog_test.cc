@@ -232,6 +232,7 @@ TEST_F(LayerTest, ItemTextsAndCheckStates) {
   // An edit without automatic scrolling shows the start of a long text.
   SetDlgItemText(dialog, 10, "http://example.org/" + std::string(200, 'x'));
   EXPECT_EQ(qobject_cast<QLineEdit*>(GetDlgItem(dialog, 10))->cursorPosition(), 0);
+  SetDlgItemText(dialog, 10, "caf\xC3\xA9");
   char buffer[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(SendDlgItemMessage(dialog, 10, WM_GETTEXT, sizeof buffer,
                                reinterpret_cast<intptr_t>(buffer)),
