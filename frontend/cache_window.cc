@@ -3,6 +3,7 @@
 #include "frontend/resources/resources.h"
 #include "frontend/settings_dialog.h"
 #include "platform/gui/application.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/paint.h"
 #include "platform/gui/win_help.h"
 #include "shared/program_files.h"
@@ -13,6 +14,12 @@ namespace {
 // Where the icon is painted in the client area, in pixels.
 constexpr int kIconLeft = 6;
 constexpr int kIconTop = 32;
+
+// The request shown by the commands that start programs while nothing is
+// configured. Its type has both icon bits, MB_ICONHAND and MB_ICONASTERISK.
+constexpr std::string_view kConfigureRequest = "Configureer alsjeblieft Zevro !!";
+constexpr std::string_view kConfigureRequestCaption = "Zevro";
+constexpr unsigned kConfigureRequestType = MB_OK | MB_ICONHAND | MB_ICONASTERISK;  // 0x50
 
 }  // namespace
 
@@ -58,6 +65,11 @@ void TCacheWindow::WMPaint(RTMessage) {
 
 void TCacheWindow::OpenSettings(RTMessage) {
   GetApplication()->ExecDialog(new TSettingsDialog(this, kConfigurationTemplate));
+}
+
+void TCacheWindow::AskToConfigure(RTMessage msg) {
+  MessageBox(this, kConfigureRequest, kConfigureRequestCaption, kConfigureRequestType);
+  OpenSettings(msg);
 }
 
 void TCacheWindow::ShowHelp(RTMessage) {

@@ -44,12 +44,18 @@ class TCacheWindow : public TDlgWindow {
   FrontEndSettings& settings() { return settings_; }
 
   Env& env() const { return *context_.env; }
+  ProgramStarter& starter() const { return *context_.starter; }
   const std::string& module_path() const { return context_.module_path; }
   // ProgramFilePath for this run: `name` (e.g. "/zevro.ini") beside the
   // executable.
   std::string ProgramFile(std::string_view name) const;
 
  private:
+  // The two commands that start programs, while Configured is clear: the
+  // request to configure (text "Configureer alsjeblieft Zevro !!", caption
+  // "Zevro", type 0x50, owned by this window), then OpenSettings with `msg`.
+  void AskToConfigure(RTMessage msg);
+
   FrontEndContext context_;
   FrontEndSettings settings_;
 };

@@ -9,14 +9,17 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "platform/program_start.h"
 
 namespace zevro {
 
 // Where the front end runs: its files and the program directory come from
-// the module path (the path of its executable).
+// the module path (the path of its executable); the scanner and the browser
+// are started through `starter` (tests put a fake there).
 struct FrontEndContext {
   Env* env = nullptr;
   std::string module_path;
+  ProgramStarter* starter = &PosixProgramStarter();
 };
 
 // The settings state the front end owns for its whole run.

@@ -1,8 +1,34 @@
-// The command of button 104.
+// The command of button 104: the report in the browser.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "frontend/cache_window.h"
+#include "frontend/launch_error.h"
+#include "platform/program_start.h"
 
 namespace zevro {
+namespace {
 
-void TCacheWindow::RunBrowser(RTMessage) {}
+// The report's name behind the result directory.
+constexpr std::string_view kReportFileName = "/result.htm";
+// The launch result while no start has been tried: no launch-error message.
+constexpr uint16_t kLaunchNotTried = 255;
+
+}  // namespace
+
+void TCacheWindow::RunBrowser(RTMessage msg) {
+  uint16_t result = kLaunchNotTried;
+  if (Configured()) {
+    // The browser gets the whole report path as its one argument: nothing
+    // is cut, and no shell splits it at spaces.
+    result = starter().WinExec(BrowserPath(), {ResultDirectory() + std::string(kReportFileName)},
+                               SW_SHOWNORMAL);
+  } else {
+    // Not even a save in the settings dialog starts the browser from here.
+    AskToConfigure(msg);
+  }
+  if (result < kLaunchErrorLimit) ShowLaunchError(result, kBrowserContext, this);
+}
 
 }  // namespace zevro

@@ -1,8 +1,44 @@
-// The command of button 101.
+// The command of button 101: start the scanner and wait for it.
+#include <cstdint>
+#include <string>
+
 #include "frontend/cache_window.h"
+#include "frontend/launch_error.h"
+#include "frontend/resources/resource_ids.h"
+#include "frontend/wait_dialog.h"
+#include "platform/gui/application.h"
+#include "platform/program_start.h"
+#include "shared/busy_marker.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 
-void TCacheWindow::StartScan(RTMessage) {}
+void TCacheWindow::StartScan(RTMessage msg) {
+  if (!Configured()) {
+    // Not even a save in the settings dialog starts the scan from here.
+    AskToConfigure(msg);
+    return;
+  }
+  const std::string scanner = ProgramFile(kScannerFileName);
+  const std::string marker = ProgramFile(kBusyMarkerName);
+  const bool marker_named = !NamesNoFile(marker);
+  // The scanner runs side by side with us and may finish at once, so the
+  // marker it deletes at its end must exist before it starts. Failures show
+  // later: the first tick finds no marker and ends the wait.
+  if (marker_named) CreateBusyMarker(env(), marker);
+  // A path that names no file is a missing scanner; it is not started.
+  const uint16_t result = NamesNoFile(scanner)
+                              ? kLaunchFileNotFound
+                              : starter().WinExec(scanner, {}, SW_SHOWNORMAL);
+  if (result <= kLaunchErrorLimit) {
+    // A failed start (below 32) and the odd result 32 open no wait dialog,
+    // so no marker stays behind; a scanner that did start finds it gone,
+    // which is no error.
+    if (marker_named) DeleteBusyMarker(env(), marker);
+    if (result < kLaunchErrorLimit) ShowLaunchError(result, kScanContext, this);
+    return;
+  }
+  GetApplication()->ExecDialog(new TWaitDialog(this, kPleaseWaitTemplate));
+}
 
 }  // namespace zevro
