@@ -27,7 +27,7 @@ TEST_F(MainWindowTest, SevenButtonsAndTheRuleAtTheirPlaces) {
   EXPECT_EQ(widget->size(), QSize(153 * units.width / 4, 72 * units.height / 8));
   EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
-  const ControlSpec kCache[] = {
+  const ControlExpectation kCache[] = {
       {101, Kind::kPush, "&Begin onderzoek", 22, 6, 60, 14, true},
       {104, Kind::kPush, "Draai &Netscape", 88, 6, 60, 14, true},
       {102, Kind::kPush, "&Instellen", 22, 26, 60, 14, true},
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
   SetExecDialogHook([&](TDialog& d) {
     seen = d.TemplateName() == "ABOUTBOX";
     EXPECT_EQ(WidgetOf(d)->windowTitle(), "Zevro 1.0");
-    const ControlSpec kAbout[] = {
+    const ControlExpectation kAbout[] = {
         {102, Kind::kText, "Zevro 1.0 (December 96) ", 30, 10, 124, 8, false},
         {1, Kind::kPush, "Ok", 55, 76, 50, 14, true},
         {101, Kind::kIcon, "", 8, 12, 16, 16, false},

@@ -35,7 +35,7 @@ TEST_F(SettingsDialogTest, TemplateControls) {
   Start();
   DriveSettings([](TDialog& d) {
     EXPECT_EQ(WidgetOf(d)->windowTitle(), "Zevro - Instellen");
-    const ControlSpec kConfiguration[] = {
+    const ControlExpectation kConfiguration[] = {
         {301, Kind::kCheck, "&Toon type", 22, 4, 70, 11, true},
         {302, Kind::kCheck, "Soort &URL", 22, 16, 70, 11, true, false, false},
         {303, Kind::kCheck, "&Verwerk Titel", 100, 4, 95, 11, true},

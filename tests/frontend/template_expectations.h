@@ -19,7 +19,7 @@ namespace zevro {
 
 enum class Kind { kPush, kDefPush, kCheck, kEdit, kText, kGroup, kIcon };
 
-struct ControlSpec {
+struct ControlExpectation {
   int id;
   Kind kind;
   const char* text;
@@ -37,11 +37,11 @@ inline QString TextOf(QWidget* w) {
   return {};
 }
 
-inline void ExpectControls(const TWindow& window, std::span<const ControlSpec> specs) {
+inline void ExpectControls(const TWindow& window, std::span<const ControlExpectation> expectations) {
   QWidget* widget = WidgetOf(window);
   ASSERT_NE(widget, nullptr);
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  for (const ControlSpec& s : specs) {
+  for (const ControlExpectation& s : expectations) {
     SCOPED_TRACE("control " + std::to_string(s.id));
     QWidget* c = GetDlgItem(window, s.id);
     ASSERT_NE(c, nullptr);

@@ -236,7 +236,7 @@ TEST_F(RemoveUrlTest, DialogShowsTheTextAsCopied) {
     EXPECT_EQ(widget->parentWidget(), WidgetOf(window));
     const DialogBaseUnits units = BaseUnitsOf(widget->font());
     EXPECT_EQ(widget->size(), QSize(233 * units.width / 4, 46 * units.height / 8));
-    const ControlSpec kRemoveUrl[] = {
+    const ControlExpectation kRemoveUrl[] = {
         {1, Kind::kDefPush, "Ja", 69, 30, 44, 14, true},
         {2, Kind::kPush, "Nee", 119, 30, 44, 14, true},
         {102, Kind::kText, "Deze URL uit de cache weghalen ?", 2, 4, 193, 11, false},

@@ -38,7 +38,7 @@ TEST_F(WaitDialogTest, SetupMakesTheTemplateAndTimer15AndLeavesTheMarkerAlone) {
   EXPECT_EQ(widget->windowTitle(), "Zevro 1.0");
   DialogBaseUnits units = BaseUnitsOf(widget->font());
   EXPECT_EQ(widget->size(), QSize(172 * units.width / 4, 50 * units.height / 8));
-  const ControlSpec kPleaseWait[] = {
+  const ControlExpectation kPleaseWait[] = {
       {102, Kind::kText, "Even geduld graag", -2, 28, 94, 10, false},
       {101, Kind::kText, "\"Zevro\" onderzoekt de cache", 0, 12, 174, 10, false},
       {103, Kind::kText, ".", 93, 28, 78, 10, false},
