@@ -28,6 +28,7 @@
 
 #include "frontend/cache_search.h"
 #include "platform/env.h"
+#include "shared/program_files.h"
 #include "shared/short_string.h"
 
 namespace zevro {
@@ -39,7 +40,6 @@ inline constexpr size_t kMaxRemovalPath = 160;
 // What a folded clipboard text must begin with.
 inline constexpr std::string_view kRemovableUrlPrefix = "HTTP://";
 // The cache index in the cache directory.
-inline constexpr std::string_view kCacheIndexFileName = "/fat.db";
 // The search starts at the second byte of the cache index.
 inline constexpr int64_t kRemovalSearchStart = 1;
 

@@ -6,12 +6,11 @@
 #include "frontend/cache_window.h"
 #include "frontend/launch_error.h"
 #include "platform/program_start.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 namespace {
 
-// The report's name behind the result directory.
-constexpr std::string_view kReportFileName = "/result.htm";
 // The launch result while no start has been tried: no launch-error message.
 constexpr uint16_t kLaunchNotTried = 255;
 

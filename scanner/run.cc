@@ -18,8 +18,6 @@ namespace zevro {
 namespace {
 
 constexpr std::string_view kDefaultCacheDirectory = "cache";
-constexpr std::string_view kCacheIndexName = "/fat.db";
-constexpr std::string_view kReportName = "/result.htm";
 constexpr std::string_view kNoCacheIndexText = "Geen Cache gevonden !\rZevro instellen aub.";
 constexpr std::string_view kNoCacheIndexCaption = "Zevro 1.0";
 constexpr unsigned kNoCacheIndexType = 0x10;  // OK button, stop icon
@@ -220,8 +218,8 @@ int RunScanner(const RunSetup& setup) {
   options.ExtractTitle = read_option(kExtractTitleKey);
   const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
   const std::string result_directory = read_path(kResultDirectoryKey, program_directory);
-  const std::string cache_index_path = cache_directory + std::string(kCacheIndexName);
-  const std::string report_path = result_directory + std::string(kReportName);
+  const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
+  const std::string report_path = result_directory + std::string(kReportFileName);
 
   // 4. No cache index: the one message, and nothing else happens.
   if (!FileExists(env, cache_index_path)) {

@@ -19,6 +19,9 @@ inline constexpr std::string_view kBusyMarkerName = "/zevro.pro";
 inline constexpr std::string_view kHelpFileName = "/zevro.hlp";
 inline constexpr std::string_view kScannerFileName = "/zevscan";
 inline constexpr std::string_view kFrontEndFileName = "/zevrowin";
+// Names in the directories that the settings name.
+inline constexpr std::string_view kCacheIndexFileName = "/fat.db";  // in the cache directory
+inline constexpr std::string_view kReportFileName = "/result.htm";  // in the result directory
 
 // The module path buffer of the platform: at most 127 characters and a zero.
 inline constexpr size_t kModulePathBufferSize = 128;
