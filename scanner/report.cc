@@ -154,11 +154,17 @@ void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
     line += kTab;
   }
   line += "<A HREF=\"";
+  const size_t url_start = line.size();
   AppendHtmlEscaped(entry.Url.view(), &line);
+  const bool url_escaped = line.size() != url_start + entry.Url.size();
   line += "\">";
-  shortened_.clear();
-  AppendShortenedUrl(entry.Url.view(), &shortened_);
-  AppendHtmlEscaped(shortened_, &line);
+  if (url_escaped) {
+    shortened_.clear();
+    AppendShortenedUrl(entry.Url.view(), &shortened_);
+    AppendHtmlEscaped(shortened_, &line);
+  } else {
+    AppendShortenedUrl(entry.Url.view(), &line);  // a part of a URL with nothing to escape
+  }
   line += "</A>";
   line += kLineEnd;
   out_.WriteLine(line);
