@@ -106,7 +106,31 @@ class Scan {
   // The first offset in [from, to) where a content type begins: a length
   // byte, three zero bytes, and a non-zero first character; or `to`.
   size_t FindContentType(size_t from, size_t to) const {
-    for (size_t i = from; i < to; ++i) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= to; i += 16) {
+      const unsigned char* p = buf_ + i;
+      auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+      const __m128i first = at(0);
+      __m128i length = _mm_setzero_si128();
+      for (unsigned char value : kContentTypeLengths) {
+        length = _mm_or_si128(length,
+                              _mm_cmpeq_epi8(first, _mm_set1_epi8(static_cast<char>(value))));
+      }
+      const __m128i zeros = _mm_and_si128(_mm_cmpeq_epi8(at(1), zero),
+                                          _mm_and_si128(_mm_cmpeq_epi8(at(2), zero),
+                                                        _mm_cmpeq_epi8(at(3), zero)));
+      const int candidates = _mm_movemask_epi8(_mm_and_si128(length, zeros));
+      if (candidates == 0) continue;
+      // The first candidate whose text is not empty, else on after this chunk.
+      for (int bits = candidates; bits != 0; bits &= bits - 1) {
+        size_t at_i = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        if (buf_[at_i + 4] != 0) return at_i;
+      }
+    }
+#endif
+    for (; i < to; ++i) {
       if (kIsContentTypeLength[buf_[i]] && buf_[i + 1] == 0 && buf_[i + 2] == 0 &&
           buf_[i + 3] == 0 && buf_[i + 4] != 0) {
         return i;
