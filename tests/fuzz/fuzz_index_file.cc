@@ -9,6 +9,7 @@
 
 #include "frontend/removal.h"
 #include "shared/index_file.h"
+#include "tests/support/string_file.h"
 
 namespace {
 
@@ -66,19 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IndexLine parsed = ParseIndexLine(line.view());
     if (parsed.number == position) expected = parsed.local_name.str();
   }
-  class StringFile final : public ReadableFile {
-   public:
-    explicit StringFile(std::string_view d) : d_(d) {}
-    int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-      if (offset >= d_.size()) return 0;
-      size_t count = std::min(n, d_.size() - static_cast<size_t>(offset));
-      std::memcpy(buf, d_.data() + offset, count);
-      return static_cast<int64_t>(count);
-    }
-
-   private:
-    std::string_view d_;
-  } file(text);
+  StringFile file{std::string(text)};
   IndexLookup lookup = FindIndexLine(file, position, chunk);
   Check(lookup.readable, "a readable file reads");
   Check(lookup.found == expected.has_value(), "a line is found exactly when one carries the number");

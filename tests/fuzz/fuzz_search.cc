@@ -8,23 +8,10 @@
 #include <string>
 
 #include "frontend/cache_search.h"
+#include "tests/support/string_file.h"
 #include "frontend/fold.h"
 
 namespace {
-
-class StringFile final : public zevro::ReadableFile {
- public:
-  explicit StringFile(std::string data) : data_(std::move(data)) {}
-  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    if (offset >= data_.size()) return 0;
-    size_t count = std::min(n, data_.size() - static_cast<size_t>(offset));
-    std::memcpy(buf, data_.data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-
- private:
-  std::string data_;
-};
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -65,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.empty() && data[0] >= 0x80) {
     while (file.size() < 12000) file += file;
   }
-  StringFile f(file);
+  zevro::StringFile f(file);
   static CacheIndexSearch fast(SearchKernel::kFastest);
   static CacheIndexSearch portable(SearchKernel::kPortable);
   for (MatchEnd end : {MatchEnd::kAnyByte, MatchEnd::kEndOfText}) {

@@ -1,4 +1,5 @@
 #include "scanner/scan.h"
+#include "tests/support/string_file.h"
 
 #include "tests/support/reference_scan.h"
 
@@ -12,20 +13,6 @@
 
 namespace zevro {
 namespace {
-
-class StringFile final : public ReadableFile {
- public:
-  explicit StringFile(std::string data) : data_(std::move(data)) {}
-  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    if (offset >= data_.size()) return 0;
-    size_t count = std::min(n, data_.size() - static_cast<size_t>(offset));
-    std::memcpy(buf, data_.data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-
- private:
-  std::string data_;
-};
 
 struct Line {
   uint64_t position;

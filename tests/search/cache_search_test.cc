@@ -1,4 +1,5 @@
 #include "frontend/cache_search.h"
+#include "tests/support/string_file.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,6 @@ namespace zevro {
 namespace {
 
 constexpr size_t kBlock = kSearchBlockSize;
-
-// A cache index held in a string; counts its reads and can fail them.
-class StringFile : public ReadableFile {
- public:
-  explicit StringFile(std::string content) : content_(std::move(content)) {}
-  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    ++reads_;
-    if (fail_) return -1;
-    if (offset >= content_.size()) return 0;
-    const size_t count = std::min(n, content_.size() - static_cast<size_t>(offset));
-    std::memcpy(buf, content_.data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-  int reads() const { return reads_; }
-  void set_fail(bool fail) { fail_ = fail; }
-
- private:
-  std::string content_;
-  int reads_ = 0;
-  bool fail_ = false;
-};
 
 // `size` bytes of '.', with `text` at the 0-based `offset`.
 std::string Place(size_t size, size_t offset, std::string_view text) {

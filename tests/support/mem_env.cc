@@ -2,22 +2,10 @@
 
 #include <cstring>
 
+#include "tests/support/string_file.h"
+
 namespace zevro {
 namespace {
-
-class MemReadableFile final : public ReadableFile {
- public:
-  explicit MemReadableFile(std::string content) : content_(std::move(content)) {}
-  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    if (offset >= content_.size()) return 0;
-    size_t count = std::min(n, content_.size() - static_cast<size_t>(offset));
-    std::memcpy(buf, content_.data() + offset, count);
-    return static_cast<int64_t>(count);
-  }
-
- private:
-  std::string content_;  // a snapshot, as an open file keeps its data
-};
 
 class MemWritableFile final : public WritableFile {
  public:
@@ -47,11 +35,11 @@ bool MemEnv::ParentExists(const std::string& path) const {
 }
 
 std::unique_ptr<ReadableFile> MemEnv::Open(const std::string& path, OpenMode mode, Links) {
-  if (path.empty()) return std::make_unique<MemReadableFile>("");
+  if (path.empty()) return std::make_unique<StringFile>("");
   auto it = files_.find(path);
   if (it == files_.end()) return nullptr;
   if (mode == OpenMode::kReadWrite && read_only_.count(path)) return nullptr;
-  return std::make_unique<MemReadableFile>(it->second);
+  return std::make_unique<StringFile>(it->second);
 }
 
 std::unique_ptr<WritableFile> MemEnv::Create(const std::string& path) {
