@@ -95,6 +95,40 @@ TEST_F(RunTest, CaseTwinsInTheCacheDirectory) {
   EXPECT_EQ(Report().find("gone"), std::string::npos);
 }
 
+// A cache directory that may be searched but not listed: each name is
+// asked for on its own, with the same result.
+TEST_F(RunTest, UnlistableCacheDirectoryIsAskedNameByName) {
+  class NoListing final : public Env {
+   public:
+    explicit NoListing(MemEnv& base) : base_(base) {}
+    std::unique_ptr<ReadableFile> Open(const std::string& p, OpenMode m, Links l) override {
+      return base_.Open(p, m, l);
+    }
+    std::unique_ptr<WritableFile> Create(const std::string& p) override { return base_.Create(p); }
+    bool EntryExists(const std::string& p) override { return base_.EntryExists(p); }
+    std::optional<std::vector<std::string>> ListDirectory(const std::string&) override {
+      return std::nullopt;
+    }
+    bool Delete(const std::string& p) override { return base_.Delete(p); }
+    std::optional<std::string> ReadWholeFile(const std::string& p, size_t max) override {
+      return base_.ReadWholeFile(p, max);
+    }
+    bool ReplaceFile(const std::string& p, std::string_view c) override {
+      return base_.ReplaceFile(p, c);
+    }
+    std::optional<int64_t> ModificationTime(const std::string& p) override {
+      return base_.ModificationTime(p);
+    }
+    LocalDate Today() override { return base_.Today(); }
+
+   private:
+    MemEnv& base_;
+  } env(env_);
+  EXPECT_EQ(Run(env).status, kExitOk);
+  EXPECT_NE(Report().find("b.gif</A>"), std::string::npos);
+  EXPECT_EQ(Report().find("gone"), std::string::npos);
+}
+
 TEST_F(RunTest, SettingsInOddCaseAndOddValues) {
   Settings(
       "; made by hand\r\n[zEVRO]\r\nSHOW LOCAL NAME = 1\r\nshow type=2\r\n"
