@@ -7,13 +7,6 @@
 #include "shared/program_files.h"
 
 namespace zevro {
-namespace {
-
-// Characters that DOS does not allow in a file name, the separators among
-// them.
-constexpr std::string_view kForbiddenNameBytes = "\\/:*?\"<>|";
-
-}  // namespace
 
 std::optional<ShortString> CheckClipboardText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
@@ -21,15 +14,6 @@ std::optional<ShortString> CheckClipboardText(std::string_view text) {
   ShortString folded = FoldText(ShortString(text));
   if (!folded.view().starts_with(kRemovableUrlPrefix)) return std::nullopt;
   return folded;
-}
-
-bool IsPlainDosFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (kForbiddenNameBytes.find(c) != std::string_view::npos) return false;
-  }
-  return true;
 }
 
 IndexLookup FindIndexLine(ReadableFile& index_file, int64_t position, size_t chunk_size) {

@@ -55,10 +55,6 @@ inline constexpr unsigned kNoUrlType = 0x40;  // MB_OK | MB_ICONINFORMATION
 // trimmed: a trailing space or line break stays part of the URL.
 std::optional<ShortString> CheckClipboardText(std::string_view text);
 
-// True for a name that can only name an entry of the directory it is joined
-// to: not empty, not "." or "..", no byte below 0x20 and none of
-// \ / : * ? " < > |.
-bool IsPlainDosFileName(std::string_view name);
 
 enum class RemovalResult {
   kDeleted,         // the cached file named on the line is gone

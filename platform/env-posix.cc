@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/env.h"
 
 namespace zevro {
@@ -22,15 +23,6 @@ constexpr size_t kWriteChunk = 1 << 20;
 // Output is gathered up to this size before it is written.
 constexpr size_t kWriteBuffer = 64 << 10;
 
-unsigned char AsciiLower(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
-  return folded;
-}
 
 // Writes all of `data`, going on after short writes; false on an error or
 // when the kernel accepts nothing.
@@ -293,11 +285,11 @@ class PosixEnvImpl final : public Env {
         found->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
       Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
       for (std::string& entry : ReadNames(dir)) {
-        listing.by_folded_name.emplace(FoldedName(entry), std::move(entry));
+        listing.by_folded_name.emplace(AsciiLowered(entry), std::move(entry));
       }
       found = listings_.insert_or_assign(dir, std::move(listing)).first;
     }
-    auto match = found->second.by_folded_name.find(FoldedName(name));
+    auto match = found->second.by_folded_name.find(AsciiLowered(name));
     if (match == found->second.by_folded_name.end()) return std::nullopt;
     return match->second;
   }

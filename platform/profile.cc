@@ -3,6 +3,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace zevro {
 namespace {
 
@@ -14,18 +16,6 @@ std::string_view Trim(std::string_view s) {
   if (begin == std::string_view::npos) return {};
   size_t end = s.find_last_not_of(kBlanks);
   return s.substr(begin, end - begin + 1);
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // One line of the file: its text without the line end, and where the whole
@@ -94,13 +84,13 @@ std::optional<std::string> ProfileLookup(std::string_view text, std::string_view
     if (auto name = SectionName(line.text)) {
       // Only the first section of that name counts.
       if (in_section) return std::nullopt;
-      in_section = !seen_section && EqualIgnoringCase(*name, Trim(section));
+      in_section = !seen_section && EqualIgnoringAsciiCase(*name, Trim(section));
       seen_section = seen_section || in_section;
       continue;
     }
     if (!in_section) continue;
     auto k = KeyOf(line.text);
-    if (k && EqualIgnoringCase(*k, Trim(key))) return std::string(ValueOf(line.text));
+    if (k && EqualIgnoringAsciiCase(*k, Trim(key))) return std::string(ValueOf(line.text));
   }
   return std::nullopt;
 }
@@ -116,7 +106,7 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
     const Line& line = lines[i];
     if (auto name = SectionName(line.text)) {
       if (in_section) break;
-      in_section = !section_found && EqualIgnoringCase(*name, Trim(section));
+      in_section = !section_found && EqualIgnoringAsciiCase(*name, Trim(section));
       if (in_section) {
         section_found = i;
         insert_after = line.end;
@@ -125,7 +115,7 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
     }
     if (!in_section) continue;
     auto k = KeyOf(line.text);
-    if (k && EqualIgnoringCase(*k, Trim(key))) {
+    if (k && EqualIgnoringAsciiCase(*k, Trim(key))) {
       // Replace this line in place, keeping its own line end.
       std::string_view old_end = std::string_view(text).substr(
           line.begin + line.text.size(), line.end - line.begin - line.text.size());

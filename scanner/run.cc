@@ -1,11 +1,12 @@
 #include "scanner/run.h"
 
-#include <memory>
-#include <optional>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "scanner/report.h"
 #include "scanner/scan.h"
 #include "scanner/title.h"
@@ -21,18 +22,6 @@ constexpr std::string_view kDefaultCacheDirectory = "cache";
 constexpr std::string_view kNoCacheIndexText = "Geen Cache gevonden !\rZevro instellen aub.";
 constexpr std::string_view kNoCacheIndexCaption = "Zevro 1.0";
 constexpr unsigned kNoCacheIndexType = 0x10;  // OK button, stop icon
-
-// A local name that is a plain DOS file name: no control byte, no path or
-// wildcard character. Any other name names no file in the cache directory.
-bool IsPlainFileName(std::string_view name) {
-  constexpr std::string_view kForbidden = "\\/:*?\"<>|";
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return !name.empty();
-}
 
 // The names of one directory, looked up without regard to the case of ASCII
 // letters, as the cache's file system compares them. The folded names lie
@@ -70,7 +59,7 @@ class FoldedNameSet {
   size_t Fold(std::string_view name) {
     for (size_t i = 0; i < name.size(); ++i) {
       unsigned char u = static_cast<unsigned char>(name[i]);
-      folded_[i] = (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
+      folded_[i] = AsciiLower(u);
     }
     return name.size();
   }
@@ -152,7 +141,7 @@ class RunOutput final : public ScanListener, public LineSink {
   // The cache directory is read once per run; a directory that cannot be
   // listed is asked name by name.
   bool CachedFileExists(const ShortString& local_name) override {
-    if (!IsPlainFileName(local_name.view())) return false;
+    if (!IsPlainDosFileName(local_name.view())) return false;
     if (!listing_loaded_) {
       listing_loaded_ = true;
       if (auto names = env_.ListDirectory(cache_directory_)) listing_.emplace(*names);

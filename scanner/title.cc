@@ -2,14 +2,12 @@
 
 #include <array>
 
+#include "platform/ascii_case.h"
+
 namespace zevro {
 namespace {
 
 constexpr std::string_view kTitleTag = "TITLE";
-
-unsigned char AsciiUpper(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
 
 }  // namespace
 

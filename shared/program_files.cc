@@ -27,6 +27,17 @@ std::string ProgramFilePath(std::string_view name) {
   return ProgramFilePathFor(ModuleFileName(), name);
 }
 
+bool IsPlainDosFileName(std::string_view name) {
+  constexpr std::string_view kForbidden = "\\/:*?\"<>|";
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool NamesNoFile(std::string_view path) { return !path.empty() && path.back() == '?'; }
 
 bool FileExists(Env& env, const std::string& path) {

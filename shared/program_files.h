@@ -36,6 +36,12 @@ inline constexpr size_t kModuleNameRoom = 13;
 // without a trailing separator.
 std::string ProgramFilePathFor(std::string_view module_path, std::string_view name);
 
+// True for a local name from the cache index that can only name an entry of
+// the directory it is joined to: a plain DOS file name, not empty, not "."
+// or "..", with no byte below 0x20 and none of \ / : * ? " < > |. Any other
+// name names no file: it is never read or deleted.
+bool IsPlainDosFileName(std::string_view name);
+
 // True for a path that the location rule marked as naming no file (it ends
 // in "?"). On this platform "?" is a valid name, so callers must not create,
 // read or delete such a path.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/gui/test_hooks.h"
@@ -174,14 +175,6 @@ std::vector<RegisteredClass>& WindowClasses() {
   return *classes;
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return u;
-}
-
 }  // namespace
 
 TDialog::TDialog(TWindow* parent, std::string_view template_name)
@@ -291,7 +284,7 @@ bool TDlgWindow::Create() {
   std::string name = GetClassName();
   auto& classes = WindowClasses();
   auto known = std::find_if(classes.begin(), classes.end(), [&](const RegisteredClass& c) {
-    return Upper(c.name) == Upper(name);
+    return EqualIgnoringAsciiCase(c.name, name);
   });
   if (known == classes.end()) {
     WNDCLASS attributes;

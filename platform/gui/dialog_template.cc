@@ -3,19 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace zevro {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::vector<const DialogTemplate*>& Templates() {
   static auto* templates = new std::vector<const DialogTemplate*>;
@@ -26,7 +17,7 @@ std::vector<const DialogTemplate*>& Templates() {
 
 void RegisterDialogTemplate(const DialogTemplate& dialog) {
   for (const DialogTemplate*& known : Templates()) {
-    if (SameName(known->name, dialog.name)) {
+    if (EqualIgnoringAsciiCase(known->name, dialog.name)) {
       known = &dialog;
       return;
     }
@@ -36,7 +27,7 @@ void RegisterDialogTemplate(const DialogTemplate& dialog) {
 
 const DialogTemplate* FindDialogTemplate(std::string_view name) {
   for (const DialogTemplate* known : Templates()) {
-    if (SameName(known->name, name)) return known;
+    if (EqualIgnoringAsciiCase(known->name, name)) return known;
   }
   return nullptr;
 }

@@ -2,19 +2,10 @@
 
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace zevro {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::vector<HICON>& Icons() {
   static auto* icons = new std::vector<HICON>;
@@ -31,7 +22,7 @@ int PaletteIndex(char c) {
 
 void RegisterIcon(const IconResource& icon) {
   for (HICON& known : Icons()) {
-    if (SameName(known->name, icon.name)) {
+    if (EqualIgnoringAsciiCase(known->name, icon.name)) {
       known = &icon;
       return;
     }
@@ -41,7 +32,7 @@ void RegisterIcon(const IconResource& icon) {
 
 HICON LoadIcon(std::string_view name) {
   for (HICON known : Icons()) {
-    if (SameName(known->name, name)) return known;
+    if (EqualIgnoringAsciiCase(known->name, name)) return known;
   }
   return nullptr;
 }
