@@ -10,6 +10,7 @@
 #include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
 #include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/program_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
@@ -55,7 +56,7 @@ TEST(CacheIndexTest, ReadsEveryLivePairAsTheLibraryDoes) {
     const auto summary = dbcache::WriteUsedCache(dir.path(), options, &error);
     ASSERT_TRUE(summary) << error;
     const std::string path = dir.path() + "/fat.db";
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadFile(path);
 
     // The pairs, byte for byte, as the library's own seq returns them.
     std::vector<Damage> damage;
@@ -112,7 +113,7 @@ TEST(CacheIndexTest, ReadsOnePageAtATime) {
   options.cached_files = false;
   std::string error;
   ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
-  const std::string bytes = ReadFileBytes(dir.path() + "/fat.db");
+  const std::string bytes = ReadFile(dir.path() + "/fat.db");
   const ReadResult live = ReadAll(bytes);
   EXPECT_LE(live.largest_read, 4096u);
   EXPECT_LE(live.bytes_read, bytes.size() + kHeaderSize);

@@ -1,8 +1,5 @@
 #include "tests/cacheindex/cacheindex_fixture.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace zevro::cacheindex {
 namespace {
 
@@ -110,11 +107,6 @@ bool SameFields(const CacheRecord& r, const dbcache::CacheEntry& e, std::string*
   same &= Same("real_content_length", r.real_content_length, e.real_content_length, why);
   same &= Same("page_services_url", r.page_services_url, e.page_services_url, why);
   return same;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<DamageKind> KindsOf(const std::vector<Damage>& damage) {

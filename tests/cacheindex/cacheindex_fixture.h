@@ -40,8 +40,6 @@ std::map<std::string, std::string> ReaderPairs(const std::string& bytes,
 // when not, `why` names the first field that differs.
 bool SameFields(const CacheRecord& record, const dbcache::CacheEntry& entry, std::string* why);
 
-std::string ReadFileBytes(const std::string& path);
-
 // The kinds of the damage reports, in order.
 std::vector<DamageKind> KindsOf(const std::vector<Damage>& damage);
 

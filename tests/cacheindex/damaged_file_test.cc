@@ -12,6 +12,7 @@
 #include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
 #include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/program_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
@@ -165,7 +166,7 @@ class DamagedFileTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(dbcache::WriteUsedCache(dir_.path(), options, &error)) << error;
     path_ = dir_.path() + "/fat.db";
-    bytes_ = ReadFileBytes(path_);
+    bytes_ = ReadFile(path_);
     original_ = dbcache::LibraryPairs(path_);
     ASSERT_EQ(ReaderPairs(bytes_), original_);
   }

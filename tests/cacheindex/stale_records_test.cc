@@ -10,6 +10,7 @@
 #include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
 #include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/program_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
@@ -37,7 +38,7 @@ TEST(StaleRecordsTest, FindsOldVersionsAndNothingElse) {
     std::string error;
     const auto summary = dbcache::WriteUsedCache(dir.path(), options, &error);
     ASSERT_TRUE(summary) << error;
-    const std::string bytes = ReadFileBytes(dir.path() + "/fat.db");
+    const std::string bytes = ReadFile(dir.path() + "/fat.db");
     const ReadResult read = ReadAll(bytes, true);
     EXPECT_TRUE(read.damage.empty());
     EXPECT_EQ(read.live.size(), summary->live.size());
