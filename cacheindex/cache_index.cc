@@ -1,19 +1,58 @@
 #include "cacheindex/cache_index.h"
 
-#include <unordered_set>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace zevro::cacheindex {
 namespace {
 
-// 64-bit FNV-1a over a key and its data, for telling copies apart.
+// A hash of a key and its data, for telling copies apart.
 uint64_t PairHash(std::string_view key, std::string_view data) {
-  uint64_t hash = 14695981039346656037ULL;
-  for (std::string_view part : {key, data}) {
-    for (char c : part) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    hash = (hash ^ part.size()) * 1099511628211ULL;
-  }
-  return hash;
+  const uint64_t key_hash = std::hash<std::string_view>{}(key);
+  return (key_hash ^ (key_hash >> 29)) * 0xBF58476D1CE4E5B9ULL ^
+         std::hash<std::string_view>{}(data);
 }
+
+// Whether the 4 bytes at `p` can be a record's format version (3, 4 or 5,
+// little-endian): the quick test that most bytes of unused space fail.
+bool MaybeVersion(const char* p) {
+  return p[1] == 0 && p[2] == 0 && p[3] == 0 && p[0] >= kFirstRecordVersion &&
+         p[0] <= kLastRecordVersion;
+}
+
+// A set of pair hashes, by open addressing in one array that doubles when
+// half full (the value 0 marks a free slot and is stored as 1).
+class HashSet {
+ public:
+  // True when `hash` was not in the set.
+  bool Insert(uint64_t hash) {
+    if (hash == 0) hash = 1;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == hash) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = hash;
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
+    count_ = 0;
+    for (uint64_t hash : old) {
+      if (hash != 0) Insert(hash);
+    }
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t count_ = 0;
+};
 
 class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
  public:
@@ -36,7 +75,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
       OnDamage(damage);
       return;
     }
-    if (options_.stale) seen_.insert(PairHash(key, data));
+    if (options_.stale) seen_.Insert(PairHash(key, data));
     ++summary_.live;
     visitor_.OnRecord(record_, {RecordStatus::kLive, where.page, where.offset, where.big});
   }
@@ -58,7 +97,8 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     const std::string_view bytes = unused.bytes;
     const size_t end = bytes.size();
     for (size_t at = 0; at + kMinDataSize + kMinKeySize <= end;) {
-      const size_t taken = TryStalePair(bytes, at, unused);
+      const size_t taken =
+          MaybeVersion(bytes.data() + at + 4) ? TryStalePair(bytes, at, unused) : 0;
       at += taken == 0 ? 1 : taken;
     }
   }
@@ -66,7 +106,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
  private:
   // Whether a data value that decodes in full begins at `at`.
   bool DataAt(std::string_view bytes, size_t at, CacheRecord* record) const {
-    if (bytes.size() - at < kMinDataSize) return false;
+    if (bytes.size() - at < kMinDataSize || !MaybeVersion(bytes.data() + at + 4)) return false;
     const int32_t data_size = LittleEndian32(bytes.data() + at);
     const int32_t version = LittleEndian32(bytes.data() + at + 4);
     if (version < kFirstRecordVersion || version > kLastRecordVersion ||
@@ -101,7 +141,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     for (size_t inside = at + 1; inside < at + length; ++inside) {
       if (DataAt(bytes, inside, &inner)) return 0;
     }
-    if (seen_.insert(PairHash(key, data)).second) {
+    if (seen_.Insert(PairHash(key, data))) {
       ++summary_.stale;
       const uint64_t key_offset = unused.offset + at + data_length;
       visitor_.OnRecord(record_, {RecordStatus::kStale, unused.page, key_offset, false});
@@ -113,7 +153,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   CacheIndexVisitor& visitor_;
   ReadSummary& summary_;
   CacheRecord record_;  // reused for every pair
-  std::unordered_set<uint64_t> seen_;
+  HashSet seen_;        // the pairs listed, live and stale
   uint64_t pass_ = 0;
 };
 

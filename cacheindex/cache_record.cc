@@ -25,39 +25,47 @@ class FieldReader {
     if (!Need(1)) return 0;
     return static_cast<uint8_t>(bytes_[at_++]);
   }
-  // `count` bytes as they are.
-  std::string Bytes(uint32_t count) {
-    if (!Need(count)) return {};
-    std::string bytes(bytes_.substr(at_, count));
+  // `count` bytes as they are, into `out` (its room is reused).
+  void Bytes(uint32_t count, std::string* out) {
+    out->clear();
+    if (!Need(count)) return;
+    out->assign(bytes_.substr(at_, count));
     at_ += count;
-    return bytes;
   }
   // An int32 length and that many bytes.
-  std::string CountedBytes() {
+  void CountedBytes(std::string* out) {
     const int32_t count = Int32();
     if (count < 0) {
       Fail(RecordError::kFieldCut);
-      return {};
+      out->clear();
+      return;
     }
-    return Bytes(static_cast<uint32_t>(count));
+    Bytes(static_cast<uint32_t>(count), out);
   }
-  // A string: nullopt when absent (length 0).
-  std::optional<std::string> String() {
+  // A string into `out`: reset when absent (length 0).
+  void String(std::optional<std::string>* out) {
     const int32_t length = Int32();
-    if (!ok() || length == 0) return std::nullopt;
+    if (!ok() || length == 0) {
+      out->reset();
+      return;
+    }
     if (length < 0) {
       Fail(RecordError::kStringEnd);
-      return std::nullopt;
+      return;
     }
-    if (!Need(static_cast<uint32_t>(length))) return std::nullopt;
+    if (!Need(static_cast<uint32_t>(length))) return;
     std::string_view text = bytes_.substr(at_, static_cast<uint32_t>(length));
     at_ += static_cast<uint32_t>(length);
     const size_t end = text.find('\0');
     if (text.back() != '\0' || (texts_ == Texts::kWhole && end + 1 != text.size())) {
       Fail(RecordError::kStringEnd);
-      return std::nullopt;
+      return;
     }
-    return std::string(text.substr(0, end));
+    if (*out) {
+      (*out)->assign(text.substr(0, end));
+    } else {
+      out->emplace(text.substr(0, end));
+    }
   }
 
   void Fail(RecordError error) {
@@ -107,8 +115,8 @@ RecordError DecodeKey(std::string_view key, CacheRecord* record, Texts texts) {
   const std::string_view url = key.substr(8, static_cast<size_t>(url_length) - 1);
   const size_t url_end = url.find('\0');
   if (texts == Texts::kWhole && url_end != std::string_view::npos) return RecordError::kUrl;
-  record->url = std::string(url.substr(0, url_end));
-  record->post_digest = std::string(key.substr(post_at + 4));
+  record->url.assign(url.substr(0, url_end));
+  record->post_digest.assign(key.substr(post_at + 4));
   return RecordError::kNone;
 }
 
@@ -129,26 +137,34 @@ RecordError DecodeData(std::string_view data, CacheRecord* record, Texts texts) 
   r.content_length = in.Uint32();
   r.from_browser_maker = in.Uint8();
   r.lock_date = in.Int32();
-  r.local_name = in.String();
+  in.String(&r.local_name);
   r.name_length = in.Int32();
   r.relative_path = in.Uint8();
   r.security_flag = in.Int32();
   if (r.version >= kSecurityInfoVersion) {
-    r.security_info = in.CountedBytes();
+    in.CountedBytes(&r.security_info);
+    r.key_size = r.secret_key_size = 0;
+    r.cipher.reset();
+    r.certificate.clear();
   } else {
     r.key_size = in.Int32();
     r.secret_key_size = in.Int32();
-    r.cipher = in.String();
-    r.certificate = in.CountedBytes();
+    in.String(&r.cipher);
+    in.CountedBytes(&r.certificate);
+    r.security_info.clear();
   }
   r.method = in.Int32();
-  r.post_headers = in.String();
-  r.content_type = in.String();
-  r.content_encoding = in.String();
-  r.charset = in.String();
+  in.String(&r.post_headers);
+  in.String(&r.content_type);
+  in.String(&r.content_encoding);
+  in.String(&r.charset);
   r.incomplete = in.Uint8();
   r.real_content_length = in.Uint32();
-  if (r.version >= kSecurityInfoVersion) r.page_services_url = in.String();
+  if (r.version >= kSecurityInfoVersion) {
+    in.String(&r.page_services_url);
+  } else {
+    r.page_services_url.reset();
+  }
   if (!in.ok()) return in.error();
   if (in.rest().find_first_not_of('\0') != std::string_view::npos) return RecordError::kPadding;
   return RecordError::kNone;

@@ -24,7 +24,9 @@ CachedFile CachedFiles::Find(std::string_view local_name) {
   if (!IsPlainDosFileName(local_name)) return file;
   if (!loaded_) Load();
   if (listed_) {
-    auto found = by_folded_name_.find(AsciiLowered(local_name));
+    folded_.assign(local_name);
+    for (char& c : folded_) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
+    auto found = by_folded_name_.find(folded_);
     if (found == by_folded_name_.end()) return file;
     file.path = directory_ + "/" + found->second;
   } else {

@@ -39,6 +39,7 @@ class CachedFiles {
   bool loaded_ = false;
   bool listed_ = false;
   std::unordered_map<std::string, std::string> by_folded_name_;
+  std::string folded_;  // the name looked up, reused
 };
 
 }  // namespace zevro::exporter

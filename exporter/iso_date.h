@@ -3,12 +3,20 @@
 #ifndef ZEVRO_EXPORTER_ISO_DATE_H_
 #define ZEVRO_EXPORTER_ISO_DATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace zevro::exporter {
 
-// "YYYY-MM-DDThh:mm:ssZ" for any value (a negative one lies before 1970).
+// The length of "YYYY-MM-DDThh:mm:ssZ".
+inline constexpr size_t kIsoDateSize = 20;
+
+// "YYYY-MM-DDThh:mm:ssZ" for any value (a negative one lies before 1970),
+// written into `text`; returns kIsoDateSize.
+size_t FormatIsoDate(int32_t seconds, char* text);
+
+// The same as a string.
 std::string IsoDate(int32_t seconds);
 
 }  // namespace zevro::exporter

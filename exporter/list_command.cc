@@ -26,15 +26,17 @@ class RowWriter final : public ListingVisitor {
  public:
   RowWriter(const ListOptions& options, const ExportContext& context, const std::string& index_name,
             Progress& progress)
-      : options_(options), context_(context), index_name_(index_name), progress_(progress) {
-    AppendHeader(options_.format, &buffer_);
+      : context_(context),
+        index_name_(index_name),
+        progress_(progress),
+        formatter_(MakeRowFormatter(options.format)) {
+    formatter_->AppendHeader(&buffer_);
   }
 
   void OnStart(uint64_t index_bytes) override { progress_.Start(index_bytes); }
 
   void OnRecord(const ListedRecord& listed) override {
-    RecordValues(listed, &values_);
-    AppendRow(options_.format, values_, &buffer_);
+    formatter_->AppendRecord(listed, &buffer_);
     if (buffer_.size() >= kOutputChunk) Flush();
   }
 
@@ -48,23 +50,23 @@ class RowWriter final : public ListingVisitor {
 
   // Writes what is gathered. False once a write has failed.
   bool Flush() {
-    if (!failed_ && !buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), context_.out) != buffer_.size()) {
+    const std::string_view bytes = buffer_.view();
+    if (!failed_ && !bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), context_.out) != bytes.size()) {
       failed_ = true;
     }
-    buffer_.clear();
+    buffer_.Clear();
     return !failed_;
   }
 
   bool Finish() { return Flush() && std::fflush(context_.out) == 0 && !std::ferror(context_.out); }
 
  private:
-  const ListOptions& options_;
   const ExportContext& context_;
   const std::string& index_name_;
   Progress& progress_;
-  std::string buffer_;
-  std::vector<Value> values_;  // reused for every row
+  std::unique_ptr<RowFormatter> formatter_;
+  OutputBuffer buffer_;
   bool failed_ = false;
 };
 

@@ -1,43 +1,19 @@
 // The columns of a listed record, as `zevexport list` writes them: one row
 // per record, in this order, in every format. A value is absent, a truth
 // value, a whole number or a text (UTF-8; the cache index's Windows-1252
-// bytes converted).
+// bytes converted by the format).
 #ifndef ZEVRO_EXPORTER_RECORD_COLUMNS_H_
 #define ZEVRO_EXPORTER_RECORD_COLUMNS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "exporter/cache_listing.h"
+#include "exporter/iso_date.h"
 
 namespace zevro::exporter {
-
-// One value; its text keeps its room from row to row.
-struct Value {
-  enum class Kind { kAbsent, kTruth, kNumber, kText };
-  Kind kind = Kind::kAbsent;
-  bool truth = false;
-  int64_t number = 0;
-  std::string text;
-
-  void SetAbsent() { kind = Kind::kAbsent; }
-  void SetTruth(bool value) {
-    kind = Kind::kTruth;
-    truth = value;
-  }
-  void SetNumber(int64_t value) {
-    kind = Kind::kNumber;
-    number = value;
-  }
-  // The text is set by the caller.
-  std::string& SetText() {
-    kind = Kind::kText;
-    text.clear();
-    return text;
-  }
-};
 
 struct Column {
   std::string_view name;
@@ -68,10 +44,52 @@ inline constexpr Column kColumns[] = {
 
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
-// The values of one record, one per column. A date stored as 0 has no ISO
-// text; a string the record does not hold, and the size of a cached file
-// that is not a regular file, are absent.
-void RecordValues(const ListedRecord& listed, std::vector<Value>* values);
+// Hands the values of one record to `sink`, one per column in column order:
+// sink.Absent(), sink.Truth(bool), sink.Number(int64_t), sink.Ansi(bytes)
+// for Windows-1252 bytes of the cache index, sink.Ascii(text) for a text of
+// ours. A date stored as 0 has no ISO text; a string the record does not
+// hold, and the size of a cached file that is not a regular file, are
+// absent.
+template <typename Sink>
+void WriteColumns(const ListedRecord& listed, Sink& sink) {
+  const cacheindex::CacheRecord& r = listed.record;
+  auto text = [&sink](const std::optional<std::string>& value) {
+    if (value) {
+      sink.Ansi(*value);
+    } else {
+      sink.Absent();
+    }
+  };
+  auto date = [&sink](int32_t seconds) {
+    if (seconds == 0) {
+      sink.Absent();
+    } else {
+      char iso[kIsoDateSize];
+      sink.Ascii(std::string_view(iso, FormatIsoDate(seconds, iso)));
+    }
+    sink.Number(seconds);
+  };
+  sink.Ansi(r.url);
+  text(r.local_name);
+  sink.Truth(listed.file.exists);
+  text(r.content_type);
+  text(r.content_encoding);
+  text(r.charset);
+  sink.Number(r.method);
+  sink.Truth(r.has_post());
+  sink.Number(r.content_length);
+  date(r.last_modified);
+  date(r.last_accessed);
+  date(r.expires);
+  if (listed.file.size) {
+    sink.Number(static_cast<int64_t>(*listed.file.size));
+  } else {
+    sink.Absent();
+  }
+  sink.Ascii(listed.where.status == cacheindex::RecordStatus::kLive ? "live" : "stale");
+  sink.Number(static_cast<int64_t>(listed.where.page));
+  sink.Number(static_cast<int64_t>(listed.where.offset));
+}
 
 }  // namespace zevro::exporter
 

@@ -9,15 +9,17 @@
 //   json  one JSON object per line (no header), the column names as keys in
 //         column order; absent values are null, truth values true or false,
 //         numbers numbers.
+// Texts of the cache index (Windows-1252) are written as UTF-8.
 #ifndef ZEVRO_EXPORTER_ROW_FORMAT_H_
 #define ZEVRO_EXPORTER_ROW_FORMAT_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "exporter/record_columns.h"
+#include "exporter/cache_listing.h"
+#include "exporter/output_buffer.h"
 
 namespace zevro::exporter {
 
@@ -26,11 +28,17 @@ enum class RowFormat { kCsv, kTsv, kJson };
 // The format named `name` ("csv", "tsv", "json"), or nullopt.
 std::optional<RowFormat> RowFormatNamed(std::string_view name);
 
-// Appends the header row of `format` (nothing for JSON).
-void AppendHeader(RowFormat format, std::string* out);
+// Writes the rows of one format.
+class RowFormatter {
+ public:
+  virtual ~RowFormatter() = default;
+  // Appends the header row (nothing for JSON).
+  virtual void AppendHeader(OutputBuffer* out) = 0;
+  // Appends the row of one record.
+  virtual void AppendRecord(const ListedRecord& listed, OutputBuffer* out) = 0;
+};
 
-// Appends one row: `values` has one value per column.
-void AppendRow(RowFormat format, const std::vector<Value>& values, std::string* out);
+std::unique_ptr<RowFormatter> MakeRowFormatter(RowFormat format);
 
 }  // namespace zevro::exporter
 

@@ -68,6 +68,23 @@ TEST(CacheRecordTest, DecodesWhatTheWriterEncodes) {
   }
 }
 
+// The reader decodes every pair into one record: nothing of a record of
+// another version, or of a string the next one lacks, stays behind.
+TEST(CacheRecordTest, DecodesIntoAReusedRecord) {
+  CacheEntry bare;
+  bare.url = "http://b/";
+  bare.version = 4;
+  const CacheEntry sequence[] = {FullEntry(5), FullEntry(3), FullEntry(5), bare};
+  CacheRecord record;
+  for (const CacheEntry& entry : sequence) {
+    SCOPED_TRACE(entry.version);
+    ASSERT_EQ(DecodeKey(dbcache::EncodeKey(entry), &record), RecordError::kNone);
+    ASSERT_EQ(DecodeData(dbcache::EncodeData(entry), &record), RecordError::kNone);
+    std::string why;
+    EXPECT_TRUE(SameFields(record, entry, &why)) << why;
+  }
+}
+
 TEST(CacheRecordTest, TextsEndAtTheirFirstZero) {
   CacheEntry entry;
   entry.url = "http://a/\0b"s;
