@@ -116,7 +116,7 @@ class RunOutput final : public ScanListener, public LineSink {
 
   void OpenReport(const std::string& path) {
     report_path_ = path;
-    report_ = env_.Create(path);
+    report_ = NamesNoFile(path) ? nullptr : env_.Create(path);
     if (report_ == nullptr) Fail(path);
   }
   void OpenIndexFile(const std::string& path) {
@@ -196,10 +196,10 @@ int RunScanner(const RunSetup& setup) {
   auto read_option = [&](std::string_view key) {
     return !settings_path.empty() && ReadOptionSetting(env, settings_path, key);
   };
+  // A default is used whole: cut, it would name another directory.
   auto read_path = [&](std::string_view key, std::string_view default_value) {
-    return settings_path.empty()
-               ? std::string(default_value.substr(0, kMaxPathSetting))
-               : ReadPathSetting(env, settings_path, key, default_value);
+    return settings_path.empty() ? std::string(default_value)
+                                 : ReadPathSetting(env, settings_path, key, default_value);
   };
   ReportOptions options;
   options.ShowLocalName = read_option(kShowLocalNameKey);

@@ -28,12 +28,15 @@ inline constexpr size_t kModulePathBufferSize = 128;
 // Room the location rule keeps for a bare name behind the separator.
 inline constexpr size_t kModuleNameRoom = 13;
 
-// The location rule applied to a given module path: the module path is cut
-// to what the 128-byte buffer holds, the last '/' (never the first
-// character) is searched from the end, and the text from it on is replaced by
-// `name`, or by "?" when the separator lies too far in (index + 13 > 128), so
-// that the result names no file. An empty name gives the program directory
-// without a trailing separator.
+// The location rule applied to a given module path: the last '/' (never the
+// first character) is searched from the end, and the text from it on is
+// replaced by `name`, or by "?" when the separator lies too far in (index +
+// 13 > 128), so that the result names no file. The rule works in a buffer
+// of 128 bytes; a module path that does not fit it whole (more than 127
+// bytes), an empty one (the executable's path is unknown) and one that is
+// not absolute name no file either: every name then gives the directory part
+// followed by "?". An empty name gives the program directory without a
+// trailing separator.
 std::string ProgramFilePathFor(std::string_view module_path, std::string_view name);
 
 // True for a local name from the cache index that can only name an entry of

@@ -39,13 +39,25 @@ TEST(ProgramFilePathTest, LocationRule) {
       {"/opt/zevro/zevrowin", "/zevro.ini", "/opt/zevro/zevro.ini"},
       {"/opt/zevro/zevrowin", "", "/opt/zevro"},
       {"/zevrowin", "/zevro.ini", "/zevro.ini"},  // index 0 is never examined
-      {"zevrowin", "/zevro.ini", "/zevro.ini"},
-      {"", "/zevro.ini", "/zevro.ini"},
+      {"/zevrowin", "", ""},
+      // An unknown or relative path names no file, never the root directory.
+      {"zevrowin", "/zevro.ini", "?"},
+      {"", "/zevro.ini", "?"},
+      {"", "", "?"},
       {module(115), "/zevro.dat", "/" + std::string(114, 'd') + "/zevro.dat"},
       {module(116), "/zevro.dat", "/" + std::string(115, 'd') + "?"},
       {module(116), "", "/" + std::string(115, 'd') + "?"},
-      // The buffer holds 127 characters: a longer path loses its tail first.
-      {"/" + std::string(125, 'd') + "/x/zevrowin", "/zevro.ini", "/" + std::string(125, 'd') + "?"},
+      // The buffer holds 127 characters and a zero: a path that fits whole
+      // works; a longer one names no file, not the directory of its first
+      // 127 characters, an ancestor.
+      {"/" + std::string(100, 'd') + "/" + std::string(25, 'x'), "/zevro.ini",
+       "/" + std::string(100, 'd') + "/zevro.ini"},
+      {"/" + std::string(100, 'd') + "/" + std::string(26, 'x'), "/zevro.ini",
+       "/" + std::string(100, 'd') + "?"},
+      {"/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "/zevscan", "/zevro.ini",
+       "/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "?"},
+      {"/" + std::string(125, 'd') + "/x/zevrowin", "/zevro.ini",
+       "/" + std::string(125, 'd') + "/x?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramFilePathFor(c.module, c.name), c.expected) << c.module.size();
