@@ -47,4 +47,20 @@ bool FileExists(Env& env, const std::string& path) {
   return env.Open(path, OpenMode::kReadWrite) != nullptr;
 }
 
+std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path, OpenError* error) {
+  OpenError ignored;
+  if (error == nullptr) error = &ignored;
+  if (NamesNoFile(path)) {
+    *error = OpenError::kNoFile;
+    return nullptr;
+  }
+  return env.OpenWithError(path, OpenMode::kReadWrite, Links::kInsideDirectory, error);
+}
+
+OpenError CacheIndexExists(Env& env, const std::string& path) {
+  OpenError error;
+  OpenCacheIndex(env, path, &error);
+  return error;
+}
+
 }  // namespace zevro

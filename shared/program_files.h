@@ -5,6 +5,7 @@
 #define ZEVRO_SHARED_PROGRAM_FILES_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,17 @@ std::string ProgramFilePath(std::string_view name);
 // True when `path` can be opened for reading and writing (closed again at
 // once); the empty path is true. No message on failure.
 bool FileExists(Env& env, const std::string& path);
+
+// The cache index "fat.db" is only a regular file, and a link there is
+// followed only when its target stays inside the cache directory, so that
+// no name in the cache leads the scan or a removal to another file.
+// OpenCacheIndex opens it in the read-and-write mode of FileExists (it is
+// only read); CacheIndexExists is FileExists for it and tells a failure of
+// the system (kFailed: no file descriptor left, an input/output error)
+// from the absence of a usable cache index (kNoFile).
+std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path,
+                                             OpenError* error = nullptr);
+OpenError CacheIndexExists(Env& env, const std::string& path);
 
 }  // namespace zevro
 
