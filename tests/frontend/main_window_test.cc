@@ -24,7 +24,7 @@ TEST_F(MainWindowTest, SevenButtonsAndTheRuleAtTheirPlaces) {
   EXPECT_EQ(widget->windowTitle(), "Zevro 1.0");
   EXPECT_TRUE(widget->isVisible());
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  EXPECT_EQ(widget->size(), QSize(153 * units.width / 4, 72 * units.height / 8));
+  EXPECT_EQ(widget->size(), QSize(PxX(units, 153), PxY(units, 72)));
   EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
   const ControlExpectation kCache[] = {
@@ -61,8 +61,8 @@ TEST_F(MainWindowTest, PaintsButtonFaceIconAndOnlyTheRuleOfTheGroupBox) {
   // Right of the lower buttons: one rule near the group box's top, and
   // button face below it down to the bottom edge.
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  int x = 150 * units.width / 4;
-  int top = 42 * units.height / 8;
+  int x = PxX(units, 150);
+  int top = PxY(units, 42);
   int rule_rows = 0;
   for (int y = top; y < image.height(); ++y) {
     if (image.pixelColor(x, y) != face) {

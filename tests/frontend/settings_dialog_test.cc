@@ -51,8 +51,8 @@ TEST_F(SettingsDialogTest, TemplateControls) {
     for (int id : {305, 306, 307}) {
       QWidget* edit = GetDlgItem(d, id);
       ASSERT_NE(qobject_cast<QLineEdit*>(edit), nullptr);
-      EXPECT_EQ(edit->x(), 65 * units.width / 4);
-      EXPECT_EQ(edit->width(), 135 * units.width / 4);
+      EXPECT_EQ(edit->x(), PxX(units, 65));
+      EXPECT_EQ(edit->width(), PxX(units, 135));
     }
   });
 }
