@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "frontend/resources/resource_ids.h"
 #include "frontend/resources/resources.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
 #include "platform/gui/qt_bridge.h"
 #include "tests/frontend/front_end_fixture.h"
@@ -161,6 +163,76 @@ TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
   ClickDlgItem(window, 202);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(ended);
+}
+
+TEST_F(MainWindowTest, EachOfTheSevenButtonsDoesItsCommandWhenClicked) {
+  struct Case {
+    int id;
+    std::vector<std::string> dialogs;  // templates of the dialogs it opens
+    std::vector<std::string> boxes;    // texts of its message boxes
+    size_t help_calls;
+    bool ends;
+  };
+  const Case cases[] = {
+      // Nothing is configured: the two commands that start programs ask
+      // for the settings first.
+      {101, {"CONFIGURATION"}, {"Configureer alsjeblieft Zevro !!"}, 0, false},
+      {104, {"CONFIGURATION"}, {"Configureer alsjeblieft Zevro !!"}, 0, false},
+      {102, {"CONFIGURATION"}, {}, 0, false},
+      {103, {}, {"Kopieer alsjeblieft een URL naar het Klembord."}, 0, false},
+      {201, {}, {}, 1, false},
+      {202, {"ABOUTBOX"}, {}, 0, false},
+      {1, {}, {}, 0, true},
+  };
+  SetClipboardText("geen URL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    boxes_.clear();
+    help_calls_.clear();
+    TCacheWindow& window = Start();
+    std::vector<std::string> dialogs;
+    SetExecDialogHook([&](TDialog& d) {
+      dialogs.push_back(d.TemplateName());
+      d.EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(ClickDlgItem(window, c.id));
+    SetExecDialogHook({});
+    EXPECT_EQ(dialogs, c.dialogs);
+    std::vector<std::string> texts;
+    for (const MessageBoxRecord& box : boxes_) texts.push_back(box.text);
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(help_calls_.size(), c.help_calls);
+    EXPECT_EQ(window.HasWindow(), !c.ends);
+  }
+}
+
+TEST_F(MainWindowTest, BareMnemonicLetterPressesAButtonWhileAButtonHasTheFocus) {
+  struct Case {
+    int key;
+    const char* opens;  // template, or nullptr
+    size_t help_calls;
+  };
+  const Case cases[] = {{'A', "ABOUTBOX", 0}, {'I', "CONFIGURATION", 0}, {'H', nullptr, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    help_calls_.clear();
+    TCacheWindow& window = Start();
+    std::vector<std::string> dialogs;
+    SetExecDialogHook([&](TDialog& d) {
+      dialogs.push_back(d.TemplateName());
+      d.EndDialog(IDCANCEL);
+    });
+    // The focus on "&Einde" without pressing it: Tab from the button before.
+    GetDlgItem(window, kHelpButton)->setFocus();
+    SendKey(window, VK_TAB);
+    ASSERT_EQ(WidgetOf(window)->focusWidget(), GetDlgItem(window, 1));
+    SendKey(window, c.key);
+    SetExecDialogHook({});
+    EXPECT_EQ(dialogs,
+              c.opens != nullptr ? std::vector<std::string>{c.opens} : std::vector<std::string>{});
+    EXPECT_EQ(help_calls_.size(), c.help_calls);
+    EXPECT_TRUE(window.HasWindow());
+  }
 }
 
 TEST_F(MainWindowTest, SetupLoadsTheSettingsFile) {
