@@ -6,13 +6,18 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "frontend/resources/resource_ids.h"
 #include "frontend/resources/resources.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
+#include "platform/gui/help_link.h"
+#include "platform/gui/help_viewer.h"
 #include "platform/gui/qt_bridge.h"
 #include "tests/frontend/front_end_fixture.h"
+#include "tests/frontend/help_viewers.h"
 #include "tests/frontend/template_expectations.h"
 
 namespace zevro {
@@ -125,21 +130,39 @@ TEST_F(MainWindowTest, ShippedHelpFileShowsInTheViewer) {
   // The help file the build puts beside the programs.
   std::string shipped = std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevro.hlp";
   ASSERT_TRUE(std::filesystem::exists(shipped));
-  std::filesystem::copy_file(shipped, dir_.path() / "zevro.hlp");
-  SetWinHelpHook({});
-  TCacheWindow& window = Start();
-  ClickDlgItem(window, 201);
-  QTextBrowser* browser = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "zevro_help_viewer") browser = w->findChild<QTextBrowser*>();
-  }
-  ASSERT_NE(browser, nullptr);
-  QString text = browser->toPlainText();
+  std::unique_ptr<QWidget> viewer(MakeHelpViewer(shipped));
+  EXPECT_EQ(viewer->windowTitle(), "Zevro Help");
+  QString text = HelpViewerText(*viewer);
   for (const char* part : {"Begin onderzoek", "Draai Netscape", "Instellen", "Wis URL", "Einde",
                            "klembord"}) {
     EXPECT_TRUE(text.contains(part)) << part;
   }
-  CloseHelpViewer();
+}
+
+TEST_F(MainWindowTest, HelpViewerStaysOpenWhenTheProgramEndsAndComesUpOnce) {
+  std::filesystem::copy_file(std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevro.hlp",
+                             dir_.path() / "zevro.hlp");
+  const std::string help = dir_.dir() + "/zevro.hlp";
+  SetWinHelpHook({});
+  SetHelpViewerProgram(std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevhelp");
+  TCacheWindow& window = Start();
+  ASSERT_TRUE(ClickDlgItem(window, kHelpButton));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(help).size() == 1; }, 30000));
+  const pid_t viewer = HelpViewersOf(help)[0];
+  ASSERT_TRUE(PumpMessagesUntil([&] { return SendHelpRequest(help, kHelpShow); }, 30000));
+  // A second press while it is open starts no other viewer.
+  ASSERT_TRUE(ClickDlgItem(window, kHelpButton));
+  EXPECT_EQ(HelpViewersOf(help), std::vector<pid_t>{viewer});
+  // "&Einde": the program's window and application end; the viewer stays.
+  ASSERT_TRUE(ClickDlgItem(window, 1));
+  EXPECT_FALSE(window.HasWindow());
+  app_.reset();
+  EXPECT_EQ(HelpViewersOf(help), std::vector<pid_t>{viewer});
+  EXPECT_TRUE(SendHelpRequest(help, kHelpShow)) << "the viewer no longer answers";
+  EXPECT_TRUE(WinHelp(nullptr, help, HELP_QUIT, 0));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(help).empty(); }, 30000));
+  SetHelpViewerProgram("");
+  KillHelpViewersOf(help);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {

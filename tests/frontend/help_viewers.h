@@ -1,0 +1,47 @@
+// The help viewer processes of a help file, found in /proc: a process whose
+// program name ends in "zevhelp" and whose one argument is the file.
+#ifndef ZEVRO_TESTS_FRONTEND_HELP_VIEWERS_H_
+#define ZEVRO_TESTS_FRONTEND_HELP_VIEWERS_H_
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace zevro {
+
+inline std::vector<pid_t> HelpViewersOf(const std::string& help_file) {
+  std::vector<pid_t> pids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> argv;
+    for (size_t at = 0; at < cmdline.size();) {
+      size_t end = cmdline.find('\0', at);
+      if (end == std::string::npos) end = cmdline.size();
+      argv.push_back(cmdline.substr(at, end - at));
+      at = end + 1;
+    }
+    if (argv.size() == 2 && argv[0].ends_with("zevhelp") && argv[1] == help_file) {
+      pids.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+    }
+  }
+  return pids;
+}
+
+// Ends every viewer of the file that is left (by its id).
+inline void KillHelpViewersOf(const std::string& help_file) {
+  for (pid_t pid : HelpViewersOf(help_file)) kill(pid, SIGTERM);
+}
+
+}  // namespace zevro
+
+#endif  // ZEVRO_TESTS_FRONTEND_HELP_VIEWERS_H_
