@@ -3,13 +3,13 @@
 #ifndef ZEVRO_TESTS_FRONTEND_HELP_VIEWERS_H_
 #define ZEVRO_TESTS_FRONTEND_HELP_VIEWERS_H_
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,15 @@ inline std::vector<pid_t> HelpViewersOf(const std::string& help_file) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain calls: a process that ends meanwhile fails the read
+    // (ESRCH), which is no error here.
+    std::string cmdline;
+    int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+      cmdline.append(buf, static_cast<size_t>(n));
+    close(fd);
     std::vector<std::string> argv;
     for (size_t at = 0; at < cmdline.size();) {
       size_t end = cmdline.find('\0', at);
