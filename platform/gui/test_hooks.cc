@@ -95,50 +95,30 @@ void SendKey(TWindow& window, int virtual_key, unsigned held) {
   if (held & kShiftKey) modifiers |= Qt::ShiftModifier;
   if (held & kControlKey) modifiers |= Qt::ControlModifier;
   if (held & kAltKey) modifiers |= Qt::AltModifier;
+  struct NamedKey {
+    int virtual_key;
+    Qt::Key key;
+    const char* text;  // what the key types
+  };
+  static constexpr NamedKey kNamedKeys[] = {
+      {VK_BACK, Qt::Key_Backspace, "\b"}, {VK_TAB, Qt::Key_Tab, "\t"},
+      {VK_RETURN, Qt::Key_Return, "\r"},  {VK_ESCAPE, Qt::Key_Escape, "\x1b"},
+      {VK_END, Qt::Key_End, ""},          {VK_HOME, Qt::Key_Home, ""},
+      {VK_LEFT, Qt::Key_Left, ""},        {VK_RIGHT, Qt::Key_Right, ""},
+      {VK_INSERT, Qt::Key_Insert, ""},    {VK_DELETE, Qt::Key_Delete, "\x7f"},
+  };
   int key = virtual_key;
   QString text;
-  switch (virtual_key) {
-    case VK_BACK:
-      key = Qt::Key_Backspace;
-      text = QStringLiteral("\b");
-      break;
-    case VK_TAB:
-      key = Qt::Key_Tab;
-      text = QStringLiteral("\t");
-      break;
-    case VK_RETURN:
-      key = Qt::Key_Return;
-      text = QStringLiteral("\r");
-      break;
-    case VK_ESCAPE:
-      key = Qt::Key_Escape;
-      text = QStringLiteral("\x1b");
-      break;
-    case VK_END:
-      key = Qt::Key_End;
-      break;
-    case VK_HOME:
-      key = Qt::Key_Home;
-      break;
-    case VK_LEFT:
-      key = Qt::Key_Left;
-      break;
-    case VK_RIGHT:
-      key = Qt::Key_Right;
-      break;
-    case VK_INSERT:
-      key = Qt::Key_Insert;
-      break;
-    case VK_DELETE:
-      key = Qt::Key_Delete;
-      text = QStringLiteral("\x7f");
-      break;
-    default:
-      if ((held & (kControlKey | kAltKey)) == 0 && virtual_key > 0x20 && virtual_key < 0x7F) {
-        QChar c(virtual_key);
-        text = (held & kShiftKey) ? QString(c.toUpper()) : QString(c.toLower());
-      }
-      break;
+  bool named = false;
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.virtual_key != virtual_key) continue;
+    key = k.key;
+    text = QString::fromLatin1(k.text);
+    named = true;
+  }
+  if (!named && (held & (kControlKey | kAltKey)) == 0 && virtual_key > 0x20 && virtual_key < 0x7F) {
+    QChar c(virtual_key);
+    text = (held & kShiftKey) ? QString(c.toUpper()) : QString(c.toLower());
   }
   QPointer<QWindow> guard = handle;
   qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);

@@ -25,6 +25,14 @@ namespace {
 
 using MainWindowTest = FrontEndTest;
 
+// Notes the template of every dialog that opens and cancels it.
+void CancelEveryDialog(std::vector<std::string>& opened) {
+  SetExecDialogHook([&opened](TDialog& d) {
+    opened.push_back(d.TemplateName());
+    d.EndDialog(IDCANCEL);
+  });
+}
+
 TEST_F(MainWindowTest, SevenButtonsAndTheRuleAtTheirPlaces) {
   TCacheWindow& window = Start();
   QWidget* widget = WidgetOf(window);
@@ -214,10 +222,7 @@ TEST_F(MainWindowTest, EachOfTheSevenButtonsDoesItsCommandWhenClicked) {
     help_calls_.clear();
     TCacheWindow& window = Start();
     std::vector<std::string> dialogs;
-    SetExecDialogHook([&](TDialog& d) {
-      dialogs.push_back(d.TemplateName());
-      d.EndDialog(IDCANCEL);
-    });
+    CancelEveryDialog(dialogs);
     EXPECT_TRUE(ClickDlgItem(window, c.id));
     SetExecDialogHook({});
     EXPECT_EQ(dialogs, c.dialogs);
@@ -241,10 +246,7 @@ TEST_F(MainWindowTest, BareMnemonicLetterPressesAButtonWhileAButtonHasTheFocus) 
     help_calls_.clear();
     TCacheWindow& window = Start();
     std::vector<std::string> dialogs;
-    SetExecDialogHook([&](TDialog& d) {
-      dialogs.push_back(d.TemplateName());
-      d.EndDialog(IDCANCEL);
-    });
+    CancelEveryDialog(dialogs);
     // The focus on "&Einde" without pressing it: Tab from the button before.
     GetDlgItem(window, kHelpButton)->setFocus();
     SendKey(window, VK_TAB);
