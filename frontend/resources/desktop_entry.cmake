@@ -1,6 +1,6 @@
 # Writes the desktop entry zevrowin.desktop for the program directory DIR
 # from TEMPLATE into OUT. DIR is made absolute (relative to the current
-# directory) and written as the Desktop Entry Specification wants it:
+# directory) and written as the freedesktop.org desktop entry format wants it:
 # - Path= and Icon= are string values: backslash, newline, tab and carriage
 #   return are escaped as \\, \n, \t and \r;
 # - Exec= holds the program as one quoted argument: inside the double

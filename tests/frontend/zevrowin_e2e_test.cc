@@ -70,8 +70,8 @@ TEST(ZevrowinTest, DesktopEntryAndIconBesideThePrograms) {
             0xFF000000u | CacheIcon().palette[0]);
 }
 
-// The value of `key` in the entry, with the string escapes of the Desktop
-// Entry Specification undone (\s \n \t \r \\).
+// The value of `key` in the entry, with the string escapes of the
+// freedesktop.org desktop entry format undone (\s \n \t \r \\).
 std::optional<std::string> DesktopValue(const std::string& entry, const std::string& key) {
   std::istringstream lines(entry);
   for (std::string line; std::getline(lines, line);) {
