@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   chromium strace util-linux binutils
   xvfb xdotool desktop-file-utils
+  libdb1-compat
 )
 
 missing=()
