@@ -75,13 +75,13 @@ void SaveFrontEndSettings(Env& env, std::string_view module_path, const Settings
   auto write = [&](std::string_view key, std::string_view value) {
     if (!path.empty()) WritePrivateProfileString(env, kSettingsSection, key, value, path);
   };
-  settings.cache_directory = form.cache_directory.substr(0, kMaxPathSetting);
+  settings.cache_directory = form.cache_directory;
   StripTrailingBackslashes(settings.cache_directory);
   write(kCacheDirectoryWriteKey, settings.cache_directory);
-  settings.result_directory = form.result_directory.substr(0, kMaxPathSetting);
+  settings.result_directory = form.result_directory;
   StripTrailingBackslashes(settings.result_directory);
   write(kResultDirectoryWriteKey, settings.result_directory);
-  settings.browser_path = form.browser_path.substr(0, kMaxPathSetting);
+  settings.browser_path = form.browser_path;
   write(kBrowserPathKey, settings.browser_path);
   const std::pair<std::string_view, unsigned> options[] = {
       {kShowTypeKey, form.show_type},
