@@ -6,10 +6,13 @@
 // directory too long for the location rule, and no /proc. The whole tree
 // is listed with sizes and hashes before and after each attack; nothing but
 // the system's own files of that attack may differ.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,7 +66,8 @@ class Tree {
   fs::path Cache(const std::string& name = "") const { return dir_.cache_dir() / name; }
   fs::path Outside() const { return Root() / "outside"; }
   std::string Q(const fs::path& path) const { return "'" + path.string() + "'"; }
-  const std::string& Stderr() const { return dir_.stderr_text(); }
+  // Standard error of the last run; every run writes it to ROOT/stderr.
+  std::string Stderr() const { return ReadFile(Root() / "stderr"); }
   TempProgramDir& dir() { return dir_; }
 
   // The settings file beside the programs.
@@ -75,6 +79,28 @@ class Tree {
   }
   // zevscan with the cache below ROOT as its argument.
   int Scan(const std::string& prefix = "") { return dir_.Run(Q(Root()), prefix); }
+  // zevscan with at most `limit` file descriptors and none but the
+  // standard ones inherited (a test runner may hold more open).
+  int ScanWithDescriptorLimit(rlim_t limit) {
+    const std::string program = Prog("zevscan").string();
+    const std::string root = Root().string();
+    const std::string err = (Root() / "stderr").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 2) < 0 || chdir(root.c_str()) != 0) _exit(127);
+      close_range(3, ~0U, 0);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const struct rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_NOFILE, &rl);
+      execl(program.c_str(), program.c_str(), root.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // The helper on the front end's logic, with the program directory's
   // front end as its module.
   int Helper(const std::string& args, const std::string& prefix = "") {
@@ -496,7 +522,7 @@ const Attack kAttacks[] = {
     {"TooFewFileDescriptors",
      "9.11",
      [](Tree&) {},
-     [](Tree& t) { return t.Scan("sh -c 'ulimit -n 4 && exec \"$0\" \"$@\"'"); },
+     [](Tree& t) { return t.ScanWithDescriptorLimit(4); },
      2,
      {"prog/zevro.pro"},
      [](Tree& t) { EXPECT_EQ(t.Stderr(), FailureLine(t.Cache("fat.db"))); }},
