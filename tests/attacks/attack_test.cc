@@ -38,6 +38,14 @@ using namespace std::string_literals;
 
 // What a run returns when the situation cannot be built on this machine.
 constexpr int kCannotBuild = 99;
+// The sanitizers' runtime needs file descriptors and /proc of its own (it
+// reads its options from /proc/self/environ): attacks that take those away
+// are built only without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerRuntime = true;
+#else
+constexpr bool kSanitizerRuntime = false;
+#endif
 constexpr char kAsNobody[] = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 // A watchdog for runs that once blocked for ever.
 constexpr char kWatchdog[] = "timeout 60";
@@ -108,10 +116,9 @@ class Tree {
   }
   std::string FrontEnd() const { return Q(Prog("zevrowin")); }
   // zevscan stopped after its first read of the cache index.
-  std::unique_ptr<PausedRun> PausedScan(const std::string& strace_options = "") {
+  std::unique_ptr<PausedRun> PausedScan() {
     return std::make_unique<PausedRun>(Root().string(), Q(Prog("zevscan")) + " " + Q(Root()),
-                                       Cache("fat.db").string(), 1, (Root() / "stderr").string(),
-                                       strace_options);
+                                       Cache("fat.db").string(), 1, (Root() / "stderr").string());
   }
 
  private:
@@ -384,7 +391,8 @@ const Attack kAttacks[] = {
      1,
      {}},
 
-    // A second scan from one program directory, the executable unreadable.
+    // A second scan from one program directory by a user who may not read
+    // the executable, while a first one runs.
     {"SecondScanWithAnExecutableThatMayNotBeRead", "9.6",
      [](Tree& t) {
        fs::permissions(t.Prog("zevscan"), fs::perms(0711));
@@ -393,7 +401,7 @@ const Attack kAttacks[] = {
      },
      [](Tree& t) {
        if (geteuid() != 0) return kCannotBuild;
-       auto first = t.PausedScan("-u nobody");
+       auto first = t.PausedScan();
        EXPECT_TRUE(first->WaitForStop());
        const int second = t.Scan(kAsNobody);
        EXPECT_EQ(first->Finish(), 0);
@@ -522,7 +530,7 @@ const Attack kAttacks[] = {
     {"TooFewFileDescriptors",
      "9.11",
      [](Tree&) {},
-     [](Tree& t) { return t.ScanWithDescriptorLimit(4); },
+     [](Tree& t) { return kSanitizerRuntime ? kCannotBuild : t.ScanWithDescriptorLimit(4); },
      2,
      {"prog/zevro.pro"},
      [](Tree& t) { EXPECT_EQ(t.Stderr(), FailureLine(t.Cache("fat.db"))); }},
@@ -565,7 +573,7 @@ const Attack kAttacks[] = {
        OpenToAnotherUser(t);
      },
      [](Tree& t) {
-       if (geteuid() != 0) return kCannotBuild;
+       if (geteuid() != 0 || kSanitizerRuntime) return kCannotBuild;
        return t.Scan(std::string(kAsNobody) + kWithoutProc + "exec \"$0\" \"$@\"'");
      },
      0, kScanFiles,
@@ -576,7 +584,7 @@ const Attack kAttacks[] = {
      "10.5",
      OpenToAnotherUser,
      [](Tree& t) {
-       if (geteuid() != 0) return kCannotBuild;
+       if (geteuid() != 0 || kSanitizerRuntime) return kCannotBuild;
        // Started by a relative name from a directory that is gone.
        return t.dir().RunShell(std::string(kAsNobody) + kWithoutProc +
                                "mkdir gone && cd gone && rmdir ../gone && "

@@ -248,6 +248,10 @@ TEST_F(PosixEnvTest, OpenTellsAFailureFromAnAbsentFile) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // One open first: the sanitizers' checks of a first call need a
+    // descriptor of their own.
+    OpenError warm;
+    PosixEnv().OpenWithError(dir_ + "/file", OpenMode::kReadOnly, Links::kFollow, &warm);
     struct rlimit limit = {0, 0};
     setrlimit(RLIMIT_NOFILE, &limit);
     OpenError present, absent;

@@ -26,16 +26,14 @@ void Nap() {
 }  // namespace
 
 PausedRun::PausedRun(const std::string& directory, const std::string& command,
-                     const std::string& file, int read, const std::string& stderr_path,
-                     const std::string& strace_options)
+                     const std::string& file, int read, const std::string& stderr_path)
     : log_path_(stderr_path + ".strace") {
   const std::string line =
       "cd '" + directory +
       "' && exec env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "
       "strace -f -qq -o '" +
-      log_path_ + "' " + strace_options +
-      " -e trace=pread64 -e inject=pread64:signal=STOP:when=" + std::to_string(read) + " -P '" +
-      file + "' " + command + " 2>'" + stderr_path + "'";
+      log_path_ + "' -e trace=pread64 -e inject=pread64:signal=STOP:when=" + std::to_string(read) +
+      " -P '" + file + "' " + command + " 2>'" + stderr_path + "'";
   strace_ = fork();
   if (strace_ == 0) {
     execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));

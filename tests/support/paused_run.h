@@ -14,13 +14,11 @@ namespace zevro {
 
 class PausedRun {
  public:
-  // Starts `command` (a shell command line whose last word list is the
-  // program and its arguments) from `directory` with no display, standard
-  // error into `stderr_path`, stopping after read number `read` (1-based)
-  // of `file`. `strace_options` are given to strace as well (e.g. "-u
-  // nobody" to run the program as that user).
+  // Starts `command` (a program and its arguments, quoted for the shell)
+  // from `directory` with no display, standard error into `stderr_path`,
+  // stopping after read number `read` (1-based) of `file`.
   PausedRun(const std::string& directory, const std::string& command, const std::string& file,
-            int read, const std::string& stderr_path, const std::string& strace_options = "");
+            int read, const std::string& stderr_path);
   ~PausedRun();
   PausedRun(const PausedRun&) = delete;
   PausedRun& operator=(const PausedRun&) = delete;
