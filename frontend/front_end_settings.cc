@@ -48,13 +48,11 @@ FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path) {
 
 bool ProbeDirectory(Env& env, const std::string& directory) {
   std::string probe = directory + std::string(kProbeFileName);
+  // A probe left behind is replaced: removed first (a link as a link), then
+  // created anew, exclusively, so that an entry put there in between by
+  // someone else is never written through; only the file created is removed.
   env.Delete(probe);
-  std::unique_ptr<WritableFile> file = env.Create(probe);
-  if (file == nullptr) return false;
-  file->Close();
-  file.reset();
-  env.Delete(probe);
-  return true;
+  return env.CreateProbe(probe);
 }
 
 void StripTrailingBackslashes(std::string& text) {

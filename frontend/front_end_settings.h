@@ -44,8 +44,10 @@ FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path);
 
 // True when the probe file could be created in `directory` (the text as
 // typed, followed by "/smurtz.iad"). The probe is deleted again at once; an
-// entry of that name left behind is removed first, so that the creation
-// never writes through a link.
+// entry of that name left behind is removed first. The probe is created
+// exclusively and never through a link, and only the file created is
+// deleted, so that an entry that another user puts there meanwhile is
+// neither written nor removed.
 bool ProbeDirectory(Env& env, const std::string& directory);
 
 // Removes trailing '/' while the text is longer than three characters.

@@ -32,7 +32,9 @@ inline constexpr std::string_view kBrowserPathPrompt = "Vul hier het pad van NET
 inline constexpr size_t kMaxPathSetting = 80;
 
 // Reads a path value of the section, cut to its first 80 characters; the
-// default (cut the same way) when the file or key is missing.
+// default, whole, when the file or key is missing (a default cut to 80
+// characters would name another directory). Either ends at its first zero
+// byte.
 std::string ReadPathSetting(Env& env, const std::string& settings_path, std::string_view key,
                             std::string_view default_value);
 
