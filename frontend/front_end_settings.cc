@@ -11,16 +11,6 @@ namespace {
 constexpr std::string_view kDirectoryNotFound = "Map niet gevonden:\r";
 constexpr std::string_view kFileNotFound = "Bestand niet gevonden:\r";
 
-// A path value of the settings file. A value found in the file is cut to 80
-// characters; the default is kept whole, so that a long program directory is
-// not turned into the name of another directory.
-std::string ReadPath(Env& env, const std::string& path, std::string_view key,
-                     const std::string& default_value) {
-  std::string text = GetPrivateProfileString(env, kSettingsSection, key, default_value, path);
-  if (text != default_value && text.size() > kMaxPathSetting) text.resize(kMaxPathSetting);
-  return text;
-}
-
 }  // namespace
 
 std::string SettingsFilePath(std::string_view module_path) {
@@ -40,9 +30,11 @@ FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path) {
     return settings;
   }
   settings.configured = true;
-  settings.cache_directory = ReadPath(env, path, kCacheDirectoryKey, settings.cache_directory);
-  settings.result_directory = ReadPath(env, path, kResultDirectoryKey, settings.result_directory);
-  settings.browser_path = ReadPath(env, path, kBrowserPathKey, settings.browser_path);
+  settings.cache_directory =
+      ReadPathSetting(env, path, kCacheDirectoryKey, settings.cache_directory);
+  settings.result_directory =
+      ReadPathSetting(env, path, kResultDirectoryKey, settings.result_directory);
+  settings.browser_path = ReadPathSetting(env, path, kBrowserPathKey, settings.browser_path);
   return settings;
 }
 

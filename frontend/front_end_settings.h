@@ -39,7 +39,7 @@ std::string SettingsFilePath(std::string_view module_path);
 
 // The start-up values: the prompts and the program directory, then, when the
 // settings file exists (opens for reading and writing), the three paths
-// from it (each cut to 80 characters) and Configured.
+// from it (whole, as ReadPathSetting reads them) and Configured.
 FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path);
 
 // True when the probe file could be created in `directory` (the text as

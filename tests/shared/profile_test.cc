@@ -101,12 +101,12 @@ TEST(ProfileTest, ValueEndsAtItsFirstZeroByte) {
   EXPECT_EQ(env.File("/zevro.ini").find("/etc"), std::string::npos);
 }
 
-// A value from the file is cut at 80 characters; a default is kept whole,
-// since a cut one would name another directory.
-TEST(ProfileTest, PathSettingsAreCutAt80) {
+// Path values are used whole, from the file and as defaults alike: a path
+// cut to 80 characters would name another directory.
+TEST(ProfileTest, PathSettingsAreUsedWhole) {
   MemEnv env;
   env.SetFile("/zevro.ini", "[Zevro]\r\nCache directory=" + std::string(90, 'c') + "\r\n");
-  EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kCacheDirectoryKey, "d"), std::string(80, 'c'));
+  EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kCacheDirectoryKey, "d"), std::string(90, 'c'));
   EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kResultDirectoryKey, std::string(85, 'r')),
             std::string(85, 'r'));
   EXPECT_EQ(ReadPathSetting(env, "/missing.ini", kResultDirectoryKey, std::string(85, 'r')),
