@@ -13,10 +13,11 @@
 #endif
 
 int main(int argc, char** argv) {
-  zevro::InstanceLock lock;
+  const std::string module_path = zevro::ModuleFileName();
+  zevro::InstanceLock lock(module_path);
   zevro::RunSetup setup;
   setup.env = &zevro::PosixEnv();
-  setup.module_path = zevro::ModuleFileName();
+  setup.module_path = module_path;
   for (int i = 1; i < argc; ++i) setup.arguments.emplace_back(argv[i]);
   setup.previous_instance = lock.previous_instance();
   setup.message_box = [](std::string_view text, std::string_view caption, unsigned type) {
