@@ -22,7 +22,7 @@ namespace {
 
 // Runs `argv` with its output to /dev/null. posix_spawn, not fork: a forked
 // child's peak memory would count the pages of this process.
-std::optional<ExportRun> RunChild(std::vector<std::string> words) {
+std::optional<ChildResult> RunChild(std::vector<std::string> words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -38,7 +38,8 @@ std::optional<ExportRun> RunChild(std::vector<std::string> words) {
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return ExportRun{elapsed.count(), usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return ChildResult{elapsed.count(), usage.ru_maxrss,
+                     WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 class DropRecords final : public exporter::ListingVisitor {
@@ -77,7 +78,7 @@ std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory) {
   return ReadOnlyRun{elapsed.count(), visitor.records};
 }
 
-std::optional<ExportRun> RunExporter(const std::vector<std::string>& args) {
+std::optional<ChildResult> RunExporter(const std::vector<std::string>& args) {
   std::vector<std::string> words = {ZEVEXPORT_PATH};
   words.insert(words.end(), args.begin(), args.end());
   return RunChild(words);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/scan/scan_bench.h"
+
 namespace zevro::bench {
 
 // Writes a used cache of `records` records (no cached files) through the
@@ -24,14 +26,9 @@ struct ReadOnlyRun {
 };
 std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory);
 
-struct ExportRun {
-  double seconds = 0;
-  int64_t max_rss_kib = 0;  // the child's peak resident memory
-  int status = -1;
-};
-
-// Runs `zevexport args` with its output to /dev/null.
-std::optional<ExportRun> RunExporter(const std::vector<std::string>& args);
+// Runs `zevexport args` with its output to /dev/null: its time, peak memory
+// and exit status.
+std::optional<ChildResult> RunExporter(const std::vector<std::string>& args);
 
 }  // namespace zevro::bench
 

@@ -39,8 +39,8 @@ int Fail(const char* what) {
 }
 
 // The fastest of a few runs of zevexport and the highest memory peak.
-std::optional<zevro::bench::ExportRun> BestRun(const std::vector<std::string>& args) {
-  std::optional<zevro::bench::ExportRun> best;
+std::optional<zevro::bench::ChildResult> BestRun(const std::vector<std::string>& args) {
+  std::optional<zevro::bench::ChildResult> best;
   for (int i = 0; i < kRepeats; ++i) {
     const auto run = zevro::bench::RunExporter(args);
     if (!run || run->status != 0) return std::nullopt;

@@ -156,9 +156,7 @@ Pairs WithoutRestOfChain(const std::vector<Placed>& pairs, uint64_t bucket, uint
 class DamagedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string message;
-    if (!dbcache::LibraryAvailable(&message))
-      GTEST_SKIP() << "needs the DB 1.85 library: " << message;
+    ZEVRO_SKIP_WITHOUT_DB185();
     dbcache::UsedCacheOptions options;
     options.records = 2500;
     options.big = 0;  // the library's reading of a cut big pair is undefined

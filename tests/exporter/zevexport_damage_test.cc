@@ -18,18 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using cachegen::TempDir;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
 TEST(ZevexportDamageTest, NoCacheIndex) {
   TempDir dir;
   fs::create_directories(dir.path() + "/dir/fat.db");  // a directory of that name
@@ -46,10 +34,7 @@ TEST(ZevexportDamageTest, NoCacheIndex) {
 class DamagedIndexTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string message;
-    if (!dbcache::LibraryAvailable(&message)) {
-      GTEST_SKIP() << "needs the DB 1.85 library: " << message;
-    }
+    ZEVRO_SKIP_WITHOUT_DB185();
     dbcache::UsedCacheOptions options;
     options.records = 1500;
     options.cached_files = false;
@@ -147,30 +132,8 @@ TEST(ZevexportUsageTest, HelpExplainsEverything) {
   EXPECT_NE(top.out.find("list"), std::string::npos);
   const RunResult list = RunZevexport({"list", "--help"});
   EXPECT_EQ(list.status, 0);
-  for (const char* word : {"url",
-                           "local_name",
-                           "file_exists",
-                           "content_type",
-                           "content_encoding",
-                           "charset",
-                           "method",
-                           "post",
-                           "content_length",
-                           "last_modified",
-                           "last_modified_stored",
-                           "last_accessed",
-                           "last_accessed_stored",
-                           "expires",
-                           "expires_stored",
-                           "file_size",
-                           "status",
-                           "page",
-                           "offset",
-                           "--stale",
-                           "--format",
-                           "RFC 4180",
-                           "UTF-8",
-                           "Afsluitstatus"}) {
+  for (const char* name : kColumnNames) EXPECT_NE(list.out.find(name), std::string::npos) << name;
+  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Afsluitstatus"}) {
     EXPECT_NE(list.out.find(word), std::string::npos) << word;
   }
 }

@@ -170,14 +170,22 @@ std::vector<std::vector<std::string>> ParseTsv(const std::string& text) {
   return rows;
 }
 
-std::vector<nlohmann::ordered_json> ParseJsonLines(const std::string& text) {
-  std::vector<nlohmann::ordered_json> rows;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    rows.push_back(nlohmann::ordered_json::parse(text.substr(at, end - at), nullptr, false));
+    lines.push_back(text.substr(at, end - at));
     at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<nlohmann::ordered_json> ParseJsonLines(const std::string& text) {
+  std::vector<nlohmann::ordered_json> rows;
+  for (const std::string& line : Lines(text)) {
+    rows.push_back(nlohmann::ordered_json::parse(line, nullptr, false));
   }
   return rows;
 }

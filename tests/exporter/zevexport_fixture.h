@@ -8,6 +8,27 @@
 
 namespace zevro::exporter {
 
+// The column names zevexport list writes, in order, as its users see them.
+inline constexpr const char* kColumnNames[] = {"url",
+                                               "local_name",
+                                               "file_exists",
+                                               "content_type",
+                                               "content_encoding",
+                                               "charset",
+                                               "method",
+                                               "post",
+                                               "content_length",
+                                               "last_modified",
+                                               "last_modified_stored",
+                                               "last_accessed",
+                                               "last_accessed_stored",
+                                               "expires",
+                                               "expires_stored",
+                                               "file_size",
+                                               "status",
+                                               "page",
+                                               "offset"};
+
 struct RunResult {
   int status = -1;  // the exit status, or -1 when it did not exit
   std::string out;
@@ -28,6 +49,9 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* ok
 
 // The rows of tab-separated text with \\ \t \n \r escapes.
 std::vector<std::vector<std::string>> ParseTsv(const std::string& text);
+
+// The lines of `text`, without their LF.
+std::vector<std::string> Lines(const std::string& text);
 
 // One JSON object per line.
 std::vector<nlohmann::ordered_json> ParseJsonLines(const std::string& text);

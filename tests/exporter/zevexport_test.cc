@@ -22,26 +22,6 @@ namespace fs = std::filesystem;
 using cachegen::TempDir;
 using nlohmann::ordered_json;
 
-constexpr const char* kColumnNames[] = {"url",
-                                        "local_name",
-                                        "file_exists",
-                                        "content_type",
-                                        "content_encoding",
-                                        "charset",
-                                        "method",
-                                        "post",
-                                        "content_length",
-                                        "last_modified",
-                                        "last_modified_stored",
-                                        "last_accessed",
-                                        "last_accessed_stored",
-                                        "expires",
-                                        "expires_stored",
-                                        "file_size",
-                                        "status",
-                                        "page",
-                                        "offset"};
-
 ordered_json Text(const std::optional<std::string>& text) {
   return text ? ordered_json(AnsiToUtf8(*text)) : ordered_json(nullptr);
 }
@@ -86,10 +66,7 @@ ordered_json WithoutPlace(ordered_json row) {
 class ZevexportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string message;
-    if (!dbcache::LibraryAvailable(&message)) {
-      GTEST_SKIP() << "needs the DB 1.85 library: " << message;
-    }
+    ZEVRO_SKIP_WITHOUT_DB185();
     dbcache::UsedCacheOptions options;
     options.records = 2000;
     options.seed = 21;
