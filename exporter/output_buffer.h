@@ -13,6 +13,7 @@ namespace zevro::exporter {
 class OutputBuffer {
  public:
   void Append(std::string_view bytes) {
+    if (bytes.empty()) return;
     Reserve(bytes.size());
     std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
     size_ += bytes.size();

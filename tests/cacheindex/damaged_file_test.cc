@@ -165,8 +165,8 @@ class DamagedFileTest : public ::testing::Test {
     ASSERT_TRUE(dbcache::WriteUsedCache(dir_.path(), options, &error)) << error;
     path_ = dir_.path() + "/fat.db";
     bytes_ = ReadFile(path_);
-    original_ = dbcache::LibraryPairs(path_);
-    ASSERT_EQ(ReaderPairs(bytes_), original_);
+    intact_ = dbcache::LibraryPairs(path_);
+    ASSERT_EQ(ReaderPairs(bytes_), intact_);
   }
 
   // What the library itself returns for `bytes`.
@@ -178,7 +178,7 @@ class DamagedFileTest : public ::testing::Test {
   TempDir dir_;
   std::string path_;
   std::string bytes_;
-  Pairs original_;
+  Pairs intact_;
 };
 
 TEST_F(DamagedFileTest, TruncatedFile) {
@@ -191,7 +191,7 @@ TEST_F(DamagedFileTest, TruncatedFile) {
     std::vector<Damage> damage;
     const Pairs read = ReaderPairs(cut, &damage);
     EXPECT_EQ(read, LibraryPairsOf(cut));
-    EXPECT_LT(read.size(), original_.size());
+    EXPECT_LT(read.size(), intact_.size());
     EXPECT_FALSE(damage.empty());
     for (const Damage& d : damage) {
       EXPECT_TRUE(d.kind == DamageKind::kBucketsPastEnd || d.kind == DamageKind::kPagePastEnd)
@@ -227,7 +227,7 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
     std::string changed = bytes_;
     PutBig32(changed, c.field, c.value);
     std::vector<Damage> damage;
-    EXPECT_EQ(ReaderPairs(changed, &damage), original_);
+    EXPECT_EQ(ReaderPairs(changed, &damage), intact_);
     EXPECT_EQ(KindsOf(damage), c.damage);
   }
   // Bucket size and its log2 both wrong: the usual 4096 is taken.
@@ -235,7 +235,7 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
   PutBig32(both, kBucketSizeField, 0);
   PutBig32(both, kBucketShiftField, 99);
   std::vector<Damage> damage;
-  EXPECT_EQ(ReaderPairs(both, &damage), original_);
+  EXPECT_EQ(ReaderPairs(both, &damage), intact_);
   ASSERT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kBucketSize});
   EXPECT_EQ(damage[0].value, 4096u);
 
@@ -245,7 +245,7 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
   PutBig32(many, kMaxBucketField, 0x7FFFFFFF);
   damage.clear();
   const Pairs read = ReaderPairs(many, &damage);
-  for (const auto& [key, data] : original_) EXPECT_EQ(read.at(key), data);
+  for (const auto& [key, data] : intact_) EXPECT_EQ(read.at(key), data);
   ASSERT_FALSE(damage.empty());
   EXPECT_EQ(damage.back().kind, DamageKind::kBucketsPastEnd);
   EXPECT_EQ(damage.back().value2, 0x7FFFFFFFu);
@@ -286,14 +286,14 @@ TEST_F(DamagedFileTest, HeaderInOtherByteOrders) {
   }
   for (size_t at = 196; at < 260; at += 2) std::swap(little[at], little[at + 1]);
   std::vector<Damage> damage;
-  EXPECT_EQ(ReaderPairs(little, &damage), original_);
+  EXPECT_EQ(ReaderPairs(little, &damage), intact_);
   EXPECT_TRUE(damage.empty());
 
   // An unknown page byte order: the pages are read little-endian.
   std::string order = bytes_;
   PutBig32(order, 8, 999);
   damage.clear();
-  EXPECT_EQ(ReaderPairs(order, &damage), original_);
+  EXPECT_EQ(ReaderPairs(order, &damage), intact_);
   EXPECT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kByteOrder});
 }
 
@@ -325,7 +325,7 @@ TEST_F(DamagedFileTest, LoopInAnOverflowChain) {
   Put16(back, x + 2 * (n + 3u), static_cast<uint16_t>(free_bytes - 4));
   Put16(back, x + 2 * (n + 4u), lowest);
   damage.clear();
-  EXPECT_EQ(ReaderPairs(back, &damage), original_);
+  EXPECT_EQ(ReaderPairs(back, &damage), intact_);
   ASSERT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kPageSeen});
   EXPECT_EQ(damage[0].page, chain->first);
   EXPECT_EQ(damage[0].from_page, chain->second);
@@ -373,7 +373,7 @@ TEST_F(DamagedFileTest, PageWithABrokenOffsetTable) {
   std::string order = bytes_;
   Put16(order, chain->first * kPage + 2, 2);
   damage.clear();
-  Pairs expected = original_;
+  Pairs expected = intact_;
   for (const Placed& p : pairs) {
     if (p.where.page == chain->first) expected.erase(p.key);
   }

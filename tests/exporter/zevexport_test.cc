@@ -98,8 +98,8 @@ TEST_F(ZevexportTest, ListsEveryLiveRecordAsTheLibraryHasIt) {
   std::set<std::string> library_urls;
   for (const auto& [key, data] : dbcache::LibraryPairs(dir_.path() + "/fat.db")) {
     if (key.starts_with("INT_")) continue;
-    const uint32_t url_length =
-        static_cast<unsigned char>(key[4]) | static_cast<unsigned char>(key[5]) << 8;
+    const uint32_t url_length = uint32_t{static_cast<unsigned char>(key[4])} |
+                                uint32_t{static_cast<unsigned char>(key[5])} << 8;
     library_urls.insert(AnsiToUtf8(key.substr(8, url_length - 1)));
   }
   std::set<std::string> listed_urls;
