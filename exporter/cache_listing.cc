@@ -57,7 +57,7 @@ ListingResult ListCache(Env& env, const std::string& cache_directory,
     result.status = ListingStatus::kNoIndex;
     return result;
   }
-  visitor.OnStart(*size);
+  visitor.OnStart(result.index_path, *size);
   FileSource source(std::move(file), *size);
   Lister lister(files, visitor);
   result.summary = cacheindex::ReadCacheIndex(source, options, lister);

@@ -14,7 +14,8 @@
 
 namespace zevro::exporter {
 
-// One record with everything known about it.
+// One record with everything known about it; valid during the call that
+// hands it over only.
 struct ListedRecord {
   const cacheindex::CacheRecord& record;
   const cacheindex::RecordLocation& where;
@@ -30,8 +31,9 @@ class ListingVisitor {
   virtual void OnDamage(const cacheindex::Damage& damage) = 0;
   // Pages read so far of `total`.
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
-  // Called once before the first record: the size of the cache index.
-  virtual void OnStart(uint64_t /*index_bytes*/) {}
+  // Called once before anything else, when the cache index is open: its
+  // path (its name as found on disk) and size.
+  virtual void OnStart(const std::string& /*index_path*/, uint64_t /*index_bytes*/) {}
 };
 
 enum class ListingStatus {

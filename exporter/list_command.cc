@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "exporter/cache_listing.h"
 #include "exporter/damage_text.h"
@@ -24,16 +23,18 @@ constexpr char kListDescription[] =
 // Writes rows to the output in large pieces, each write checked.
 class RowWriter final : public ListingVisitor {
  public:
-  RowWriter(const ListOptions& options, const ExportContext& context, const std::string& index_name,
-            Progress& progress)
+  RowWriter(const ListOptions& options, const ExportContext& context, Progress& progress)
       : context_(context),
-        index_name_(index_name),
+        index_name_(options.cache_directory + "/fat.db"),
         progress_(progress),
         formatter_(MakeRowFormatter(options.format)) {
     formatter_->AppendHeader(&buffer_);
   }
 
-  void OnStart(uint64_t index_bytes) override { progress_.Start(index_bytes); }
+  void OnStart(const std::string& index_path, uint64_t index_bytes) override {
+    index_name_ = index_path;
+    progress_.Start(index_bytes);
+  }
 
   void OnRecord(const ListedRecord& listed) override {
     formatter_->AppendRecord(listed, &buffer_);
@@ -63,7 +64,7 @@ class RowWriter final : public ListingVisitor {
 
  private:
   const ExportContext& context_;
-  const std::string& index_name_;
+  std::string index_name_;  // as damage reports name it
   Progress& progress_;
   std::unique_ptr<RowFormatter> formatter_;
   OutputBuffer buffer_;
@@ -115,8 +116,7 @@ std::string HelpText() {
 
 int RunList(const ListOptions& options, const ExportContext& context) {
   Progress progress(context.err, context.err_is_terminal);
-  std::string index_name = options.cache_directory + "/fat.db";
-  RowWriter writer(options, context, index_name, progress);
+  RowWriter writer(options, context, progress);
   cacheindex::ReadOptions read_options;
   read_options.stale = options.stale;
   const ListingResult result =
