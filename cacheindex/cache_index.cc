@@ -67,8 +67,8 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
       visitor_.OnBookkeeping(key, data);
       return;
     }
-    RecordError error = DecodeKey(key, &record_);
-    if (error == RecordError::kNone) error = DecodeData(data, &record_);
+    RecordError error = DecodeKey(key, &view_);
+    if (error == RecordError::kNone) error = DecodeData(data, &view_);
     if (error != RecordError::kNone) {
       Damage damage{DamageKind::kNotARecord, where.page, where.offset, where.bucket};
       damage.reason = static_cast<int>(error);
@@ -77,7 +77,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     }
     if (options_.stale) seen_.Insert(PairHash(key, data));
     ++summary_.live;
-    visitor_.OnRecord(record_, {RecordStatus::kLive, where.page, where.offset, where.big});
+    Hand({RecordStatus::kLive, where.page, where.offset, where.big});
   }
 
   void OnDamage(const Damage& damage) override {
@@ -104,8 +104,16 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   }
 
  private:
+  // The decoded record to the visitor, as views or, when it does not take
+  // those, copied.
+  void Hand(const RecordLocation& where) {
+    if (visitor_.OnRecordView(view_, where)) return;
+    CopyRecord(view_, &record_);
+    visitor_.OnRecord(record_, where);
+  }
+
   // Whether a data value that decodes in full begins at `at`.
-  bool DataAt(std::string_view bytes, size_t at, CacheRecord* record) const {
+  bool DataAt(std::string_view bytes, size_t at, CacheRecordView* record) const {
     if (bytes.size() - at < kMinDataSize || !MaybeVersion(bytes.data() + at + 4)) return false;
     const int32_t data_size = LittleEndian32(bytes.data() + at);
     const int32_t version = LittleEndian32(bytes.data() + at + 4);
@@ -123,7 +131,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   // other data value begins inside it: a newer pair written over the old
   // one's bytes leaves them no record.
   size_t TryStalePair(std::string_view bytes, size_t at, const UnusedBytes& unused) {
-    if (!DataAt(bytes, at, &record_)) return 0;
+    if (!DataAt(bytes, at, &view_)) return 0;
     const size_t data_length = static_cast<size_t>(LittleEndian32(bytes.data() + at));
     const size_t room = bytes.size() - at - data_length;
     if (room < kMinKeySize) return 0;
@@ -133,18 +141,18 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     }
     const std::string_view data = bytes.substr(at, data_length);
     const std::string_view key = bytes.substr(at + data_length, static_cast<size_t>(key_size));
-    if (DecodeKey(key, &record_, Texts::kWhole) != RecordError::kNone || record_.url.empty()) {
+    if (DecodeKey(key, &view_, Texts::kWhole) != RecordError::kNone || view_.url.empty()) {
       return 0;
     }
     const size_t length = data_length + key.size();
-    CacheRecord inner;
+    CacheRecordView inner;
     for (size_t inside = at + 1; inside < at + length; ++inside) {
       if (DataAt(bytes, inside, &inner)) return 0;
     }
     if (seen_.Insert(PairHash(key, data))) {
       ++summary_.stale;
       const uint64_t key_offset = unused.offset + at + data_length;
-      visitor_.OnRecord(record_, {RecordStatus::kStale, unused.page, key_offset, false});
+      Hand({RecordStatus::kStale, unused.page, key_offset, false});
     }
     return length;
   }
@@ -152,7 +160,8 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   const ReadOptions& options_;
   CacheIndexVisitor& visitor_;
   ReadSummary& summary_;
-  CacheRecord record_;  // reused for every pair
+  CacheRecordView view_;  // the pair being decoded
+  CacheRecord record_;    // its copy for OnRecord, reused for every pair
   HashSet seen_;        // the pairs listed, live and stale
   uint64_t pass_ = 0;
 };

@@ -76,6 +76,48 @@ struct CacheRecord {
   bool has_post() const { return !post_digest.empty(); }
 };
 
+// The same record decoded in place: every field of CacheRecord, the texts
+// and byte strings as views into the key and data decoded, valid as long as
+// those bytes are. For a reader that only writes the fields out.
+struct CacheRecordView {
+  // Key.
+  std::string_view url;
+  std::string_view post_digest;
+
+  // Data.
+  int32_t version = 0;
+  int32_t last_modified = 0;
+  int32_t last_accessed = 0;
+  int32_t expires = 0;
+  uint32_t content_length = 0;
+  uint8_t from_browser_maker = 0;
+  int32_t lock_date = 0;
+  std::optional<std::string_view> local_name;
+  int32_t name_length = 0;
+  uint8_t relative_path = 0;
+  int32_t security_flag = 0;
+  int32_t key_size = 0;
+  int32_t secret_key_size = 0;
+  std::optional<std::string_view> cipher;
+  std::string_view certificate;
+  std::string_view security_info;
+  int32_t method = 0;
+  std::optional<std::string_view> post_headers;
+  std::optional<std::string_view> content_type;
+  std::optional<std::string_view> content_encoding;
+  std::optional<std::string_view> charset;
+  uint8_t incomplete = 0;
+  uint32_t real_content_length = 0;
+  std::optional<std::string_view> page_services_url;
+
+  bool has_post() const { return !post_digest.empty(); }
+};
+
+// Every field of `view` into `record` (whose strings keep their room).
+void CopyRecord(const CacheRecordView& view, CacheRecord* record);
+// Views of every field of `record`, valid as long as `record` is unchanged.
+CacheRecordView ViewOf(const CacheRecord& record);
+
 // Why a pair is no cache record.
 enum class RecordError {
   kNone,
@@ -96,10 +138,17 @@ enum class Texts {
   kWhole,     // the only zero is the last byte, as the browser writes them
 };
 
-// Decodes the key into `record`'s url and post_digest.
+// Decodes the key into `record`'s url and post_digest. On an error the
+// fields it decodes are left unspecified.
 RecordError DecodeKey(std::string_view key, CacheRecord* record, Texts texts = Texts::kAsStored);
-// Decodes the data into the other fields of `record`.
+// Decodes the data into the other fields of `record`; on an error they are
+// left unspecified.
 RecordError DecodeData(std::string_view data, CacheRecord* record, Texts texts = Texts::kAsStored);
+// The same into views of `key` and `data`, copying nothing.
+RecordError DecodeKey(std::string_view key, CacheRecordView* record,
+                      Texts texts = Texts::kAsStored);
+RecordError DecodeData(std::string_view data, CacheRecordView* record,
+                       Texts texts = Texts::kAsStored);
 
 // The little-endian int32 at `bytes` (4 bytes must be there).
 int32_t LittleEndian32(const char* bytes);
