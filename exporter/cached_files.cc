@@ -16,20 +16,26 @@ void CachedFiles::Load() {
   std::optional<std::vector<std::string>> names = env_.ListDirectory(directory_);
   if (!names) return;
   listed_ = true;
-  for (std::string& name : *names) by_folded_name_.emplace(AsciiLowered(name), std::move(name));
+  for (std::string& name : *names) {
+    std::string folded = AsciiLowered(name);
+    const bool plain = IsPlainDosFileName(name);
+    by_folded_name_.emplace(std::move(folded), Entry{std::move(name), plain});
+  }
 }
 
 CachedFile CachedFiles::Find(std::string_view local_name) {
   CachedFile file;
-  if (!IsPlainDosFileName(local_name)) return file;
   if (!loaded_) Load();
   if (listed_) {
+    // Whether a name is a plain DOS file name depends on no letter's case,
+    // so the entry it folds to tells it.
     folded_.assign(local_name);
     for (char& c : folded_) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
     auto found = by_folded_name_.find(folded_);
-    if (found == by_folded_name_.end()) return file;
-    file.path = directory_ + "/" + found->second;
+    if (found == by_folded_name_.end() || !found->second.plain) return file;
+    file.path = directory_ + "/" + found->second.name;
   } else {
+    if (!IsPlainDosFileName(local_name)) return file;
     file.path = directory_ + "/" + std::string(local_name);
     if (!env_.EntryExists(file.path)) {
       file.path.clear();

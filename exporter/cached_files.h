@@ -38,7 +38,11 @@ class CachedFiles {
   std::string directory_;
   bool loaded_ = false;
   bool listed_ = false;
-  std::unordered_map<std::string, std::string> by_folded_name_;
+  struct Entry {
+    std::string name;  // as on disk
+    bool plain;        // a plain DOS file name, as every name that folds to it is
+  };
+  std::unordered_map<std::string, Entry> by_folded_name_;
   std::string folded_;  // the name looked up, reused
 };
 

@@ -27,6 +27,10 @@ class CachedFilesTest : public ::testing::Test {
     std::ofstream(cache_ / "m0lower.gif") << "GIF";
     std::ofstream(root_ / "outside.htm") << "secret";
     fs::create_symlink(root_ / "outside.htm", cache_ / "M0LINK.HTM");
+    // Entries whose names are no plain DOS file name.
+    for (const char* name : {"M0A*B.HTM", "M0Q?.HTM", "M0\x01X.HTM", "M0\"Q.HTM", "M0<|>.HTM"}) {
+      std::ofstream(cache_ / name) << "x";
+    }
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -55,6 +59,13 @@ TEST_F(CachedFilesTest, FindsNamesAsTheScannerDoes) {
       {"", false, "", std::nullopt},
       {"..", false, "", std::nullopt},
       {"M0\x01.HTM", false, "", std::nullopt},
+      // Also when an entry of that name is there, in any case.
+      {"M0A*B.HTM", false, "", std::nullopt},
+      {"m0a*b.htm", false, "", std::nullopt},
+      {"M0Q?.HTM", false, "", std::nullopt},
+      {"m0\x01x.htm", false, "", std::nullopt},
+      {"M0\"Q.HTM", false, "", std::nullopt},
+      {"m0<|>.htm", false, "", std::nullopt},
   };
   CachedFiles files(PosixEnv(), cache_.string());
   for (const Case& c : cases) {
