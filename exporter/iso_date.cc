@@ -1,9 +1,15 @@
 #include "exporter/iso_date.h"
 
 #include <chrono>
+#include <cstring>
+#include <limits>
+
+#include "exporter/decimal_text.h"
 
 namespace zevro::exporter {
 namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
 
 // `value` as `digits` decimal digits at `text`.
 void PutDigits(unsigned value, size_t digits, char* text) {
@@ -38,6 +44,36 @@ size_t FormatIsoDate(int32_t seconds, char* text) {
 std::string IsoDate(int32_t seconds) {
   char text[kIsoDateSize];
   return std::string(text, FormatIsoDate(seconds, text));
+}
+
+IsoDateFormatter::IsoDateFormatter() {
+  for (Day& day : days_) day.day = std::numeric_limits<int64_t>::min();
+}
+
+size_t IsoDateFormatter::Format(int32_t seconds, char* text) {
+  // The day, rounded down also before 1970, and the second within it.
+  int64_t day = seconds / kSecondsPerDay;
+  int64_t second = seconds % kSecondsPerDay;
+  if (second < 0) {
+    second += kSecondsPerDay;
+    --day;
+  }
+  Day& slot = days_[static_cast<uint64_t>(day) % kDaySlots];
+  if (slot.day != day) {
+    char whole[kIsoDateSize];
+    FormatIsoDate(seconds, whole);
+    std::memcpy(slot.text, whole, kDayTextSize);
+    slot.day = day;
+  }
+  std::memcpy(text, slot.text, kDayTextSize);
+  const auto s = static_cast<unsigned>(second);
+  WriteTwoDigits(s / 3600, text + 11);
+  text[13] = ':';
+  WriteTwoDigits(s / 60 % 60, text + 14);
+  text[16] = ':';
+  WriteTwoDigits(s % 60, text + 17);
+  text[19] = 'Z';
+  return kIsoDateSize;
 }
 
 }  // namespace zevro::exporter

@@ -28,6 +28,7 @@ class RowWriter final : public ListingVisitor {
         index_name_(options.cache_directory + "/fat.db"),
         progress_(progress),
         formatter_(MakeRowFormatter(options.format)) {
+    buffer_.Reserve(kOutputChunk + kOutputChunk / 4);
     formatter_->AppendHeader(&buffer_);
   }
 
@@ -39,6 +40,11 @@ class RowWriter final : public ListingVisitor {
   void OnRecord(const ListedRecord& listed) override {
     formatter_->AppendRecord(listed, &buffer_);
     if (buffer_.size() >= kOutputChunk) Flush();
+  }
+  bool OnRecordView(const ListedRecordView& listed) override {
+    formatter_->AppendRecord(listed, &buffer_);
+    if (buffer_.size() >= kOutputChunk) Flush();
+    return true;
   }
 
   void OnDamage(const cacheindex::Damage& damage) override {

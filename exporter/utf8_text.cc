@@ -1,6 +1,8 @@
 #include "exporter/utf8_text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ansi.h"
 
@@ -50,6 +52,31 @@ void AppendAnsiAsUtf8(std::string_view ansi, OutputBuffer* out) {
 
 void AppendAnsiAsUtf8(std::string_view ansi, std::string* out) {
   Append(ansi, [out](std::string_view bytes) { out->append(bytes); });
+}
+
+char* WriteAnsiAsUtf8(std::string_view ansi, char* out) {
+  const std::array<Utf8Char, 256>& table = Utf8Table();
+  const char* in = ansi.data();
+  const char* const end = in + ansi.size();
+  while (in != end) {
+    // Eight bytes of ASCII at a time: the room of 24 takes them.
+    uint64_t word;
+    if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080) == 0)) {
+      std::memcpy(out, in, 8);
+      in += 8;
+      out += 8;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(*in++);
+    if (b < 0x80) {
+      *out++ = static_cast<char>(b);
+      continue;
+    }
+    // Every character takes three bytes of the room; only its own count.
+    std::memcpy(out, table[b].bytes, kMostUtf8PerAnsiByte);
+    out += table[b].length;
+  }
+  return out;
 }
 
 }  // namespace zevro::exporter
