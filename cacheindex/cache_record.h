@@ -151,7 +151,11 @@ RecordError DecodeData(std::string_view data, CacheRecordView* record,
                        Texts texts = Texts::kAsStored);
 
 // The little-endian int32 at `bytes` (4 bytes must be there).
-int32_t LittleEndian32(const char* bytes);
+inline int32_t LittleEndian32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                              uint32_t{b[3]} << 24);
+}
 
 }  // namespace zevro::cacheindex
 
