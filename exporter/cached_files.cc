@@ -29,9 +29,11 @@ CachedFile CachedFiles::Find(std::string_view local_name) {
   if (listed_) {
     // Whether a name is a plain DOS file name depends on no letter's case,
     // so the entry it folds to tells it.
-    folded_.assign(local_name);
-    for (char& c : folded_) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
-    auto found = by_folded_name_.find(folded_);
+    folded_.resize(local_name.size());
+    for (size_t i = 0; i < local_name.size(); ++i) {
+      folded_[i] = static_cast<char>(AsciiLower(static_cast<unsigned char>(local_name[i])));
+    }
+    auto found = by_folded_name_.find(std::string_view(folded_));
     if (found == by_folded_name_.end() || !found->second.plain) return file;
     file.path = directory_ + "/" + found->second.name;
   } else {

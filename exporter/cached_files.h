@@ -8,6 +8,7 @@
 #define ZEVRO_EXPORTER_CACHED_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,12 @@ class CachedFiles {
     std::string name;  // as on disk
     bool plain;        // a plain DOS file name, as every name that folds to it is
   };
-  std::unordered_map<std::string, Entry> by_folded_name_;
+  // Looked up by a view of the folded name, without a string made for it.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, Entry, FoldedHash, std::equal_to<>> by_folded_name_;
   std::string folded_;  // the name looked up, reused
 };
 
