@@ -23,6 +23,7 @@ constexpr std::string_view kCsvLineEnd = "\r\n";
 // much for a value that is not a text of the cache index, its separator or
 // key included (a number, a date in quotes, true, null, a key of ours).
 constexpr size_t kValueRoom = 24;
+static_assert(kDecimalRoom + 1 <= kValueRoom && kIsoDateSize + 2 <= kValueRoom);
 constexpr size_t kKeyRoom = 32;  // a JSON key with its quotes, colon and comma
 // And for a text of `n` bytes: each byte at most 6 (3 of UTF-8, doubled or
 // escaped; or \u00XX), and the quotes.
