@@ -8,7 +8,6 @@
 #define ZEVRO_EXPORTER_CACHED_FILES_H_
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,13 +42,26 @@ class CachedFiles {
     std::string name;  // as on disk
     bool plain;        // a plain DOS file name, as every name that folds to it is
   };
-  // Looked up by a view of the folded name, without a string made for it.
+  // A name is looked up by its folded bytes and their hash, made while it
+  // is folded eight bytes at a time, without a string made for it.
+  struct FoldedName {
+    std::string_view text;
+    uint64_t hash;
+  };
+  static uint64_t HashOf(std::string_view folded);
   struct FoldedHash {
     using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    size_t operator()(const std::string& folded) const { return HashOf(folded); }
+    size_t operator()(const FoldedName& name) const { return name.hash; }
   };
-  std::unordered_map<std::string, Entry, FoldedHash, std::equal_to<>> by_folded_name_;
-  std::string folded_;  // the name looked up, reused
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const FoldedName& a, const std::string& b) const { return a.text == b; }
+    bool operator()(const std::string& a, const FoldedName& b) const { return a == b.text; }
+  };
+  std::unordered_map<std::string, Entry, FoldedHash, FoldedEqual> by_folded_name_;
+  std::string folded_;  // room for the name looked up, folded; reused
 };
 
 }  // namespace zevro::exporter
