@@ -61,7 +61,8 @@ uint8_t ClassesOf(std::string_view text) {
 // with high bytes only is converted to UTF-8 and written; any other goes
 // the careful way, byte by byte. The look may send a text the careful way
 // that would not need it (a tab in CSV), never the other way round. The
-// last block of a text overlaps the one before instead of being cut short.
+// look copies the text as it goes, to be kept when it needs nothing; its
+// last block overlaps the one before instead of being cut short.
 struct TextLook {
   bool high = false;
   bool special = false;
@@ -84,35 +85,31 @@ uint64_t Load64(const char* p) {
   std::memcpy(&word, p, 8);
   return word;
 }
+void Store64(uint64_t word, char* p) { std::memcpy(p, &word, 8); }
 
-TextLook Look(std::string_view text, uint8_t first_special, uint8_t second_special) {
+// Looks at `text` and copies it to `at`, which has room for it.
+TextLook LookAndCopy(std::string_view text, uint8_t first_special, uint8_t second_special,
+                     char* at) {
   const char* p = text.data();
   const size_t n = text.size();
-  uint64_t high = 0;
-  uint64_t special = 0;
-  auto take = [&](uint64_t word) {
-    high |= word & kHighBits;
-    special |=
-        AnyBelow(word, 0x20) | AnyEqual(word, first_special) | AnyEqual(word, second_special);
-  };
-  if (n < 8) {
-    uint64_t word = kEachByte * 'a';  // a plain byte where the text ends
-    if (n >= 4) {
-      uint32_t first;
-      uint32_t last;
-      std::memcpy(&first, p, 4);
-      std::memcpy(&last, p + n - 4, 4);
-      word = first | uint64_t{last} << 32;
-    } else {
-      for (size_t i = 0; i < n; ++i) {
-        word = word << 8 | static_cast<unsigned char>(p[i]);
-      }
+  // Texts shorter than a block are looked at as one word, filled up with a
+  // plain byte.
+  uint64_t word = kEachByte * 'a';
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) {
+      at[i] = p[i];
+      word = word << 8 | static_cast<unsigned char>(p[i]);
     }
-    take(word);
-    return {high != 0, special != 0};
-  }
+  } else if (n < 8) {
+    uint32_t first;
+    uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    std::memcpy(at, &first, 4);
+    std::memcpy(at + n - 4, &last, 4);
+    word = first | uint64_t{last} << 32;
+  } else {
 #if defined(__SSE2__)
-  if (n >= 16) {
     // A byte is below 0x20 when the unsigned minimum of it and 0x1F is
     // itself.
     const __m128i first = _mm_set1_epi8(static_cast<char>(first_special));
@@ -120,21 +117,46 @@ TextLook Look(std::string_view text, uint8_t first_special, uint8_t second_speci
     const __m128i control = _mm_set1_epi8(0x1F);
     __m128i marks = _mm_setzero_si128();
     __m128i highs = _mm_setzero_si128();
-    auto take16 = [&](const char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto take = [&](__m128i bytes) {
       highs = _mm_or_si128(highs, bytes);
       marks = _mm_or_si128(
           marks, _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
       marks = _mm_or_si128(marks, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
     };
-    for (size_t at = 0; at + 16 < n; at += 16) take16(p + at);
-    take16(p + n - 16);
+    if (n < 16) {
+      // The first eight bytes and the last eight, in one block.
+      const uint64_t head = Load64(p);
+      const uint64_t tail = Load64(p + n - 8);
+      Store64(head, at);
+      Store64(tail, at + n - 8);
+      take(_mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head)));
+    } else {
+      auto block = [&](size_t from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + from), bytes);
+        take(bytes);
+      };
+      for (size_t from = 0; from + 16 < n; from += 16) block(from);
+      block(n - 16);
+    }
     return {_mm_movemask_epi8(highs) != 0, _mm_movemask_epi8(marks) != 0};
-  }
+#else
+    uint64_t high = 0;
+    uint64_t special = 0;
+    auto take = [&](size_t from) {
+      const uint64_t bytes = Load64(p + from);
+      Store64(bytes, at + from);
+      high |= bytes & kHighBits;
+      special |=
+          AnyBelow(bytes, 0x20) | AnyEqual(bytes, first_special) | AnyEqual(bytes, second_special);
+    };
+    for (size_t from = 0; from + 8 < n; from += 8) take(from);
+    take(n - 8);
+    return {high != 0, special != 0};
 #endif
-  for (size_t at = 0; at + 8 < n; at += 8) take(Load64(p + at));
-  take(Load64(p + n - 8));
-  return {high != 0, special != 0};
+  }
+  return {(word & kHighBits) != 0, (AnyBelow(word, 0x20) | AnyEqual(word, first_special) |
+                                    AnyEqual(word, second_special)) != 0};
 }
 
 // Copies `text` to `at`, which has room for it; returns the end. Short
@@ -225,9 +247,10 @@ class DelimitedSink {
     Separate();
   }
   void Ansi(std::string_view text) {
-    const TextLook look = kCsv ? Look(text, ',', '"') : Look(text, '\\', '\\');
+    const TextLook look =
+        kCsv ? LookAndCopy(text, ',', '"', at_) : LookAndCopy(text, '\\', '\\', at_);
     if (!look.special) {
-      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : Put(text, at_);
+      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : at_ + text.size();
     } else {
       const uint8_t classes = ClassesOf(text);
       if ((classes & kHighByte) != 0) {
@@ -320,14 +343,18 @@ class JsonFormatter final : public RowFormatter {
   }
   void Ascii(std::string_view text) { Ascii(text, true); }
   void Ansi(std::string_view text) {
-    const TextLook look = Look(text, '"', '\\');
+    char* const start = at_;
+    Key();
+    const TextLook look = LookAndCopy(text, '"', '\\', at_ + 1);
     if (!look.special) {
-      Key();
       *at_++ = '"';
-      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : Put(text, at_);
+      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : at_ + text.size();
       *at_++ = '"';
       return;
     }
+    // The key is written again, with the escaped text.
+    at_ = start;
+    --next_;
     utf8_.clear();
     AppendAnsiAsUtf8(text, &utf8_);
     // Texts are UTF-8 converted from single bytes, so always valid.
