@@ -1,5 +1,6 @@
 #include "exporter/iso_date.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -9,7 +10,23 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
+constexpr unsigned kMinutesPerDay = 1440;
+
+// "hh:mm:" of each minute of the day, eight bytes apart.
+constexpr std::array<char, 8 * kMinutesPerDay> kMinuteTexts = [] {
+  std::array<char, 8 * kMinutesPerDay> texts{};
+  for (unsigned minute = 0; minute < kMinutesPerDay; ++minute) {
+    char* text = &texts[8 * minute];
+    const unsigned hour = minute / 60;
+    text[0] = static_cast<char>('0' + hour / 10);
+    text[1] = static_cast<char>('0' + hour % 10);
+    text[2] = ':';
+    text[3] = static_cast<char>('0' + minute % 60 / 10);
+    text[4] = static_cast<char>('0' + minute % 10);
+    text[5] = ':';
+  }
+  return texts;
+}();
 
 // `value` as `digits` decimal digits at `text`.
 void PutDigits(unsigned value, size_t digits, char* text) {
@@ -50,30 +67,18 @@ IsoDateFormatter::IsoDateFormatter() {
   for (Day& day : days_) day.day = std::numeric_limits<int64_t>::min();
 }
 
-size_t IsoDateFormatter::Format(int32_t seconds, char* text) {
-  // The day, rounded down also before 1970, and the second within it.
-  int64_t day = seconds / kSecondsPerDay;
-  int64_t second = seconds % kSecondsPerDay;
-  if (second < 0) {
-    second += kSecondsPerDay;
-    --day;
-  }
-  Day& slot = days_[static_cast<uint64_t>(day) % kDaySlots];
-  if (slot.day != day) {
-    char whole[kIsoDateSize];
-    FormatIsoDate(seconds, whole);
-    std::memcpy(slot.text, whole, kDayTextSize);
-    slot.day = day;
-  }
-  std::memcpy(text, slot.text, kDayTextSize);
-  const auto s = static_cast<unsigned>(second);
-  WriteTwoDigits(s / 3600, text + 11);
-  text[13] = ':';
-  WriteTwoDigits(s / 60 % 60, text + 14);
-  text[16] = ':';
-  WriteTwoDigits(s % 60, text + 17);
-  text[19] = 'Z';
-  return kIsoDateSize;
+void IsoDateFormatter::Fill(Day& slot, int64_t day, int32_t seconds) {
+  char whole[kIsoDateSize];
+  FormatIsoDate(seconds, whole);
+  std::memcpy(slot.text, whole, kDayTextSize);
+  slot.day = day;
+}
+
+void IsoDateFormatter::WriteTime(unsigned second, char* text) {
+  const unsigned minute = second / 60;
+  std::memcpy(text, &kMinuteTexts[8 * minute], 6);
+  WriteTwoDigits(second - 60 * minute, text + 6);
+  text[8] = 'Z';
 }
 
 }  // namespace zevro::exporter

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace zevro::exporter {
@@ -28,9 +29,23 @@ class IsoDateFormatter {
   IsoDateFormatter();
 
   // As FormatIsoDate.
-  size_t Format(int32_t seconds, char* text);
+  size_t Format(int32_t seconds, char* text) {
+    // The day, rounded down also before 1970, and the second within it.
+    int64_t day = seconds / kSecondsPerDay;
+    int64_t second = seconds % kSecondsPerDay;
+    if (second < 0) {
+      second += kSecondsPerDay;
+      --day;
+    }
+    Day& slot = days_[static_cast<uint64_t>(day) % kDaySlots];
+    if (slot.day != day) Fill(slot, day, seconds);
+    std::memcpy(text, slot.text, kDayTextSize);
+    WriteTime(static_cast<unsigned>(second), text + kDayTextSize);
+    return kIsoDateSize;
+  }
 
  private:
+  static constexpr int64_t kSecondsPerDay = 86400;
   // "YYYY-MM-DDT".
   static constexpr size_t kDayTextSize = 11;
   static constexpr size_t kDaySlots = 1024;
@@ -39,6 +54,11 @@ class IsoDateFormatter {
     int64_t day;  // days since 1970-01-01; an impossible value when empty
     char text[kDayTextSize];
   };
+  // Puts the date part of `seconds`, a time of `day`, in `slot`.
+  static void Fill(Day& slot, int64_t day, int32_t seconds);
+  // Writes "hh:mm:ssZ" of the `second` of a day at `text`.
+  static void WriteTime(unsigned second, char* text);
+
   std::array<Day, kDaySlots> days_;
 };
 
