@@ -305,30 +305,40 @@ class DelimitedFormatter final : public RowFormatter {
   std::string utf8_;  // a text converted, reused
 };
 
-// One JSON object per line, its keys in column order. What needs escaping
-// (a text with a quote, a backslash or a byte below 0x20) is escaped by the
-// JSON library, one text at a time; the keys, the numbers, the truth values
-// and texts that need no escaping are written as the library writes them.
-class JsonFormatter final : public RowFormatter {
+// The keys of a JSON row, each with the comma before it (or the brace
+// that opens the row) and its colon, in a block of kKeyRoom bytes: a key is
+// copied as one block of that size.
+struct JsonKey {
+  std::array<char, kKeyRoom> text{};
+  size_t size = 0;
+};
+
+constexpr bool JsonKeysFit() {
+  for (const Column& column : kColumns) {
+    if (column.name.size() + 4 > kKeyRoom) return false;  // with , " " and :
+  }
+  return true;
+}
+static_assert(JsonKeysFit());
+
+std::array<JsonKey, kColumnCount> MakeJsonKeys() {
+  std::array<JsonKey, kColumnCount> keys;
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    const std::string key = (i == 0 ? "{\"" : ",\"") + std::string(kColumns[i].name) + "\":";
+    std::memcpy(keys[i].text.data(), key.data(), key.size());
+    keys[i].size = key.size();
+  }
+  return keys;
+}
+
+// The values of one JSON row, written at a pointer into room taken for the
+// row (a key's block more for each value).
+class JsonSink {
  public:
-  JsonFormatter() {
-    for (size_t i = 0; i < kColumnCount; ++i) {
-      keys_[i] = (i == 0 ? "{\"" : ",\"") + std::string(kColumns[i].name) + "\":";
-    }
-  }
+  JsonSink(char* at, const std::array<JsonKey, kColumnCount>& keys, IsoDateFormatter& dates,
+           std::string& utf8)
+      : at_(at), keys_(keys), dates_(dates), utf8_(utf8) {}
 
-  void AppendHeader(OutputBuffer*) override {}
-
-  void AppendRecord(const ListedRecordView& listed, OutputBuffer* out) override {
-    RowRoom room;
-    WriteColumns(listed, room);
-    at_ = out->AppendRoom(room.room + kColumnCount * kKeyRoom);
-    next_ = 0;
-    WriteColumns(listed, *this);
-    out->Commit(Put("}\n", at_));
-  }
-
-  // The sink of WriteColumns.
   void Absent() { Ascii("null", false); }
   void Truth(bool value) { Ascii(value ? "true" : "false", false); }
   void Number(int64_t value) {
@@ -362,9 +372,15 @@ class JsonFormatter final : public RowFormatter {
         -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     Ascii(escaped, false);
   }
+  // Ends the row; returns the end of what was written.
+  char* End() { return Put("}\n", at_); }
 
  private:
-  void Key() { at_ = Put(keys_[next_++], at_); }
+  void Key() {
+    const JsonKey& key = keys_[next_++];
+    std::memcpy(at_, key.text.data(), kKeyRoom);
+    at_ += key.size;
+  }
   // `text` as it is, in quotes when `quoted`.
   void Ascii(std::string_view text, bool quoted) {
     Key();
@@ -373,9 +389,31 @@ class JsonFormatter final : public RowFormatter {
     if (quoted) *at_++ = '"';
   }
 
-  std::array<std::string, kColumnCount> keys_;  // each with its comma and colon
-  char* at_ = nullptr;
+  char* at_;
+  const std::array<JsonKey, kColumnCount>& keys_;
+  IsoDateFormatter& dates_;
+  std::string& utf8_;
   size_t next_ = 0;
+};
+
+// One JSON object per line, its keys in column order. What needs escaping
+// (a text with a quote, a backslash or a byte below 0x20) is escaped by the
+// JSON library, one text at a time; the keys, the numbers, the truth values
+// and texts that need no escaping are written as the library writes them.
+class JsonFormatter final : public RowFormatter {
+ public:
+  void AppendHeader(OutputBuffer*) override {}
+
+  void AppendRecord(const ListedRecordView& listed, OutputBuffer* out) override {
+    RowRoom room;
+    WriteColumns(listed, room);
+    JsonSink sink(out->AppendRoom(room.room + kColumnCount * kKeyRoom), keys_, dates_, utf8_);
+    WriteColumns(listed, sink);
+    out->Commit(sink.End());
+  }
+
+ private:
+  const std::array<JsonKey, kColumnCount> keys_ = MakeJsonKeys();
   IsoDateFormatter dates_;
   std::string utf8_;
 };
