@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,12 @@ class RunTest : public ::testing::Test {
 
   void Settings(const std::string& text) { env_.SetFile("/prog/zevro.ini", text); }
 
-  Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false) {
+  Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false,
+              OutputThreads threads = OutputThreads::kWhenLarge) {
     Outcome outcome;
     RunSetup setup;
     setup.env = &env;
+    setup.output_threads = threads;
     setup.module_path = kModule;
     setup.arguments = std::move(args);
     setup.previous_instance = previous;
@@ -216,53 +219,113 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Every file operation of a run is failed in turn. Each time, the report and
 // the index file hold exactly the lines written before the failure, the
-// marker is gone and the status says what happened.
+// marker is gone and the status says what happened; and so whether a failed
+// line comes to light when it is written, when a buffer is written out later
+// or only at the end, and whether the lines are written in threads of their
+// own, where the operations of the run come in another order.
 TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   Settings("[Zevro]\r\nExtract Title=1\r\nShow type=1\r\n");
   FaultEnv probe(env_);
-  ASSERT_EQ(Run(probe).status, kExitOk);
+  ASSERT_EQ(Run(probe, {"/data"}, false, OutputThreads::kNever).status, kExitOk);
   const std::vector<std::string> report = Lines(Report());
   const std::vector<std::string> index = Lines(Index());
-  const std::vector<std::string> log = probe.log();
+  const std::vector<std::string> log = probe.log();  // in the order of the run
   ASSERT_EQ(log.back(), "delete " + marker_);  // the very last step
   ASSERT_GT(probe.operations(), 20);
 
-  for (int k = 1; k <= probe.operations(); ++k) {
+  struct Mode {
+    Discovery discovery;
+    OutputThreads threads;
+  } modes[] = {
+      {Discovery::kAtWrite, OutputThreads::kNever},  {Discovery::kAtFlush, OutputThreads::kNever},
+      {Discovery::kAtClose, OutputThreads::kNever},  {Discovery::kAtWrite, OutputThreads::kAlways},
+      {Discovery::kAtFlush, OutputThreads::kAlways}, {Discovery::kAtClose, OutputThreads::kAlways},
+  };
+  for (const Mode& mode : modes) {
+    for (int k = 1; k <= probe.operations(); ++k) {
+      SetUp();
+      env_.Delete("/prog/result.htm");
+      env_.Delete("/prog/zevro.dat");
+      FaultEnv faulty(env_);
+      faulty.set_discovery(mode.discovery);
+      // Operation k of the run: the how-manieth of its kind it is.
+      const std::string& operation = log[static_cast<size_t>(k - 1)];
+      const int nth = static_cast<int>(std::count(log.begin(), log.begin() + k, operation));
+      faulty.FailNth(operation, nth);
+      Outcome o = Run(faulty, {"/data"}, false, mode.threads);
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode.discovery)) + "/" +
+                   std::to_string(static_cast<int>(mode.threads)) + " " + std::to_string(k) + ": " +
+                   operation);
+      ASSERT_EQ(faulty.failed(), operation);
+      if (operation.find("zevro.ini") != std::string::npos) continue;  // defaults then
+      if (operation == "open /data/cache/fat.db" && o.status == kExitNoCacheIndex) {
+        EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
+        EXPECT_TRUE(env_.HasFile(marker_));
+        continue;
+      }
+      if (operation.find("/data/cache/M0") != std::string::npos) {
+        EXPECT_EQ(o.status, kExitOk);  // a title that cannot be read is empty
+        continue;
+      }
+      EXPECT_EQ(o.status, kExitFileError);
+      EXPECT_EQ(o.failures, std::vector<std::string>{operation.substr(operation.find(' ') + 1)});
+      EXPECT_FALSE(env_.HasFile(marker_));
+      // Lines written before operation k, in the run without a fault.
+      size_t report_lines = 0, index_lines = 0;
+      for (size_t i = 0; i + 1 < static_cast<size_t>(k); ++i) {
+        if (log[i] == "write /prog/result.htm") ++report_lines;
+        if (log[i] == "write /prog/zevro.dat") ++index_lines;
+      }
+      std::vector<std::string> got_report =
+          env_.HasFile("/prog/result.htm") ? Lines(Report()) : std::vector<std::string>{};
+      std::vector<std::string> got_index =
+          env_.HasFile("/prog/zevro.dat") ? Lines(Index()) : std::vector<std::string>{};
+      EXPECT_EQ(got_report, std::vector<std::string>(
+                                report.begin(), report.begin() + static_cast<long>(report_lines)));
+      EXPECT_EQ(got_index, std::vector<std::string>(
+                               index.begin(), index.begin() + static_cast<long>(index_lines)));
+    }
+  }
+}
+
+// The cache directory changes while a long cache index is scanned: the
+// cached-file check sees the change from the blocks read after it, not
+// before.
+TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
+  const size_t step = BlockSize - BlockOverlap;  // where block k starts: k * step
+  std::string data(20 * step + 1000, '\x01');
+  auto put = [&](size_t block, const std::string& name, const std::string& url) {
+    const std::string record = Z(name) + Z(url);
+    data.replace(block * step + 1000, record.size(), record);
+  };
+  put(2, "M0B.GIF", "http://x/first");
+  put(3, "M0NEW", "http://x/new-early");
+  put(4, "M0A.HTM", "http://x/a-early");
+  put(14, "M0NEW", "http://x/new-late");
+  put(15, "M0A.HTM", "http://x/a-late");
+  env_.SetFile(std::string(kCache) + "/fat.db", data);
+  // While block 12 is read (the scan is at least four blocks behind the
+  // reading), a cached file comes and one goes.
+  for (OutputThreads threads : {OutputThreads::kNever, OutputThreads::kAlways}) {
     SetUp();
-    env_.Delete("/prog/result.htm");
-    env_.Delete("/prog/zevro.dat");
-    FaultEnv faulty(env_);
-    faulty.FailOperation(k);
-    Outcome o = Run(faulty);
-    const std::string failed = faulty.failed();
-    SCOPED_TRACE(std::to_string(k) + ": " + failed);
-    ASSERT_FALSE(failed.empty());
-    if (failed.find("zevro.ini") != std::string::npos) continue;  // defaults then
-    if (failed == "open /data/cache/fat.db" && o.status == kExitNoCacheIndex) {
-      EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
-      EXPECT_TRUE(env_.HasFile(marker_));
-      continue;
-    }
-    if (failed.find("/data/cache/M0") != std::string::npos) {
-      EXPECT_EQ(o.status, kExitOk);  // a title that cannot be read is empty
-      continue;
-    }
-    EXPECT_EQ(o.status, kExitFileError);
-    EXPECT_FALSE(env_.HasFile(marker_));
-    // Lines written before operation k, in the run without a fault.
-    size_t report_lines = 0, index_lines = 0;
-    for (size_t i = 0; i + 1 < static_cast<size_t>(k) && i < log.size(); ++i) {
-      if (log[i] == "write /prog/result.htm") ++report_lines;
-      if (log[i] == "write /prog/zevro.dat") ++index_lines;
-    }
-    std::vector<std::string> got_report =
-        env_.HasFile("/prog/result.htm") ? Lines(Report()) : std::vector<std::string>{};
-    std::vector<std::string> got_index =
-        env_.HasFile("/prog/zevro.dat") ? Lines(Index()) : std::vector<std::string>{};
-    EXPECT_EQ(got_report, std::vector<std::string>(report.begin(),
-                                                   report.begin() + static_cast<long>(report_lines)));
-    EXPECT_EQ(got_index, std::vector<std::string>(index.begin(),
-                                                  index.begin() + static_cast<long>(index_lines)));
+    env_.SetFile(std::string(kCache) + "/fat.db", data);
+    env_.Delete(std::string(kCache) + "/M0NEW");
+    FaultEnv watched(env_);
+    int reads = 0;
+    watched.set_hook([&](const std::string& operation) {
+      if (operation == "read /data/cache/fat.db" && ++reads == 12) {
+        env_.SetFile(std::string(kCache) + "/M0NEW", "");
+        env_.Delete(std::string(kCache) + "/M0A.HTM");
+      }
+    });
+    ASSERT_EQ(Run(watched, {"/data"}, false, threads).status, kExitOk);
+    SCOPED_TRACE(static_cast<int>(threads));
+    EXPECT_NE(Report().find("x/first\""), std::string::npos);
+    EXPECT_EQ(Report().find("new-early"), std::string::npos);
+    EXPECT_NE(Report().find("x/a-early\""), std::string::npos);
+    EXPECT_NE(Report().find("x/new-late\""), std::string::npos);
+    EXPECT_EQ(Report().find("a-late"), std::string::npos);
+    EXPECT_EQ(std::count(Index().begin(), Index().end(), '\n'), 5);
   }
 }
 

@@ -1,0 +1,280 @@
+#include "scanner/run_output.h"
+
+#include <cstring>
+#include <utility>
+
+#include "scanner/title.h"
+#include "shared/index_file.h"
+#include "shared/program_files.h"
+
+namespace zevro {
+namespace {
+
+// Records from the scan to the line maker, each a tag byte and its fields:
+//   'I' position (8 bytes), local name (short text): an index-file line
+//   'E' local name, content type, URL (short texts): a report entry
+//   'H' day, month, year (4 bytes each): the head of the report
+//   'F': the foot of the report
+//   'X' path (long text): a failed operation on another file
+// and from the line maker to the writer:
+//   'R' line (long text): a report line
+//   'D' line (long text): an index-file line
+//   'X' path (long text), as above.
+// A short text is a length byte and the bytes, a long text a 4-byte length
+// and the bytes. Numbers are in the machine's byte order; both ends are this
+// process.
+constexpr char kIndexLineRecord = 'I';
+constexpr char kEntryRecord = 'E';
+constexpr char kHeaderRecord = 'H';
+constexpr char kFooterRecord = 'F';
+constexpr char kFailureRecord = 'X';
+constexpr char kReportLineRecord = 'R';
+constexpr char kIndexFileLineRecord = 'D';
+
+template <typename T>
+void PutNumber(T value, std::string* out) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out->append(bytes, sizeof value);
+}
+
+void PutShortText(std::string_view text, std::string* out) {
+  out->push_back(static_cast<char>(static_cast<unsigned char>(text.size())));
+  out->append(text);
+}
+
+void PutLongText(std::string_view text, std::string* out) {
+  PutNumber(static_cast<uint32_t>(text.size()), out);
+  out->append(text);
+}
+
+// Reads the records of one buffer, which holds whole records only.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view records) : in_(records) {}
+  bool done() const { return at_ == in_.size(); }
+  char Tag() { return in_[at_++]; }
+  template <typename T>
+  T Number() {
+    T value;
+    std::memcpy(&value, in_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return value;
+  }
+  std::string_view ShortText() { return Text(static_cast<unsigned char>(in_[at_++])); }
+  std::string_view LongText() { return Text(Number<uint32_t>()); }
+
+ private:
+  std::string_view Text(size_t size) {
+    std::string_view text = in_.substr(at_, size);
+    at_ += size;
+    return text;
+  }
+  std::string_view in_;
+  size_t at_ = 0;
+};
+
+// Notes the cache directory's time after each read.
+class WatchedFile final : public ReadableFile {
+ public:
+  WatchedFile(ReadableFile& file, CachedFiles& cached_files)
+      : file_(file), cached_files_(cached_files) {}
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    const int64_t got = file_.ReadAt(offset, buf, n);
+    cached_files_.NoteBlockRead(offset);
+    return got;
+  }
+
+ private:
+  ReadableFile& file_;
+  CachedFiles& cached_files_;
+};
+
+}  // namespace
+
+// The second step: index-file lines, report lines and titles.
+class RunOutput::LineMaker final : public LineSink {
+ public:
+  LineMaker(Env& env, const std::string& cache_directory, const ReportOptions& options, Pipe& out)
+      : out_(out), writer_(options, *this, [&env, cache_directory](const ShortString& name) {
+          return ReadPageTitle(env, cache_directory, name);
+        }) {}
+
+  void MakeLines(std::string_view records) {
+    for (RecordReader in(records); !in.done();) {
+      switch (in.Tag()) {
+        case kIndexLineRecord: {
+          const uint64_t position = in.Number<uint64_t>();
+          IndexLine(position, in.ShortText());
+          break;
+        }
+        case kEntryRecord: {
+          const std::string_view local_name = in.ShortText();
+          const std::string_view content_type = in.ShortText();
+          writer_.WriteReportEntry(local_name, content_type, in.ShortText());
+          break;
+        }
+        case kHeaderRecord: {
+          LocalDate today;
+          today.day = in.Number<int32_t>();
+          today.month = in.Number<int32_t>();
+          today.year = in.Number<int32_t>();
+          writer_.WriteReportHeader(today);
+          break;
+        }
+        case kFooterRecord:
+          writer_.WriteReportFooter();
+          break;
+        default:  // kFailureRecord
+          out_.buffer().push_back(kFailureRecord);
+          PutLongText(in.LongText(), &out_.buffer());
+          out_.EndRecord();
+          break;
+      }
+    }
+  }
+
+  // LineSink: a report line.
+  void WriteLine(std::string_view line) override {
+    out_.buffer().push_back(kReportLineRecord);
+    PutLongText(line, &out_.buffer());
+    out_.EndRecord();
+  }
+
+ private:
+  // Formatted straight into the writer's buffer; the length goes in front
+  // once it is known.
+  void IndexLine(uint64_t position, std::string_view local_name) {
+    std::string& out = out_.buffer();
+    out.push_back(kIndexFileLineRecord);
+    const size_t length_at = out.size();
+    PutNumber(uint32_t{0}, &out);
+    AppendIndexLine(position, local_name, &out);
+    const uint32_t length = static_cast<uint32_t>(out.size() - length_at - sizeof(uint32_t));
+    std::memcpy(out.data() + length_at, &length, sizeof length);
+    out_.EndRecord();
+  }
+
+  Pipe& out_;
+  ReportWriter writer_;
+};
+
+RunOutput::RunOutput(Env& env, const std::string& cache_directory, const ReportOptions& options,
+                     OutputThreads threads)
+    : env_(env),
+      threads_(threads),
+      cached_files_(env, cache_directory),
+      to_writer_([this](std::string_view records) { WriteLines(records); }),
+      line_maker_(std::make_unique<LineMaker>(env, cache_directory, options, to_writer_)),
+      to_line_maker_([this](std::string_view records) { line_maker_->MakeLines(records); }) {}
+
+RunOutput::~RunOutput() {
+  to_line_maker_.Finish();
+  to_writer_.Finish();
+}
+
+void RunOutput::OpenReport(const std::string& path) {
+  files_.Open(OutputFiles::kReport, env_.Create(path), path);
+}
+
+void RunOutput::OpenIndexFile(const std::string& path) {
+  files_.Open(OutputFiles::kIndexFile, NamesNoFile(path) ? nullptr : env_.Create(path), path);
+}
+
+void RunOutput::Fail(const std::string& path) {
+  std::string& out = to_line_maker_.buffer();
+  out.push_back(kFailureRecord);
+  PutLongText(path, &out);
+  to_line_maker_.EndRecord();
+}
+
+void RunOutput::WriteReportHeader(const LocalDate& today) {
+  std::string& out = to_line_maker_.buffer();
+  out.push_back(kHeaderRecord);
+  PutNumber(int32_t{today.day}, &out);
+  PutNumber(int32_t{today.month}, &out);
+  PutNumber(int32_t{today.year}, &out);
+  to_line_maker_.EndRecord();
+}
+
+void RunOutput::WriteReportFooter() {
+  to_line_maker_.buffer().push_back(kFooterRecord);
+  to_line_maker_.EndRecord();
+}
+
+std::unique_ptr<ReadableFile> RunOutput::WatchReads(ReadableFile& cache_index) {
+  return std::make_unique<WatchedFile>(cache_index, cached_files_);
+}
+
+void RunOutput::Close() {
+  to_line_maker_.Finish();
+  to_writer_.Finish();
+  files_.Close();
+}
+
+void RunOutput::OnIndexLine(uint64_t position, const ShortString& local_name) {
+  OnIndexLineText(position, local_name.view());
+}
+
+bool RunOutput::CachedFileExists(const ShortString& local_name) {
+  return CachedFileExistsText(local_name.view());
+}
+
+void RunOutput::OnReportEntry(const ReportEntry& entry) {
+  OnReportEntryText(entry.LocalName.view(), entry.ContentType.view(), entry.Url.view());
+}
+
+void RunOutput::OnIndexLineText(uint64_t position, std::string_view local_name) {
+  std::string& out = to_line_maker_.buffer();
+  out.push_back(kIndexLineRecord);
+  PutNumber(position, &out);
+  PutShortText(local_name, &out);
+  to_line_maker_.EndRecord();
+}
+
+bool RunOutput::CachedFileExistsText(std::string_view local_name) {
+  return cached_files_.Exists(local_name);
+}
+
+void RunOutput::OnReportEntryText(std::string_view local_name, std::string_view content_type,
+                                  std::string_view url) {
+  std::string& out = to_line_maker_.buffer();
+  out.push_back(kEntryRecord);
+  PutShortText(local_name, &out);
+  PutShortText(content_type, &out);
+  PutShortText(url, &out);
+  to_line_maker_.EndRecord();
+}
+
+void RunOutput::OnBlock(uint64_t base, size_t bytes) {
+  cached_files_.EnterBlock(base);
+  if (threads_ == OutputThreads::kAlways ||
+      (threads_ == OutputThreads::kWhenLarge && bytes == BlockSize)) {
+    StartThreads();
+  }
+}
+
+void RunOutput::StartThreads() {
+  to_writer_.StartThread();
+  to_line_maker_.StartThread();
+}
+
+void RunOutput::WriteLines(std::string_view records) {
+  for (RecordReader in(records); !in.done();) {
+    const char tag = in.Tag();
+    const std::string_view text = in.LongText();
+    switch (tag) {
+      case kReportLineRecord:
+        files_.Append(OutputFiles::kReport, text);
+        break;
+      case kIndexFileLineRecord:
+        files_.Append(OutputFiles::kIndexFile, text);
+        break;
+      default:  // kFailureRecord
+        files_.Fail(std::string(text));
+        break;
+    }
+  }
+}
+
+}  // namespace zevro
