@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium strace util-linux binutils
+  xvfb xdotool
 )
 
 missing=()
