@@ -61,7 +61,9 @@ constexpr size_t kNever = static_cast<size_t>(-1);
 // The lines of a run, in its order: which file each goes to.
 const std::string kOrder = "RRRIRIRIIRRRIRIRIIIRRIRRIRII";
 
-std::string LineFor(size_t j) { return "line " + std::to_string(j) + "\r\n"; }
+std::string LineFor(size_t j) {
+  return std::string("line ").append(std::to_string(j)).append("\r\n");
+}
 
 struct Outcome {
   std::string report, index, failed;
@@ -89,7 +91,7 @@ Outcome Expected(size_t report_fail, size_t index_fail) {
   for (size_t j = 0; j < kOrder.size(); ++j) {
     const bool report = kOrder[j] == 'R';
     if (seen[report ? 0 : 1]++ == (report ? report_fail : index_fail)) {
-      outcome.failed = report ? "R" : "I";
+      outcome.failed = std::string(report ? "R" : "I");
       break;
     }
     (report ? outcome.report : outcome.index) += LineFor(j);
@@ -106,8 +108,8 @@ TEST(OutputFilesTest, BothFilesEndBeforeTheFirstFailingLine) {
   for (size_t buffered : {size_t{1}, size_t{3}, size_t{100}}) {
     for (size_t report_fail : fails) {
       for (size_t index_fail : fails) {
-        SCOPED_TRACE("buffered " + std::to_string(buffered) + ", report line " +
-                     std::to_string(report_fail) + ", index line " + std::to_string(index_fail));
+        SCOPED_TRACE(testing::Message() << "buffered " << buffered << ", report line "
+                                        << report_fail << ", index line " << index_fail);
         const Outcome got = Write(report_fail, index_fail, buffered);
         const Outcome want = Expected(report_fail, index_fail);
         EXPECT_EQ(got.report, want.report);
