@@ -11,8 +11,10 @@ namespace zevro {
 namespace {
 
 // Records from the scan to the line maker, each a tag byte and its fields:
+//   'B' file offset (8 bytes): a block of the cache index begins
 //   'I' position (8 bytes), local name (short text): an index-file line
-//   'E' local name, content type, URL (short texts): a report entry
+//   'E' local name, content type, URL (short texts): a report entry, if its
+//       cached file is there
 //   'H' day, month, year (4 bytes each): the head of the report
 //   'F': the foot of the report
 //   'X' path (long text): a failed operation on another file
@@ -23,6 +25,7 @@ namespace {
 // A short text is a length byte and the bytes, a long text a 4-byte length
 // and the bytes. Numbers are in the machine's byte order; both ends are this
 // process.
+constexpr char kBlockRecord = 'B';
 constexpr char kIndexLineRecord = 'I';
 constexpr char kEntryRecord = 'E';
 constexpr char kHeaderRecord = 'H';
@@ -95,14 +98,20 @@ class WatchedFile final : public ReadableFile {
 // The second step: index-file lines, report lines and titles.
 class RunOutput::LineMaker final : public LineSink {
  public:
-  LineMaker(Env& env, const std::string& cache_directory, const ReportOptions& options, Pipe& out)
-      : out_(out), writer_(options, *this, [&env, cache_directory](const ShortString& name) {
+  LineMaker(Env& env, const std::string& cache_directory, const ReportOptions& options,
+            CachedFiles& cached_files, Pipe& out)
+      : cached_files_(cached_files),
+        out_(out),
+        writer_(options, *this, [&env, cache_directory](const ShortString& name) {
           return ReadPageTitle(env, cache_directory, name);
         }) {}
 
   void MakeLines(std::string_view records) {
     for (RecordReader in(records); !in.done();) {
       switch (in.Tag()) {
+        case kBlockRecord:
+          cached_files_.EnterBlock(in.Number<uint64_t>());
+          break;
         case kIndexLineRecord: {
           const uint64_t position = in.Number<uint64_t>();
           IndexLine(position, in.ShortText());
@@ -111,7 +120,10 @@ class RunOutput::LineMaker final : public LineSink {
         case kEntryRecord: {
           const std::string_view local_name = in.ShortText();
           const std::string_view content_type = in.ShortText();
-          writer_.WriteReportEntry(local_name, content_type, in.ShortText());
+          const std::string_view url = in.ShortText();
+          if (cached_files_.Exists(local_name)) {
+            writer_.WriteReportEntry(local_name, content_type, url);
+          }
           break;
         }
         case kHeaderRecord: {
@@ -155,6 +167,7 @@ class RunOutput::LineMaker final : public LineSink {
     out_.EndRecord();
   }
 
+  CachedFiles& cached_files_;
   Pipe& out_;
   ReportWriter writer_;
 };
@@ -165,7 +178,8 @@ RunOutput::RunOutput(Env& env, const std::string& cache_directory, const ReportO
       threads_(threads),
       cached_files_(env, cache_directory),
       to_writer_([this](std::string_view records) { WriteLines(records); }),
-      line_maker_(std::make_unique<LineMaker>(env, cache_directory, options, to_writer_)),
+      line_maker_(
+          std::make_unique<LineMaker>(env, cache_directory, options, cached_files_, to_writer_)),
       to_line_maker_([this](std::string_view records) { line_maker_->MakeLines(records); }) {}
 
 RunOutput::~RunOutput() {
@@ -232,8 +246,13 @@ void RunOutput::OnIndexLineText(uint64_t position, std::string_view local_name) 
   to_line_maker_.EndRecord();
 }
 
-bool RunOutput::CachedFileExistsText(std::string_view local_name) {
-  return cached_files_.Exists(local_name);
+bool RunOutput::CachedFileExistsText(std::string_view) {
+  // The check is made by the line maker, for the entries only: the scan is
+  // told that every file is there, and an entry whose file is missing is
+  // dropped there. The outcome is the same, as the check is the first test
+  // of the report filter and its answer changes nothing else the scan does;
+  // and the scan, the busiest step, is spared the look-ups.
+  return true;
 }
 
 void RunOutput::OnReportEntryText(std::string_view local_name, std::string_view content_type,
@@ -247,7 +266,10 @@ void RunOutput::OnReportEntryText(std::string_view local_name, std::string_view 
 }
 
 void RunOutput::OnBlock(uint64_t base, size_t bytes) {
-  cached_files_.EnterBlock(base);
+  std::string& out = to_line_maker_.buffer();
+  out.push_back(kBlockRecord);
+  PutNumber(base, &out);
+  to_line_maker_.EndRecord();
   if (threads_ == OutputThreads::kAlways ||
       (threads_ == OutputThreads::kWhenLarge && bytes == BlockSize)) {
     StartThreads();

@@ -2,10 +2,10 @@
 // scanning thread, and writes the report and the index file.
 //
 // Three steps, each of which can run in a thread of its own so that they
-// overlap: the scan (the caller's thread) checks the cached files and passes
-// on each URL as it is found; the line maker formats the index-file and
-// report lines and reads the titles; the writer hands the lines to the two
-// files under the rule of OutputFiles. Records pass between the steps in
+// overlap: the scan (the caller's thread) passes on each URL as it is found;
+// the line maker checks the cached files of the report entries, formats the
+// index-file and report lines and reads the titles; the writer hands the
+// lines to the two files under the rule of OutputFiles. Records pass between the steps in
 // whole buffers, in the order the scan found them, so the files receive
 // every line in the run's order whichever thread writes it.
 #ifndef ZEVRO_SCANNER_RUN_OUTPUT_H_

@@ -205,14 +205,6 @@ class Scan {
                     const Sift& sift) {
     buf_ = buf;
     n_ = n;
-    // The block was read in another thread: ask for the bytes of every text
-    // the scan may take at once, so that they arrive side by side.
-    for (const std::vector<uint32_t>* hits : {&sift.local_names, &sift.urls, &sift.content_types}) {
-      for (uint32_t at : *hits) {
-        __builtin_prefetch(buf + at);
-        __builtin_prefetch(buf + at + 64);
-      }
-    }
     size_t local_names = 0, urls = 0, content_types = 0;  // cursors into sift
     size_t i = 0;
     while (i < limit) {
@@ -297,9 +289,9 @@ class Scan {
   Text* previous_url_ = &urls_[1];
 };
 
-// Reads and sifts the blocks of the cache index, in file order. Once the
-// file proves longer than one block, a thread of its own reads and sifts
-// ahead into a few block buffers while the scan examines the one before.
+// Reads the blocks of the cache index, in file order. Once the file proves
+// longer than one block, a thread of its own reads ahead into a few block
+// buffers while the scan examines the one before.
 class BlockReader {
  public:
   struct Block {
@@ -308,7 +300,6 @@ class BlockReader {
     size_t bytes = 0;               // the count read; 0 for a failed read
     bool failed = false;
     size_t limit = 0;  // the offsets to examine: [0, limit)
-    Sift sift;
   };
 
   BlockReader(ReadableFile& file, uint64_t start) : file_(file), next_base_(start) {
@@ -348,10 +339,10 @@ class BlockReader {
   }
 
  private:
-  static constexpr size_t kBuffers = 8;
+  static constexpr size_t kBuffers = 4;
 
-  // Reads the block at next_base_ (a block starts 200 bytes before the end
-  // of the one before it, so that the two share those bytes) and sifts it.
+  // Reads the block at next_base_: a block starts 200 bytes before the end
+  // of the one before it, so that the two share those bytes.
   void Read(Block* block, unsigned char* data) {
     if (next_base_ > BlockOverlap) next_base_ -= BlockOverlap;
     const int64_t got = file_.ReadAt(next_base_, data, BlockSize);
@@ -366,7 +357,6 @@ class BlockReader {
     // A full block leaves its last 200 bytes to the next one, which reads
     // them again; the last block is examined to its end.
     block->limit = last ? block->bytes : block->bytes - BlockOverlap;
-    SiftBlock(data, block->limit, &block->sift);
   }
 
   void StartThread() {
@@ -438,13 +428,17 @@ bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_s
                     ScanListener& listener) {
   Scan scan(start_state, listener);
   BlockReader reader(cache_index, start);
+  Sift sift;
   bool read_ok = true;
   for (;;) {
     const BlockReader::Block& block = reader.Next();
     if (block.failed) read_ok = false;
     listener.OnBlock(block.base, block.bytes);
     if (block.limit > 0) {
-      scan.ExamineBlock(block.data, block.bytes, block.limit, block.base, block.sift);
+      // One pass over the block brings it into this thread's cache too, for
+      // the texts the scan then takes.
+      SiftBlock(block.data, block.limit, &sift);
+      scan.ExamineBlock(block.data, block.bytes, block.limit, block.base, sift);
     }
     if (block.bytes < BlockSize) break;
   }

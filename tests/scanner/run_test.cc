@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -288,44 +290,70 @@ TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   }
 }
 
-// The cache directory changes while a long cache index is scanned: the
-// cached-file check sees the change from the blocks read after it, not
-// before.
+// The cache directory changes while a long cache index is scanned, once it
+// has been listed: the cached-file check sees the change in the blocks read
+// after it, and not in those read before.
 TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
-  const size_t step = BlockSize - BlockOverlap;  // where block k starts: k * step
-  std::string data(20 * step + 1000, '\x01');
-  auto put = [&](size_t block, const std::string& name, const std::string& url) {
-    const std::string record = Z(name) + Z(url);
-    data.replace(block * step + 1000, record.size(), record);
+  // Counts the listings of the cache directory that are done.
+  class Watched final : public FaultEnv {
+   public:
+    explicit Watched(Env& base) : FaultEnv(base) {}
+    std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+      auto names = FaultEnv::ListDirectory(path);
+      ++listings;
+      return names;
+    }
+    std::atomic<int> listings{0};
   };
-  put(2, "M0B.GIF", "http://x/first");
-  put(3, "M0NEW", "http://x/new-early");
-  put(4, "M0A.HTM", "http://x/a-early");
-  put(14, "M0NEW", "http://x/new-late");
-  put(15, "M0A.HTM", "http://x/a-late");
-  env_.SetFile(std::string(kCache) + "/fat.db", data);
-  // While block 12 is read (the scan is at least four blocks behind the
-  // reading), a cached file comes and one goes.
+  constexpr size_t kBlocks = 100;
+  const size_t step = BlockSize - BlockOverlap;  // block k starts at k * step
+  std::string data(kBlocks * step + 1000, '\x01');
+  auto put = [&](size_t at, const std::string& name, const std::string& url) {
+    const std::string record = Z(name) + Z(url);
+    data.replace(at, record.size(), record);
+  };
+  put(100, "M0B.GIF", "http://x/first");
+  // Enough records that the steps of the run hand on full buffers early.
+  constexpr size_t kPairs = 200;
+  for (size_t block = 1; block < kBlocks; ++block) {
+    for (size_t i = 0; i < kPairs; ++i) {
+      const std::string tag = std::to_string(block) + "-" + std::to_string(i) + "/";
+      put(block * step + 100 + i * 200, "M0NEW", "http://x/new-" + tag);
+      put(block * step + 200 + i * 200, "M0A.HTM", "http://x/a-" + tag);
+    }
+  }
   for (OutputThreads threads : {OutputThreads::kNever, OutputThreads::kAlways}) {
+    SCOPED_TRACE(static_cast<int>(threads));
     SetUp();
     env_.SetFile(std::string(kCache) + "/fat.db", data);
-    env_.Delete(std::string(kCache) + "/M0NEW");
-    FaultEnv watched(env_);
-    int reads = 0;
+    env_.Delete(std::string(kCache) + "/M0NEW");  // from the run before
+    Watched watched(env_);
+    // At the first read after the first listing, a cached file comes and one
+    // goes; the block of that read is the first to see it.
+    std::atomic<int> reads{0};
+    std::atomic<int> first_new_block{-1};
     watched.set_hook([&](const std::string& operation) {
-      if (operation == "read /data/cache/fat.db" && ++reads == 12) {
+      if (operation != "read /data/cache/fat.db") return;
+      const int block = reads++;
+      if (watched.listings > 0 && first_new_block < 0) {
         env_.SetFile(std::string(kCache) + "/M0NEW", "");
         env_.Delete(std::string(kCache) + "/M0A.HTM");
+        first_new_block = block;
       }
     });
     ASSERT_EQ(Run(watched, {"/data"}, false, threads).status, kExitOk);
-    SCOPED_TRACE(static_cast<int>(threads));
+    ASSERT_GT(first_new_block, 0);
+    ASSERT_LT(first_new_block, static_cast<int>(kBlocks) - 1);
     EXPECT_NE(Report().find("x/first\""), std::string::npos);
-    EXPECT_EQ(Report().find("new-early"), std::string::npos);
-    EXPECT_NE(Report().find("x/a-early\""), std::string::npos);
-    EXPECT_NE(Report().find("x/new-late\""), std::string::npos);
-    EXPECT_EQ(Report().find("a-late"), std::string::npos);
-    EXPECT_EQ(std::count(Index().begin(), Index().end(), '\n'), 5);
+    const std::string& report = Report();
+    for (int block = 1; block < static_cast<int>(kBlocks); ++block) {
+      const bool after = block >= first_new_block;
+      for (size_t i = 0; i < kPairs; i += kPairs - 1) {  // the first and the last
+        const std::string tag = std::to_string(block) + "-" + std::to_string(i) + "/\"";
+        EXPECT_EQ(report.find("new-" + tag) != std::string::npos, after) << tag;
+        EXPECT_EQ(report.find("a-" + tag) != std::string::npos, !after) << tag;
+      }
+    }
   }
 }
 
