@@ -11,16 +11,6 @@ namespace {
 constexpr std::string_view kDirectoryNotFound = "Map niet gevonden:\r";
 constexpr std::string_view kFileNotFound = "Bestand niet gevonden:\r";
 
-// A path value of the settings file. A value found in the file is cut to 80
-// characters; the default is kept whole, so that a long program directory is
-// not turned into the name of another directory.
-std::string ReadPath(Env& env, const std::string& path, std::string_view key,
-                     const std::string& default_value) {
-  std::string text = GetPrivateProfileString(env, kSettingsSection, key, default_value, path);
-  if (text != default_value && text.size() > kMaxPathSetting) text.resize(kMaxPathSetting);
-  return text;
-}
-
 }  // namespace
 
 std::string SettingsFilePath(std::string_view module_path) {
@@ -40,21 +30,21 @@ FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path) {
     return settings;
   }
   settings.configured = true;
-  settings.cache_directory = ReadPath(env, path, kCacheDirectoryKey, settings.cache_directory);
-  settings.result_directory = ReadPath(env, path, kResultDirectoryKey, settings.result_directory);
-  settings.browser_path = ReadPath(env, path, kBrowserPathKey, settings.browser_path);
+  settings.cache_directory =
+      ReadPathSetting(env, path, kCacheDirectoryKey, settings.cache_directory);
+  settings.result_directory =
+      ReadPathSetting(env, path, kResultDirectoryKey, settings.result_directory);
+  settings.browser_path = ReadPathSetting(env, path, kBrowserPathKey, settings.browser_path);
   return settings;
 }
 
 bool ProbeDirectory(Env& env, const std::string& directory) {
   std::string probe = directory + std::string(kProbeFileName);
+  // A probe left behind is replaced: removed first (a link as a link), then
+  // created anew, exclusively, so that an entry put there in between by
+  // someone else is never written through; only the file created is removed.
   env.Delete(probe);
-  std::unique_ptr<WritableFile> file = env.Create(probe);
-  if (file == nullptr) return false;
-  file->Close();
-  file.reset();
-  env.Delete(probe);
-  return true;
+  return env.CreateProbe(probe);
 }
 
 void StripTrailingBackslashes(std::string& text) {
@@ -77,13 +67,13 @@ void SaveFrontEndSettings(Env& env, std::string_view module_path, const Settings
   auto write = [&](std::string_view key, std::string_view value) {
     if (!path.empty()) WritePrivateProfileString(env, kSettingsSection, key, value, path);
   };
-  settings.cache_directory = form.cache_directory.substr(0, kMaxPathSetting);
+  settings.cache_directory = form.cache_directory;
   StripTrailingBackslashes(settings.cache_directory);
   write(kCacheDirectoryWriteKey, settings.cache_directory);
-  settings.result_directory = form.result_directory.substr(0, kMaxPathSetting);
+  settings.result_directory = form.result_directory;
   StripTrailingBackslashes(settings.result_directory);
   write(kResultDirectoryWriteKey, settings.result_directory);
-  settings.browser_path = form.browser_path.substr(0, kMaxPathSetting);
+  settings.browser_path = form.browser_path;
   write(kBrowserPathKey, settings.browser_path);
   const std::pair<std::string_view, unsigned> options[] = {
       {kShowTypeKey, form.show_type},

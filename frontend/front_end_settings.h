@@ -32,8 +32,6 @@ struct FrontEndSettings {
 
 // The probe file that ProbeDirectory creates and deletes.
 inline constexpr std::string_view kProbeFileName = "/smurtz.iad";
-// The buffer of one text taken from the dialog: 80 characters and a zero.
-inline constexpr size_t kSettingsTextBuffer = 81;
 
 // The settings file beside the executable, or the empty text when the
 // location rule gives a path that names no file.
@@ -41,19 +39,22 @@ std::string SettingsFilePath(std::string_view module_path);
 
 // The start-up values: the prompts and the program directory, then, when the
 // settings file exists (opens for reading and writing), the three paths
-// from it (each cut to 80 characters) and Configured.
+// from it (whole, as ReadPathSetting reads them) and Configured.
 FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path);
 
 // True when the probe file could be created in `directory` (the text as
 // typed, followed by "/smurtz.iad"). The probe is deleted again at once; an
-// entry of that name left behind is removed first, so that the creation
-// never writes through a link.
+// entry of that name left behind is removed first. The probe is created
+// exclusively and never through a link, and only the file created is
+// deleted, so that an entry that another user puts there meanwhile is
+// neither written nor removed.
 bool ProbeDirectory(Env& env, const std::string& directory);
 
 // Removes trailing '/' while the text is longer than three characters.
 void StripTrailingBackslashes(std::string& text);
 
-// What the dialog holds when "&Ok" is pressed.
+// What the dialog's fields and boxes show when "&Ok" is pressed, each text
+// whole.
 struct SettingsForm {
   std::string cache_directory;
   std::string result_directory;
@@ -71,7 +72,9 @@ std::string DirectoryError(Env& env, const std::string& directory);
 std::string BrowserFileError(const std::string& path);
 
 // Writes the form to the settings file (section "Zevro") and into the
-// settings state, stripping the directories first, and sets Configured. A
+// settings state, stripping the directories first, and sets Configured.
+// The texts are written as the fields show them, not cut: only the
+// program's default can be longer than the 80 characters one may type. A
 // check state other than 0 or 1 writes nothing for its key; failed writes go
 // unnoticed.
 void SaveFrontEndSettings(Env& env, std::string_view module_path, const SettingsForm& form,

@@ -1,12 +1,49 @@
 #include "frontend/removal.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "frontend/fold.h"
+#include "scanner/scan.h"
 #include "shared/index_file.h"
 #include "shared/program_files.h"
 
 namespace zevro {
+namespace {
+
+// The cache index seen only up to `end`: the scan then stops soon after the
+// position it has to prove instead of reading the whole file.
+class PrefixFile final : public ReadableFile {
+ public:
+  PrefixFile(ReadableFile& base, uint64_t end) : base_(base), end_(end) {}
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    if (offset >= end_) return 0;
+    return base_.ReadAt(offset, buf, static_cast<size_t>(std::min<uint64_t>(n, end_ - offset)));
+  }
+
+ private:
+  ReadableFile& base_;
+  uint64_t end_;
+};
+
+// Keeps the local name of the index line at one position; nothing else of
+// the scan matters for the pairing.
+class PairingAt final : public ScanListener {
+ public:
+  explicit PairingAt(uint64_t position) : position_(position) {}
+  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
+    if (position == position_) local_name_ = local_name;
+  }
+  bool CachedFileExists(const ShortString&) override { return false; }
+  void OnReportEntry(const ReportEntry&) override {}
+  const std::optional<ShortString>& local_name() const { return local_name_; }
+
+ private:
+  uint64_t position_;
+  std::optional<ShortString> local_name_;
+};
+
+}  // namespace
 
 std::optional<ShortString> CheckClipboardText(std::string_view text) {
   text = text.substr(0, text.find('\0'));
@@ -68,12 +105,24 @@ IndexLookup FindIndexLine(ReadableFile& index_file, int64_t position, size_t chu
   return result;
 }
 
+bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString& local_name) {
+  if (position < 1) return false;
+  // The scan decides at a position from the bytes there and from the texts
+  // before it, each at most 255 characters; with the overlap of its blocks
+  // beyond that, the scan of this prefix examines the position and collects
+  // every text before it exactly as the scan of the whole file does.
+  const uint64_t end = static_cast<uint64_t>(position) + ShortString::kMaxLength + 2 * BlockOverlap;
+  PrefixFile prefix(cache_index, end);
+  PairingAt pairing(static_cast<uint64_t>(position));
+  if (!ScanCacheIndex(prefix, 0, ScanState::kLocalName, pairing)) return false;
+  return pairing.local_name() == local_name;
+}
+
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
                                const ShortString& url_to_remove, const std::string& index_file_path,
                                CacheIndexSearch& search) {
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
-  const std::unique_ptr<ReadableFile> cache_index =
-      env.Open(cache_index_path, OpenMode::kReadWrite);
+  const std::unique_ptr<ReadableFile> cache_index = OpenCacheIndex(env, cache_index_path);
   if (cache_index == nullptr) return RemovalResult::kNoCacheIndex;
   const std::unique_ptr<ReadableFile> index_file =
       NamesNoFile(index_file_path) ? nullptr : env.Open(index_file_path, OpenMode::kReadOnly);
@@ -97,6 +146,7 @@ RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
   if (!IsPlainDosFileName(line.local_name.view())) return RemovalResult::kBadLocalName;
   const std::string path = cache_directory + "/" + line.local_name.str();
   if (path.size() > kMaxRemovalPath) return RemovalResult::kPathTooLong;
+  if (!ScanPairsAt(*cache_index, position, line.local_name)) return RemovalResult::kNotProven;
   return env.Delete(path) ? RemovalResult::kDeleted : RemovalResult::kDeleteFailed;
 }
 

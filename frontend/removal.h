@@ -14,7 +14,12 @@
 //     none of \ / : * ? " < > |, not "." or ".."), so the path stays in the
 //     cache directory; a symbolic link there is removed as a link;
 //   - the path to delete may have at most 160 characters; a longer one is
-//     not cut but left alone.
+//     not cut but left alone;
+//   - the pairing is proven from the cache index itself, whatever the time
+//     stamps say: the scanner's own scan, run over the cache index up to
+//     the position found, must pair exactly the line's local name with a
+//     URL at exactly that position. A line from another cache, from before
+//     the cache index was rewritten, or torn, proves nothing.
 // None of this is reported to the user; the result value tells tests what
 // happened.
 #ifndef ZEVRO_FRONTEND_REMOVAL_H_
@@ -55,7 +60,6 @@ inline constexpr unsigned kNoUrlType = 0x40;  // MB_OK | MB_ICONINFORMATION
 // trimmed: a trailing space or line break stays part of the URL.
 std::optional<ShortString> CheckClipboardText(std::string_view text);
 
-
 enum class RemovalResult {
   kDeleted,         // the cached file named on the line is gone
   kDeleteFailed,    // the deletion failed (already gone, a directory, no right)
@@ -66,6 +70,7 @@ enum class RemovalResult {
   kNoMatchingLine,  // no line of the index file carries the position found
   kBadLocalName,    // the first line with the position names no plain file
   kPathTooLong,     // cache directory, '/' and local name exceed kMaxRemovalPath
+  kNotProven,       // the scan of the cache index does not pair that name with the position
 };
 
 // Removes the cached file of `url_to_remove` (folded, from
@@ -73,10 +78,17 @@ enum class RemovalResult {
 // mode (it is only read), searches it with `search` from offset 1 for the
 // whole stored URL, and deletes `cache_directory` + "/" + the local name of
 // the first line of the index file at `index_file_path` whose number equals
-// the position found. Silent; every file is closed before it returns.
+// the position found, once ScanPairsAt has proven that line. Silent; every
+// file is closed before it returns.
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
                                const ShortString& url_to_remove, const std::string& index_file_path,
                                CacheIndexSearch& search);
+
+// True when the scan of `cache_index` from its start, as the scanner runs
+// it, writes the index line (`position`, `local_name`): a URL at the 1-based
+// `position` paired with exactly that local name. Only the bytes up to a
+// little past the position are read; a failed read proves nothing.
+bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString& local_name);
 
 // Bytes read from the index file at a time.
 inline constexpr size_t kIndexReadChunk = 64 * 1024;

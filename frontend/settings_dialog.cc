@@ -51,15 +51,16 @@ void TSettingsDialog::SetupWindow() {
 
 bool TSettingsDialog::CanClose() {
   bool answer = TDialog::CanClose();
+  // Each field is taken whole, as it shows: typing stops at 80 characters,
+  // but the program's own default (the program directory) may be longer,
+  // and a cut path would name another directory.
   // All three tests run, in this order, whatever the earlier ones gave.
   std::string errors[3];
-  errors[0] = DirectoryError(MainWindow().env(),
-                             GetDlgItemText(*this, kCacheDirectoryEdit, kSettingsTextBuffer));
+  errors[0] = DirectoryError(MainWindow().env(), GetDlgItemText(*this, kCacheDirectoryEdit));
   if (!errors[0].empty()) MessageBox(this, errors[0], kErrorCaption, MB_OK | MB_ICONHAND);
-  errors[1] = DirectoryError(MainWindow().env(),
-                             GetDlgItemText(*this, kResultDirectoryEdit, kSettingsTextBuffer));
+  errors[1] = DirectoryError(MainWindow().env(), GetDlgItemText(*this, kResultDirectoryEdit));
   if (!errors[1].empty()) MessageBox(this, errors[1], kErrorCaption, MB_OK | MB_ICONHAND);
-  errors[2] = BrowserFileError(GetDlgItemText(*this, kBrowserPathEdit, kSettingsTextBuffer));
+  errors[2] = BrowserFileError(GetDlgItemText(*this, kBrowserPathEdit));
   if (!errors[2].empty()) MessageBox(this, errors[2], kErrorCaption, MB_OK | MB_ICONHAND);
   for (const std::string& error : errors) {
     if (!error.empty()) answer = false;
@@ -70,9 +71,9 @@ bool TSettingsDialog::CanClose() {
 
 void TSettingsDialog::SaveSettings() {
   SettingsForm form;
-  form.cache_directory = GetDlgItemText(*this, kCacheDirectoryEdit, kSettingsTextBuffer);
-  form.result_directory = GetDlgItemText(*this, kResultDirectoryEdit, kSettingsTextBuffer);
-  form.browser_path = GetDlgItemText(*this, kBrowserPathEdit, kSettingsTextBuffer);
+  form.cache_directory = GetDlgItemText(*this, kCacheDirectoryEdit);
+  form.result_directory = GetDlgItemText(*this, kResultDirectoryEdit);
+  form.browser_path = GetDlgItemText(*this, kBrowserPathEdit);
   form.show_type = IsDlgButtonChecked(*this, kShowTypeBox);
   form.extract_title = IsDlgButtonChecked(*this, kExtractTitleBox);
   form.show_local_name = IsDlgButtonChecked(*this, kShowLocalNameBox);

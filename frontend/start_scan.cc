@@ -22,6 +22,9 @@ void TCacheWindow::StartScan(RTMessage msg) {
   const std::string scanner = ProgramFile(kScannerFileName);
   const std::string marker = ProgramFile(kBusyMarkerName);
   const bool marker_named = !NamesNoFile(marker);
+  // A marker that is there already (left by a run that ended early, or of a
+  // scan still running) is not this press's to remove.
+  const bool marker_was_there = marker_named && env().EntryExists(marker);
   // The scanner runs side by side with us and may finish at once, so the
   // marker it deletes at its end must exist before it starts. Failures show
   // later: the first tick finds no marker and ends the wait.
@@ -32,9 +35,9 @@ void TCacheWindow::StartScan(RTMessage msg) {
                               : starter().WinExec(scanner, {}, SW_SHOWNORMAL);
   if (result <= kLaunchErrorLimit) {
     // A failed start (below 32) and the odd result 32 open no wait dialog,
-    // so no marker stays behind; a scanner that did start finds it gone,
-    // which is no error.
-    if (marker_named) DeleteBusyMarker(env(), marker);
+    // so the marker this press made does not stay behind; a scanner that
+    // did start finds it gone, which is no error.
+    if (marker_named && !marker_was_there) DeleteBusyMarker(env(), marker);
     if (result < kLaunchErrorLimit) ShowLaunchError(result, kScanContext, this);
     return;
   }

@@ -1,11 +1,14 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -38,15 +41,16 @@ bool WriteAll(int fd, const char* data, size_t size, size_t* written) {
   return true;
 }
 
+// Reads by position, never past the size the file had when it was opened.
 class PosixReadableFile final : public ReadableFile {
  public:
-  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  PosixReadableFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
   ~PosixReadableFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
   int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    if (fd_ < 0) return 0;  // the standard input stand-in reads nothing
-    if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+    if (fd_ < 0 || offset >= size_) return 0;  // the standard input stand-in reads nothing
+    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
     size_t total = 0;
     char* out = static_cast<char*>(buf);
     while (total < n) {
@@ -61,6 +65,7 @@ class PosixReadableFile final : public ReadableFile {
 
  private:
   int fd_;
+  uint64_t size_;
 };
 
 // Buffers whole records; on any failure the file is cut back to the end of
@@ -150,39 +155,129 @@ class PosixWritableFile final : public WritableFile {
   std::vector<size_t> record_ends_;
 };
 
+// True for the reasons of a failed open or look-up that mean "no file to
+// use here"; any other reason is a failure of the system.
+bool MeansNoFile(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+OpenError ErrorOf(int error) {
+  return MeansNoFile(error) ? OpenError::kNoFile : OpenError::kFailed;
+}
+
+bool HasZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// The directory that holds the last component of `path`.
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The path with every link resolved, or nullopt (errno set).
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string result = real;
+  std::free(real);
+  return result;
+}
+
 class PosixEnvImpl final : public Env {
  public:
   std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
                                      Links links) override {
-    if (path.empty()) return std::make_unique<PosixReadableFile>(-1);
-    int flags = (mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    if (links == Links::kNoFollow) flags |= O_NOFOLLOW;
-    // Non-blocking, so that a FIFO or device under a cached file's name
-    // cannot stall the open; only regular files are taken.
-    int fd = OpenResolved(path, flags | O_NONBLOCK, 0);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-    return std::make_unique<PosixReadableFile>(fd);
+    OpenError ignored;
+    return OpenWithError(path, mode, links, &ignored);
   }
 
-  std::unique_ptr<WritableFile> Create(const std::string& path) override {
-    if (path.empty()) return nullptr;
-    int fd = OpenResolved(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::unique_ptr<ReadableFile> OpenWithError(const std::string& path, OpenMode mode, Links links,
+                                              OpenError* error) override {
+    *error = OpenError::kNone;
+    if (path.empty()) return std::make_unique<PosixReadableFile>(-1, 0);
+    struct stat st;
+    int fd = OpenRegular(path, mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY, links, &st, error);
     if (fd < 0) return nullptr;
-    return std::make_unique<PosixWritableFile>(fd);
+    return std::make_unique<PosixReadableFile>(fd, static_cast<uint64_t>(st.st_size));
+  }
+
+  std::unique_ptr<WritableFile> Create(const std::string& given_path) override {
+    if (given_path.empty() || HasZeroByte(given_path)) return nullptr;
+    // A file of the name in another case is the one replaced.
+    const std::string path = Resolve(given_path);
+    constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A second look when the entry changed between the look and the open.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+          // The link itself is replaced, never written through.
+          if (::unlink(path.c_str()) != 0) return nullptr;
+        } else if (!S_ISREG(st.st_mode)) {
+          return nullptr;  // a directory, FIFO, device or socket is no output file
+        } else {
+          int fd = ::open(path.c_str(), kFlags);
+          if (fd < 0) {
+            if (errno == ELOOP || errno == ENOENT) continue;
+            return nullptr;
+          }
+          // Emptied only once it is known to be a regular file.
+          if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return nullptr;
+          }
+          return std::make_unique<PosixWritableFile>(fd);
+        }
+      } else if (errno != ENOENT) {
+        return nullptr;
+      }
+      int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) return std::make_unique<PosixWritableFile>(fd);
+      if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+  }
+
+  bool CreateProbe(const std::string& path) override {
+    if (path.empty() || HasZeroByte(path)) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+    if (fd < 0) return false;
+    struct stat created;
+    const bool known = ::fstat(fd, &created) == 0;
+    ::close(fd);
+    // Removed only while the name still holds the file created here.
+    struct stat now;
+    if (known && ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+        now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
+      ::unlink(path.c_str());
+    }
+    return true;
   }
 
   bool EntryExists(const std::string& path) override {
     struct stat st;
-    return !path.empty() && ::lstat(Resolve(path).c_str(), &st) == 0;
+    return !path.empty() && !HasZeroByte(path) && ::lstat(Resolve(path).c_str(), &st) == 0;
   }
 
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
-    if (path.empty()) return std::nullopt;
+    if (path.empty() || HasZeroByte(path)) return std::nullopt;
     std::string dir = Resolve(path);
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
@@ -193,19 +288,16 @@ class PosixEnvImpl final : public Env {
   }
 
   bool Delete(const std::string& path) override {
-    return !path.empty() && ::unlink(Resolve(path).c_str()) == 0;
+    return !path.empty() && !HasZeroByte(path) && ::unlink(Resolve(path).c_str()) == 0;
   }
 
   std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) override {
     if (path.empty()) return std::nullopt;
-    int fd = OpenResolved(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    struct stat st;
+    OpenError error;
+    int fd = OpenRegular(path, O_RDONLY, Links::kFollow, &st, &error);
     if (fd < 0) return std::nullopt;
     std::string content;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return std::nullopt;
-    }
     char buf[16384];
     for (;;) {
       ssize_t n = ::read(fd, buf, sizeof buf);
@@ -222,14 +314,16 @@ class PosixEnvImpl final : public Env {
   }
 
   bool ReplaceFile(const std::string& given_path, std::string_view contents) override {
-    if (given_path.empty()) return false;
+    if (given_path.empty() || HasZeroByte(given_path)) return false;
     std::string path = Resolve(given_path);
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) {
       // An existing file that may not be written stays as it is, as an
-      // in-place write would have failed.
-      int probe = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      // in-place write would have failed; so does anything but a regular
+      // file, which is never opened for the test (a FIFO would block it).
+      if (!S_ISREG(st.st_mode)) return false;
+      int probe = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (probe < 0) return false;
       ::close(probe);
       mode = st.st_mode & 07777;
@@ -253,7 +347,9 @@ class PosixEnvImpl final : public Env {
 
   std::optional<int64_t> ModificationTime(const std::string& path) override {
     struct stat st;
-    if (path.empty() || ::stat(Resolve(path).c_str(), &st) != 0) return std::nullopt;
+    if (path.empty() || HasZeroByte(path) || ::stat(Resolve(path).c_str(), &st) != 0) {
+      return std::nullopt;
+    }
     return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   }
 
@@ -278,12 +374,58 @@ class PosixEnvImpl final : public Env {
     return old;
   }
 
-  int OpenResolved(const std::string& path, int flags, mode_t mode) {
-    int fd = ::open(path.c_str(), flags, mode);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    std::string resolved = Resolve(path);
-    if (resolved == path) return -1;
-    return ::open(resolved.c_str(), flags, mode);
+  // Opens a regular file with `access` (O_RDONLY or O_RDWR) after looking
+  // at what the name is, so that nothing else is ever opened; `*st` is the
+  // file's status at the open. -1 with `*error` set on failure.
+  int OpenRegular(const std::string& given_path, int access, Links links, struct stat* st,
+                  OpenError* error) {
+    *error = OpenError::kNoFile;
+    if (HasZeroByte(given_path)) return -1;
+    std::string path = Resolve(given_path);
+    if (::lstat(path.c_str(), st) != 0) {
+      *error = ErrorOf(errno);
+      return -1;
+    }
+    int flags = access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (S_ISLNK(st->st_mode)) {
+      if (links == Links::kNoFollow) return -1;
+      if (links == Links::kInsideDirectory) {
+        std::optional<std::string> directory = RealPath(ParentOf(path));
+        std::optional<std::string> target = directory ? RealPath(path) : std::nullopt;
+        if (!target) {
+          *error = ErrorOf(errno);
+          return -1;
+        }
+        const std::string inside = *directory == "/" ? "/" : *directory + "/";
+        if (target->compare(0, inside.size(), inside) != 0) return -1;
+        path = *target;
+        flags |= O_NOFOLLOW;
+      }
+      if (::stat(path.c_str(), st) != 0) {
+        *error = ErrorOf(errno);
+        return -1;
+      }
+    } else {
+      flags |= O_NOFOLLOW;
+    }
+    if (!S_ISREG(st->st_mode)) return -1;
+    // Without a write permission bit for anyone the file is read-only, also
+    // for root, who could open it for writing all the same.
+    if ((access & O_ACCMODE) == O_RDWR && (st->st_mode & 0222) == 0) return -1;
+    const dev_t dev = st->st_dev;
+    const ino_t ino = st->st_ino;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+      *error = ErrorOf(errno);
+      return -1;
+    }
+    // The entry may have changed since it was looked at.
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_dev != dev || st->st_ino != ino) {
+      ::close(fd);
+      return -1;
+    }
+    *error = OpenError::kNone;
+    return fd;
   }
 
   // The path with each component that does not exist as given replaced by
@@ -348,7 +490,11 @@ class PosixEnvImpl final : public Env {
 }  // namespace
 
 Env& PosixEnv() {
-  static PosixEnvImpl* env = new PosixEnvImpl;
+  static PosixEnvImpl* env = [] {
+    // A write past the file-size limit then fails with EFBIG and is seen.
+    ::signal(SIGXFSZ, SIG_IGN);
+    return new PosixEnvImpl;
+  }();
   return *env;
 }
 

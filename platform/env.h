@@ -7,7 +7,8 @@
 // compared without regard to case: a path that does not exist as given is
 // looked up once more, component by component, case-blind (ASCII letters
 // only), in directory listings that are read once and kept while the
-// directory is unchanged.
+// directory is unchanged. A path that holds a zero byte names no file: every
+// call on it fails, since the system would read it only up to that byte.
 #ifndef ZEVRO_PLATFORM_ENV_H_
 #define ZEVRO_PLATFORM_ENV_H_
 
@@ -28,9 +29,27 @@ enum class OpenMode {
 };
 
 // Whether a symbolic link as the last component is followed.
-enum class Links { kFollow, kNoFollow };
+enum class Links {
+  kFollow,
+  kNoFollow,
+  // Followed only when its target, with every link resolved, lies inside the
+  // directory that holds the link (or a directory below it).
+  kInsideDirectory,
+};
 
-// A file open for reading by position.
+// Why an open gave no file.
+enum class OpenError {
+  kNone,    // the file is open
+  kNoFile,  // no file to use under the name: absent, no permission, read-only
+            // for a read-and-write open, not a regular file, or a link that
+            // may not be followed
+  kFailed,  // the system could not open it for another reason (no file
+            // descriptor or memory left, an input/output error)
+};
+
+// A file open for reading by position. Reads see the bytes the file held
+// when it was opened: a file that grows afterwards reads as it was, and one
+// that shrinks ends where it ends now.
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
@@ -78,15 +97,33 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // Opens an existing regular file for reading (anything else, a directory,
-  // a FIFO or a device, fails). The empty path is the standard input, which
-  // is always open (as on the original platform); reading it yields nothing.
-  // nullptr on failure.
+  // Opens an existing regular file for reading. What the name is, is looked
+  // at before anything is opened: a directory, a FIFO, a device or a link
+  // that `links` does not allow is never opened. In the read-and-write mode
+  // a file with no write permission bit for anyone counts as read-only and
+  // fails, whoever runs the program (as the read-only attribute would). The
+  // empty path is the standard input, which is always open; reading it
+  // yields nothing. nullptr on failure.
   virtual std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
                                              Links links = Links::kFollow) = 0;
 
-  // Creates (truncating) a file for writing. nullptr on failure.
+  // Open, telling in `*error` why it failed. This form takes every failure
+  // of Open as kNoFile; the real Env tells the failures apart.
+  virtual std::unique_ptr<ReadableFile> OpenWithError(const std::string& path, OpenMode mode,
+                                                      Links links, OpenError* error);
+
+  // Creates a file for writing, or replaces the content of an existing one
+  // (found without regard to case). Never written through a link: a link
+  // under the name is removed and a new file created in its place. Opened
+  // without blocking and only as a regular file: a directory, FIFO or
+  // device under the name fails. nullptr on failure.
   virtual std::unique_ptr<WritableFile> Create(const std::string& path) = 0;
+
+  // Creates `path` as a new empty file (never over an existing entry, never
+  // through a link), closes it and removes it again when the entry there is
+  // still the file it created. True when the creation succeeded. This form
+  // is built on EntryExists, Create and Delete, for Envs without races.
+  virtual bool CreateProbe(const std::string& path);
 
   // True when a directory entry of any kind (file, directory, link, device)
   // exists under `path`; a link is not followed.
@@ -118,7 +155,9 @@ class Env {
   virtual LocalDate Today() = 0;
 };
 
-// The process-wide Env of the operating system.
+// The process-wide Env of the operating system. Its first use makes the
+// process ignore the file-size-limit signal (SIGXFSZ), so that a write past
+// the limit fails like any other failed write instead of ending the process.
 Env& PosixEnv();
 
 }  // namespace zevro

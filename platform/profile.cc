@@ -59,6 +59,11 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
   return Trim(t.substr(0, eq));
 }
 
+// A text as the platform's string functions read it: up to its first zero
+// byte. A value read or written ends there, so that no caller can hand the
+// file system a path whose tail it would never see.
+std::string_view UpToZeroByte(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 std::string_view ValueOf(std::string_view line) {
   return Trim(line.substr(line.find('=') + 1));
 }
@@ -161,9 +166,9 @@ int ProfileInteger(std::string_view value) {
 std::string GetPrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                     std::string_view default_value, const std::string& path) {
   std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileBytes);
-  if (!text) return std::string(default_value);
+  if (!text) return std::string(UpToZeroByte(default_value));
   std::optional<std::string> value = ProfileLookup(*text, section, key);
-  return value ? *value : std::string(default_value);
+  return std::string(UpToZeroByte(value ? std::string_view(*value) : default_value));
 }
 
 int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view key,
@@ -182,7 +187,7 @@ bool WritePrivateProfileString(Env& env, std::string_view section, std::string_v
     if (env.EntryExists(path)) return false;
     text.emplace();
   }
-  return env.ReplaceFile(path, ProfileUpdate(*text, section, key, value));
+  return env.ReplaceFile(path, ProfileUpdate(*text, section, key, UpToZeroByte(value)));
 }
 
 }  // namespace zevro

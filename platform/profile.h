@@ -31,15 +31,17 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
 // blanks (0 when there are none); a value past the int range saturates.
 int ProfileInteger(std::string_view value);
 
-// The value, or `default_value` when the file, section or key is missing.
+// The value, or `default_value` when the file, section or key is missing;
+// either ends at its first zero byte, as the platform reads a text.
 std::string GetPrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                     std::string_view default_value, const std::string& path);
 // The integer value, or `default_value` when the file, section or key is
 // missing.
 int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view key,
                          int default_value, const std::string& path);
-// Sets the key, replacing the file atomically. False when the file could not
-// be written; the old file then stays as it was.
+// Sets the key to `value` up to its first zero byte, replacing the file
+// atomically. False when the file could not be written; the old file then
+// stays as it was.
 bool WritePrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 

@@ -12,10 +12,11 @@
 #include "shared/program_files.h"
 
 int main(int argc, char** argv) {
-  zevro::InstanceLock lock;
+  const std::string module_path = zevro::ModuleFileName();
+  zevro::InstanceLock lock(module_path);
   zevro::RunSetup setup;
   setup.env = &zevro::PosixEnv();
-  setup.module_path = zevro::ModuleFileName();
+  setup.module_path = module_path;
   for (int i = 1; i < argc; ++i) setup.arguments.emplace_back(argv[i]);
   setup.previous_instance = lock.previous_instance();
   // The box is shown by zevmsgbox from the program directory; when that

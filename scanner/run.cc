@@ -35,10 +35,10 @@ int RunScanner(const RunSetup& setup) {
   auto read_option = [&](std::string_view key) {
     return !settings_path.empty() && ReadOptionSetting(env, settings_path, key);
   };
+  // A default is used whole: cut, it would name another directory.
   auto read_path = [&](std::string_view key, std::string_view default_value) {
-    return settings_path.empty()
-               ? std::string(default_value.substr(0, kMaxPathSetting))
-               : ReadPathSetting(env, settings_path, key, default_value);
+    return settings_path.empty() ? std::string(default_value)
+                                 : ReadPathSetting(env, settings_path, key, default_value);
   };
   ReportOptions options;
   options.ShowLocalName = read_option(kShowLocalNameKey);
@@ -47,10 +47,15 @@ int RunScanner(const RunSetup& setup) {
   const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
   const std::string result_directory = read_path(kResultDirectoryKey, program_directory);
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
-  const std::string report_path = result_directory + std::string(kReportFileName);
+  // A program directory that names no file gives a report that names none.
+  const std::string report_path = NamesNoFile(result_directory)
+                                      ? result_directory
+                                      : result_directory + std::string(kReportFileName);
 
-  // 4. No cache index: the one message, and nothing else happens.
-  if (!FileExists(env, cache_index_path)) {
+  // 4. No cache index: the one message, and nothing else happens. An open
+  // that failed for another reason is a failed file operation instead.
+  const OpenError existence = CacheIndexExists(env, cache_index_path);
+  if (existence == OpenError::kNoFile) {
     if (setup.message_box) {
       setup.message_box(kNoCacheIndexText, kNoCacheIndexCaption, kNoCacheIndexType);
     }
@@ -59,7 +64,8 @@ int RunScanner(const RunSetup& setup) {
 
   RunOutput output(env, cache_directory, options, setup.output_threads);
   // 5. to 8.
-  std::unique_ptr<ReadableFile> cache_index = env.Open(cache_index_path, OpenMode::kReadWrite);
+  std::unique_ptr<ReadableFile> cache_index =
+      existence == OpenError::kNone ? OpenCacheIndex(env, cache_index_path) : nullptr;
   if (cache_index == nullptr) output.Fail(cache_index_path);
   output.OpenReport(report_path);
   output.OpenIndexFile(ProgramFilePathFor(setup.module_path, kIndexFileName));
@@ -67,8 +73,12 @@ int RunScanner(const RunSetup& setup) {
 
   // 9. to 14.
   output.WriteReportHeader(env.Today());
-  if (cache_index != nullptr &&
-      !ScanCacheIndex(*output.WatchReads(*cache_index), 0, ScanState::kLocalName, output)) {
+  // Everything in this thread when told so: the operations then come in the
+  // run's order.
+  const Reading reading =
+      setup.output_threads == OutputThreads::kNever ? Reading::kInTurn : Reading::kAhead;
+  if (cache_index != nullptr && !ScanCacheIndex(*output.WatchReads(*cache_index), 0,
+                                                ScanState::kLocalName, output, reading)) {
     output.Fail(cache_index_path);
   }
   cache_index.reset();

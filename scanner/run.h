@@ -32,7 +32,8 @@ struct RunSetup {
   // Told the path of the file whose operation failed first (exit status 2).
   std::function<void(const std::string& path)> report_failure;
   // Whether the report and the index file are written in threads of their
-  // own, beside the scan.
+  // own, beside the scan. With kNever the cache index is read in this
+  // thread too, so that every file operation comes in the run's order.
   OutputThreads output_threads = OutputThreads::kWhenLarge;
 };
 

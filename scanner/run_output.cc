@@ -188,7 +188,7 @@ RunOutput::~RunOutput() {
 }
 
 void RunOutput::OpenReport(const std::string& path) {
-  files_.Open(OutputFiles::kReport, env_.Create(path), path);
+  files_.Open(OutputFiles::kReport, NamesNoFile(path) ? nullptr : env_.Create(path), path);
 }
 
 void RunOutput::OpenIndexFile(const std::string& path) {

@@ -39,7 +39,7 @@ class RunOutput final : public ScanListener {
   ~RunOutput() override;
 
   // Create the two files; a failed create is the run's failure. A path that
-  // names no file is not created.
+  // names no file is not created and counts as a failed create.
   void OpenReport(const std::string& path);
   void OpenIndexFile(const std::string& path);
 

@@ -289,9 +289,10 @@ class Scan {
   Text* previous_url_ = &urls_[1];
 };
 
-// Reads the blocks of the cache index, in file order. Once the file proves
-// longer than one block, a thread of its own reads ahead into a few block
-// buffers while the scan examines the one before.
+// Reads the blocks of the cache index, in file order: ahead of the scan, in a
+// thread of its own that reads every block into a few block buffers while
+// the scan examines the one before; or each block in turn in the caller's
+// thread.
 class BlockReader {
  public:
   struct Block {
@@ -302,8 +303,10 @@ class BlockReader {
     size_t limit = 0;  // the offsets to examine: [0, limit)
   };
 
-  BlockReader(ReadableFile& file, uint64_t start) : file_(file), next_base_(start) {
+  BlockReader(ReadableFile& file, uint64_t start, Reading reading)
+      : file_(file), next_base_(start) {
     for (std::vector<unsigned char>& buffer : buffers_) buffer.assign(BlockSize + kPadding, 0);
+    if (reading == Reading::kAhead) StartThread();
   }
 
   ~BlockReader() {
@@ -319,14 +322,11 @@ class BlockReader {
   // The next block; the one before it may be reused from now on.
   const Block& Next() {
     if (!thread_.joinable()) {
-      Block& block = slots_[0];
-      Read(&block, buffers_[0].data());
-      if (block.bytes == BlockSize && taken_ == 0) StartThread();
-      ++taken_;
-      return block;
+      Read(&slots_[0], buffers_[0].data());
+      return slots_[0];
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    ++consumed_;  // the block handed out before
+    if (taken_ > 0) ++consumed_;  // the block handed out before
     // The reader is woken when half the buffers are free, so that it reads
     // a few blocks in a row instead of one at each call.
     if (reader_waiting_ && filled_ - consumed_ <= kBuffers / 2) changed_.notify_all();
@@ -360,17 +360,15 @@ class BlockReader {
   }
 
   void StartThread() {
-    // The first block stays in slot 0; the thread fills slots 1, 2, ...
-    filled_ = 1;
     try {
       thread_ = std::thread([this] { ReadAhead(); });
     } catch (const std::system_error&) {
-      // No thread to be had: the blocks are read one by one as asked for.
+      // No thread to be had: the blocks are read in turn as asked for.
     }
   }
 
   void ReadAhead() {
-    for (uint64_t k = 1;; ++k) {
+    for (uint64_t k = 0;; ++k) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (k - consumed_ >= kBuffers) {
@@ -393,7 +391,7 @@ class BlockReader {
   uint64_t next_base_;  // the reading thread's alone once it runs
   std::vector<unsigned char> buffers_[kBuffers];
   Block slots_[kBuffers];
-  uint64_t taken_ = 0;  // blocks handed to the scan
+  uint64_t taken_ = 0;  // blocks handed to the scan (reading ahead)
   std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t filled_ = 0;    // blocks read
@@ -426,8 +424,13 @@ void ScanListener::OnReportEntryText(std::string_view local_name, std::string_vi
 
 bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
                     ScanListener& listener) {
+  return ScanCacheIndex(cache_index, start, start_state, listener, Reading::kAhead);
+}
+
+bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
+                    ScanListener& listener, Reading reading) {
   Scan scan(start_state, listener);
-  BlockReader reader(cache_index, start);
+  BlockReader reader(cache_index, start, reading);
   Sift sift;
   bool read_ok = true;
   for (;;) {

@@ -68,11 +68,20 @@ class ScanListener {
   ReportEntry texts_;  // reused by the default forms
 };
 
+// How the cache index is read.
+enum class Reading {
+  kAhead,   // by a thread of its own, every block, ahead of the scan
+  kInTurn,  // each block when the scan comes to it, in the caller's thread
+};
+
 // Scans `cache_index` from the 0-based offset `start` in `start_state`.
 // Returns false when a read of the cache index failed (the scan then ended
-// there, as at the end of the file).
+// there, as at the end of the file). The listener is called in the caller's
+// thread; the reads come from one thread, ahead of the scan unless told.
 bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
                     ScanListener& listener);
+bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
+                    ScanListener& listener, Reading reading);
 
 }  // namespace zevro
 

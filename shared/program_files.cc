@@ -5,17 +5,19 @@
 namespace zevro {
 
 std::string ProgramFilePathFor(std::string_view module_path, std::string_view name) {
-  // The platform fills a 128-byte buffer: at most 127 characters survive.
-  std::string_view path = module_path.substr(0, kModulePathBufferSize - 1);
   size_t stop = 0;
-  for (size_t i = path.size(); i-- > 1;) {
-    if (path[i] == '/') {
+  for (size_t i = module_path.size(); i-- > 1;) {
+    if (module_path[i] == '/') {
       stop = i;
       break;
     }
   }
-  std::string result(path.substr(0, stop));
-  if (stop + kModuleNameRoom > kModulePathBufferSize) {
+  std::string result(module_path.substr(0, stop));
+  // A path cut to the buffer would name the directory of a shorter prefix,
+  // an ancestor: such a path, like an unknown or relative one, names no file.
+  const bool fits =
+      !module_path.empty() && module_path[0] == '/' && module_path.size() < kModulePathBufferSize;
+  if (!fits || stop + kModuleNameRoom > kModulePathBufferSize) {
     result += '?';
   } else {
     result += name;
@@ -43,6 +45,22 @@ bool NamesNoFile(std::string_view path) { return !path.empty() && path.back() ==
 bool FileExists(Env& env, const std::string& path) {
   if (NamesNoFile(path)) return false;
   return env.Open(path, OpenMode::kReadWrite) != nullptr;
+}
+
+std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path, OpenError* error) {
+  OpenError ignored;
+  if (error == nullptr) error = &ignored;
+  if (NamesNoFile(path)) {
+    *error = OpenError::kNoFile;
+    return nullptr;
+  }
+  return env.OpenWithError(path, OpenMode::kReadWrite, Links::kInsideDirectory, error);
+}
+
+OpenError CacheIndexExists(Env& env, const std::string& path) {
+  OpenError error;
+  OpenCacheIndex(env, path, &error);
+  return error;
 }
 
 }  // namespace zevro

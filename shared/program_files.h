@@ -5,6 +5,7 @@
 #define ZEVRO_SHARED_PROGRAM_FILES_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,12 +30,15 @@ inline constexpr size_t kModulePathBufferSize = 128;
 // Room the location rule keeps for a bare name behind the separator.
 inline constexpr size_t kModuleNameRoom = 13;
 
-// The location rule applied to a given module path: the module path is cut
-// to what the 128-byte buffer holds, the last '/' (never the first
-// character) is searched from the end, and the text from it on is replaced by
-// `name`, or by "?" when the separator lies too far in (index + 13 > 128), so
-// that the result names no file. An empty name gives the program directory
-// without a trailing separator.
+// The location rule applied to a given module path: the last '/' (never the
+// first character) is searched from the end, and the text from it on is
+// replaced by `name`, or by "?" when the separator lies too far in (index +
+// 13 > 128), so that the result names no file. The rule works in a buffer
+// of 128 bytes; a module path that does not fit it whole (more than 127
+// bytes), an empty one (the executable's path is unknown) and one that is
+// not absolute name no file either: every name then gives the directory part
+// followed by "?". An empty name gives the program directory without a
+// trailing separator.
 std::string ProgramFilePathFor(std::string_view module_path, std::string_view name);
 
 // True for a local name from the cache index that can only name an entry of
@@ -54,6 +58,17 @@ std::string ProgramFilePath(std::string_view name);
 // True when `path` can be opened for reading and writing (closed again at
 // once); the empty path is true. No message on failure.
 bool FileExists(Env& env, const std::string& path);
+
+// The cache index "fat.db" is only a regular file, and a link there is
+// followed only when its target stays inside the cache directory, so that
+// no name in the cache leads the scan or a removal to another file.
+// OpenCacheIndex opens it in the read-and-write mode of FileExists (it is
+// only read); CacheIndexExists is FileExists for it and tells a failure of
+// the system (kFailed: no file descriptor left, an input/output error)
+// from the absence of a usable cache index (kNoFile).
+std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path,
+                                             OpenError* error = nullptr);
+OpenError CacheIndexExists(Env& env, const std::string& path);
 
 }  // namespace zevro
 

@@ -6,11 +6,8 @@ namespace zevro {
 
 std::string ReadPathSetting(Env& env, const std::string& settings_path, std::string_view key,
                             std::string_view default_value) {
-  std::string value = GetPrivateProfileString(env, kSettingsSection, key,
-                                              default_value.substr(0, kMaxPathSetting),
-                                              settings_path);
-  if (value.size() > kMaxPathSetting) value.resize(kMaxPathSetting);
-  return value;
+  return GetPrivateProfileString(env, kSettingsSection, key,
+                                 default_value.substr(0, default_value.find('\0')), settings_path);
 }
 
 bool ReadOptionSetting(Env& env, const std::string& settings_path, std::string_view key) {

@@ -28,11 +28,13 @@ inline constexpr std::string_view kShowLocalNameKey = "Show local name";
 inline constexpr std::string_view kCacheDirectoryPrompt = "Vul hier het pad van de cache in";
 inline constexpr std::string_view kBrowserPathPrompt = "Vul hier het pad van NETSCAPE.EXE in";
 
-// Path values are held in 81-byte buffers: at most 80 characters are used.
+// The settings dialog's path fields take at most 80 typed characters.
 inline constexpr size_t kMaxPathSetting = 80;
 
-// Reads a path value of the section, cut to its first 80 characters; the
-// default (cut the same way) when the file or key is missing.
+// Reads a path value of the section, or the default when the file or key is
+// missing. Either ends at its first zero byte and is otherwise used whole: a
+// path cut to 80 characters would name another directory or file (a long
+// program directory saved as the default result directory, say).
 std::string ReadPathSetting(Env& env, const std::string& settings_path, std::string_view key,
                             std::string_view default_value);
 

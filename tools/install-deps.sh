@@ -9,7 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   chromium strace util-linux binutils
-  xvfb xdotool
+  xvfb xdotool desktop-file-utils
+  libdb1-compat
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // search_bench: times the search of the removal (the folded URL, whole
-// stored texts only) over a synthetic cache index, for a URL near its end,
+// stored texts only) and the proof of the pairing found (the scan up to
+// the position) over a synthetic cache index, for a URL near its end,
 // against a plain sequential read() of the same file in blocks of the same
 // size, in the same run.
 //   search_bench [--mib N] [--repeats R] [--dir PARENT] [--keep]
@@ -20,6 +21,7 @@
 
 #include "frontend/cache_search.h"
 #include "frontend/fold.h"
+#include "frontend/removal.h"
 #include "platform/env.h"
 #include "tools/cachegen/cache_builder.h"
 
@@ -33,6 +35,7 @@ constexpr uint64_t kRecordSpacing = 600;
 constexpr uint64_t kTargetFromEnd = 64 * 1024;
 constexpr double kTargetShare = 0.5;
 constexpr std::string_view kTargetUrl = "http://www.target.example.nl/near/the/end/index.html";
+constexpr std::string_view kTargetName = "M0TARGET.HTM";
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -71,6 +74,7 @@ std::optional<uint64_t> WriteCacheIndex(const std::string& path, uint64_t bytes)
     writer->AddFiller(kRecordSpacing - std::min(kRecordSpacing, size) / 2);
   }
   record.url = kTargetUrl;
+  record.local_name = kTargetName;
   if (!writer->AddRecordWithUrlAt(record, target_at)) return std::nullopt;
   if (!writer->PadTo(bytes) || !writer->Finish()) return std::nullopt;
   return target_at;
@@ -116,6 +120,22 @@ std::optional<double> TimeSearch(const std::string& path, zevro::CacheIndexSearc
   return seconds;
 }
 
+// The proof as the removal runs it before a deletion: the scan up to the
+// position found pairs the line's local name with it.
+std::optional<double> TimeProof(const std::string& path, int64_t position) {
+  const auto start = std::chrono::steady_clock::now();
+  auto file = zevro::PosixEnv().Open(path, zevro::OpenMode::kReadWrite);
+  if (!file) return std::nullopt;
+  const bool proven = zevro::ScanPairsAt(*file, position, zevro::ShortString(kTargetName));
+  file.reset();
+  const double seconds = Seconds(start);
+  if (!proven) {
+    std::fputs("search_bench: the proof failed\n", stderr);
+    return std::nullopt;
+  }
+  return seconds;
+}
+
 bool ParseNumber(std::string_view text, uint64_t* value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size() && *value > 0;
@@ -156,7 +176,7 @@ int main(int argc, char** argv) {
   zevro::CacheIndexSearch search;
   zevro::CacheIndexSearch portable(zevro::SearchKernel::kPortable);
   if (!TimePlainRead(path)) return Fail("warm-up read");  // into the page cache
-  std::vector<double> reads, searches, portables;
+  std::vector<double> reads, searches, portables, proofs;
   for (uint64_t i = 0; i < repeats; ++i) {
     const auto read = TimePlainRead(path);
     if (!read) return Fail("plain read");
@@ -164,6 +184,9 @@ int main(int argc, char** argv) {
     if (!searched) return Fail("search");
     const auto portable_searched = TimeSearch(path, portable, static_cast<int64_t>(*target + 1));
     if (!portable_searched) return Fail("portable search");
+    const auto proof = TimeProof(path, static_cast<int64_t>(*target + 1));
+    if (!proof) return Fail("proof");
+    proofs.push_back(*proof);
     reads.push_back(*read);
     searches.push_back(*searched);
     portables.push_back(*portable_searched);
@@ -171,6 +194,7 @@ int main(int argc, char** argv) {
   std::sort(reads.begin(), reads.end());
   std::sort(searches.begin(), searches.end());
   std::sort(portables.begin(), portables.end());
+  std::sort(proofs.begin(), proofs.end());
   const double read_best = reads.front(), search_best = searches.front();
   const double read_median = reads[reads.size() / 2], search_median = searches[searches.size() / 2];
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
@@ -182,6 +206,10 @@ int main(int argc, char** argv) {
   std::printf("%-44s best %7.3f s %6.2f GB/s   (%.1f%% of the plain read)\n",
               "  the same, portable kernel (no SSE2)", portables.front(),
               GBps(bytes, portables.front()), 100 * read_best / portables.front());
+  std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s (%.1f%% of the plain read)\n",
+              "ScanPairsAt (the proof before a deletion)", proofs.front(),
+              GBps(bytes, proofs.front()), proofs[proofs.size() / 2],
+              100 * read_best / proofs.front());
   const double share = read_best / search_best;
   std::printf("search / plain read: %.1f%% (best), %.1f%% (median)   target >= %.0f%%: %s\n",
               100 * share, 100 * read_median / search_median, 100 * kTargetShare,

@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/win_help.h"
 
 namespace zevro {
 namespace {
@@ -23,8 +22,9 @@ TApplication::TApplication(std::string_view name, int& argc, char** argv) : name
 }
 
 TApplication::~TApplication() {
+  // A help viewer that the program opened stays open: it is a program of
+  // its own.
   main_window_.reset();
-  CloseHelpViewer();
   if (the_application == this) the_application = nullptr;
   own_qt_.reset();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -25,8 +26,41 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The Qt widget of a dialog: hands paint, timer and close events, Escape
-// and the controls' clicks to the dialog object.
+// The mnemonic of a control's text: the character after a single "&", or
+// the null character.
+QChar MnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QChar('&')) continue;
+    if (text[i + 1] != QChar('&')) return text[i + 1];
+    ++i;  // "&&" is an ampersand
+  }
+  return QChar();
+}
+
+// The platform's dialog keyboard handling of a bare letter: while the focus
+// is on a button or a check box (controls that take no characters), the
+// letter presses the first visible, enabled button of the template whose
+// mnemonic it is, as Alt and the letter do. In an edit the letter is typed.
+bool PressMnemonic(TDialog& dialog, const QKeyEvent& e) {
+  if (e.modifiers() & ~Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+  if (e.text().size() != 1 || !e.text()[0].isLetterOrNumber()) return false;
+  QWidget* focus = WidgetOf(dialog)->focusWidget();
+  if (focus != nullptr && qobject_cast<QAbstractButton*>(focus) == nullptr) return false;
+  if (dialog.Template() == nullptr) return false;
+  const QChar letter = e.text()[0].toCaseFolded();
+  for (const ControlTemplate& item : dialog.Template()->controls) {
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(dialog, item.id));
+    if (button == nullptr || !button->isVisible() || !button->isEnabled()) continue;
+    if (MnemonicOf(button->text()).toCaseFolded() != letter) continue;
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+    return true;
+  }
+  return false;
+}
+
+// The Qt widget of a dialog: hands paint, timer and close events, Escape,
+// mnemonics and the controls' clicks to the dialog object.
 class DialogWidget final : public QDialog {
  public:
   DialogWidget(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -42,6 +76,12 @@ class DialogWidget final : public QDialog {
 
   void reject() override {
     if (TDialog* dialog = owner()) dialog->DispatchCommand(IDCANCEL);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    TDialog* dialog = owner();
+    if (dialog != nullptr && PressMnemonic(*dialog, *e)) return;
+    QDialog::keyPressEvent(e);
   }
   void accept() override {
     if (TDialog* dialog = owner()) dialog->DispatchCommand(IDOK);
@@ -81,6 +121,8 @@ class CheckBox final : public QCheckBox {
   using QCheckBox::QCheckBox;
 
  protected:
+  // The whole control takes the click, not only its box and text.
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
   void nextCheckState() override {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     setTristate(false);
@@ -114,10 +156,9 @@ QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const DialogB
       auto* edit = new QLineEdit(parent);
       edit->setFrame((item.style & WS_BORDER) != 0);
       edit->setReadOnly((item.style & ES_READONLY) != 0);
-      // Without automatic scrolling an edit shows the start of its text.
-      edit->setProperty("zevro_autohscroll", (item.style & ES_AUTOHSCROLL) != 0);
+      // A text that the program sets shows from its start.
       edit->setText(text);
-      if ((item.style & ES_AUTOHSCROLL) == 0) edit->setCursorPosition(0);
+      edit->setCursorPosition(0);
       edit->setValidator(new EditValidator(edit));
       control = edit;
       break;
@@ -144,6 +185,12 @@ QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const DialogB
   }
   ApplyCtl3d(control);
   control->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+  // Texts and group boxes let the mouse through to what lies below them,
+  // as the platform's statics and group boxes do.
+  if (item.kind == ControlClass::kStatic ||
+      (item.kind == ControlClass::kButton && kind == BS_GROUPBOX)) {
+    control->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
   control->setProperty("zevro_id", item.id);
   bool focusable = item.kind != ControlClass::kStatic &&
                    !(item.kind == ControlClass::kButton && kind == BS_GROUPBOX);
@@ -202,6 +249,7 @@ bool TDialog::Create() {
   auto* widget = new DialogWidget(IsTopLevelWindow() ? nullptr : parent_widget, flags);
   widget->setProperty("zevro_window", QVariant::fromValue(static_cast<void*>(this)));
   widget->setWindowTitle(FromUtf8(t.caption));
+  widget->setFont(DialogFont());
   ApplyCtl3d(widget);
   if (HICON icon = ClassIcon()) widget->setWindowIcon(QIcon(QPixmap::fromImage(IconImage(*icon))));
   impl().widget = widget;
@@ -212,8 +260,12 @@ bool TDialog::Create() {
   QPoint origin(frame.left, frame.top);
   if (parent_widget != nullptr) origin = parent_widget->mapToGlobal(origin);
   widget->move(origin);
+  // The first control of the template lies on top, each later one below
+  // those before it, so a control that comes after another and overlaps it
+  // (the main window's group box) never covers it.
   for (const ControlTemplate& item : t.controls) {
     QWidget* control = MakeControl(item, widget, units, this);
+    control->lower();
     impl().items.try_emplace(item.id, control);
   }
   SetupWindow();

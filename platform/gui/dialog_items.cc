@@ -27,7 +27,9 @@ void SetControlText(QWidget* control, const QString& text) {
     edit->setValidator(nullptr);
     edit->setText(text);
     edit->setValidator(validator);
-    if (!edit->property("zevro_autohscroll").toBool()) edit->setCursorPosition(0);
+    // The caret goes to the start, so the field shows the start of its text
+    // (with or without automatic scrolling).
+    edit->setCursorPosition(0);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -66,6 +68,8 @@ intptr_t SendDlgItemMessage(TWindow& dialog, int id, unsigned message, uintptr_t
       buffer[text.size()] = '\0';
       return static_cast<intptr_t>(text.size());
     }
+    case WM_GETTEXTLENGTH:
+      return static_cast<intptr_t>(ControlText(control).toUtf8().size());
     case EM_LIMITTEXT: {
       auto* edit = qobject_cast<QLineEdit*>(control);
       auto* validator = edit == nullptr ? nullptr
@@ -113,6 +117,11 @@ std::string GetDlgItemText(TWindow& dialog, int id, size_t buffer_size) {
                                   reinterpret_cast<intptr_t>(buffer.data()));
   buffer.resize(static_cast<size_t>(n));
   return buffer;
+}
+
+std::string GetDlgItemText(TWindow& dialog, int id) {
+  intptr_t length = SendDlgItemMessage(dialog, id, WM_GETTEXTLENGTH, 0, 0);
+  return GetDlgItemText(dialog, id, static_cast<size_t>(length) + 1);
 }
 
 void CheckDlgButton(TWindow& dialog, int id, unsigned check) {

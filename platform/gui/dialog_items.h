@@ -26,8 +26,10 @@ inline constexpr unsigned BST_INDETERMINATE = 2;
 // - WM_GETTEXT: copies the text into the buffer at `lparam` of `wparam`
 //   bytes, zero-terminated and cut so that no character is split; returns
 //   the number of bytes copied before the zero.
-// - EM_LIMITTEXT: the user may type at most `wparam` bytes (0: no limit).
-//   A text set by the program is not cut.
+// - WM_GETTEXTLENGTH: the length of the text in bytes, without the zero.
+// - EM_LIMITTEXT: the user may insert (type, paste, drop) only as much as
+//   keeps the text within `wparam` bytes (0: no limit); deleting is always
+//   possible. A text set by the program is not cut.
 // - BM_GETCHECK: the check state; BM_SETCHECK: sets it from `wparam`.
 // Returns 0 when there is no such control or the message does not apply.
 intptr_t SendDlgItemMessage(TWindow& dialog, int id, unsigned message, uintptr_t wparam,
@@ -38,6 +40,9 @@ void SetDlgItemText(TWindow& dialog, int id, std::string_view text);
 // `buffer_size` bytes: at most buffer_size - 1 bytes, never half a
 // character.
 std::string GetDlgItemText(TWindow& dialog, int id, size_t buffer_size);
+// The whole text of the control: WM_GETTEXTLENGTH, then WM_GETTEXT into a
+// buffer of that size and one more byte.
+std::string GetDlgItemText(TWindow& dialog, int id);
 
 // Sets the check state: 0 clears the box, 1 checks it, and any other value
 // shows it grey (BST_INDETERMINATE) until the user clicks it.

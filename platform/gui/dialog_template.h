@@ -4,7 +4,8 @@
 // their templates by name; dialogs are created from a registered name.
 //
 // Dialog units are converted with the dialog font's average character width
-// w and height h: x pixels = x * w / 4, y pixels = y * h / 8.
+// w and height h, rounded as the platform rounds: x pixels = MulDiv(x, w, 4),
+// y pixels = MulDiv(y, h, 8).
 #ifndef ZEVRO_PLATFORM_GUI_DIALOG_TEMPLATE_H_
 #define ZEVRO_PLATFORM_GUI_DIALOG_TEMPLATE_H_
 
@@ -84,7 +85,13 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-// Dialog units to pixels with the given base units.
+// a * b / c, rounded to the nearest integer, halves away from zero (the
+// platform's MulDiv); -1 when c is 0 or the result does not fit an int.
+int MulDiv(int a, int b, int c);
+
+// A template item's place in dialog units to pixels with the given base
+// units. As the platform's dialog manager places items, each of x, y, the
+// width and the height is converted on its own with MulDiv.
 TRect MapDialogRect(const DialogBaseUnits& units, int x, int y, int w, int h);
 
 }  // namespace zevro

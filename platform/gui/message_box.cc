@@ -1,7 +1,9 @@
 #include "platform/gui/message_box.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,39 @@ QMessageBox::Icon IconOf(unsigned type) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, std::string_view text,
+                                            std::string_view caption, unsigned type) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setFont(DialogFont());
+  box->setWindowTitle(BoxText(caption));
+  box->setTextFormat(Qt::PlainText);
+  box->setText(BoxText(text));
+  box->setIcon(IconOf(type));
+  ApplyCtl3d(box.get());
+  switch (type & 0x0F) {
+    case MB_OKCANCEL:
+      box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box->setEscapeButton(QMessageBox::Cancel);
+      break;
+    case MB_YESNO:
+      box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box->setEscapeButton(QMessageBox::No);
+      break;
+    default:
+      box->setStandardButtons(QMessageBox::Ok);
+      box->setEscapeButton(QMessageBox::Ok);
+      break;
+  }
+  // The box sizes itself to its text and buttons; a row of the caption's
+  // width below them keeps it as wide as its title bar needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    grid->addItem(new QSpacerItem(CaptionWidth(*box, box->windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box;
+}
+
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, unsigned type) {
@@ -77,27 +112,8 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, 
     (void)app;
   }
   QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
-  QMessageBox box(parent);
-  box.setWindowTitle(BoxText(caption));
-  box.setTextFormat(Qt::PlainText);
-  box.setText(BoxText(text));
-  box.setIcon(IconOf(type));
-  ApplyCtl3d(&box);
-  switch (type & 0x0F) {
-    case MB_OKCANCEL:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      box.setEscapeButton(QMessageBox::Cancel);
-      break;
-    case MB_YESNO:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setEscapeButton(QMessageBox::No);
-      break;
-    default:
-      box.setStandardButtons(QMessageBox::Ok);
-      box.setEscapeButton(QMessageBox::Ok);
-      break;
-  }
-  switch (box.exec()) {
+  std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, type);
+  switch (box->exec()) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

@@ -3,13 +3,18 @@
 #ifndef ZEVRO_PLATFORM_GUI_QT_BRIDGE_H_
 #define ZEVRO_PLATFORM_GUI_QT_BRIDGE_H_
 
+#include <QFont>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QValidator>
 #include <QWidget>
 #include <map>
+#include <memory>
+#include <string_view>
 
 #include "platform/gui/dialog_template.h"
 #include "platform/gui/icon.h"
@@ -59,20 +64,31 @@ QPalette DialogPalette();
 // Gives a new dialog or control the 3-D look when it is on.
 void ApplyCtl3d(QWidget* widget);
 
-// What the user may type into a single-line edit: one line (no CR or LF,
-// which a paste could bring) of at most `limit` bytes of UTF-8 (0: any
-// length). Texts that the program sets are not checked.
+// The user's insertions into a single-line edit, as the platform's edit
+// control takes them. EM_LIMITTEXT's limit (`limit` bytes of UTF-8; 0: any
+// length) stops insertions only: typing, a paste or a drop keeps as much of
+// its text as fits beside the text that stays, and a deletion is never
+// refused, also in a text that the program made longer than the limit. An
+// insertion holding a line break or a zero byte is refused whole: the value
+// is one line, and a zero would end it early. The edit's text before each
+// change is remembered from its signals, so that the inserted part is known
+// exactly.
 class EditValidator final : public QValidator {
  public:
-  explicit EditValidator(QObject* parent) : QValidator(parent) {}
+  explicit EditValidator(QLineEdit* edit);
   void set_limit(qsizetype limit) { limit_ = limit; }
-  State validate(QString& input, int&) const override {
-    if (input.contains(QChar('\n')) || input.contains(QChar('\r'))) return Invalid;
-    return limit_ == 0 || input.toUtf8().size() <= limit_ ? Acceptable : Invalid;
-  }
+  State validate(QString& input, int& pos) const override;
 
  private:
+  void Remember();
+
+  QLineEdit* edit_;
   qsizetype limit_ = 0;
+  // The text and the selection (or the cursor, as an empty selection)
+  // before the change being validated.
+  QString before_;
+  qsizetype selection_start_ = 0;
+  qsizetype selection_end_ = 0;
 };
 
 // Hands a Qt timer event of `window` to its WM_TIMER response.
@@ -81,6 +97,23 @@ void DeliverTimer(TWindow& window, int qt_timer_id);
 // Base units of a font, as the platform computes them: the average width of
 // the letters A-Z and a-z, rounded, and the font's height.
 DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// The font of every dialog and message box: DejaVu Sans of 14 pixels,
+// whatever the screen's resolution, which gives base units of 9 x 16 (those
+// of the platform's system font are 8 x 16). Every label of the programs'
+// templates fits its control with room for the focus frame.
+QFont DialogFont();
+
+// The message box that MessageBox shows, made but not shown: caption, text
+// (a CR breaks the line), buttons and icon of `type`, and at least as wide
+// as its caption needs in a title bar beside the system menu's icon and the
+// close button.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, std::string_view text,
+                                            std::string_view caption, unsigned type);
+// The width a box needs to show `caption` in its title bar: the caption in
+// the bold title font and, beside it, the system menu's icon, the close
+// button and their margins, together as wide as three title bars are high.
+int CaptionWidth(const QWidget& box, const QString& caption);
 
 }  // namespace zevro
 

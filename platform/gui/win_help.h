@@ -1,7 +1,9 @@
-// WinHelp: our help viewer, a window of its own that shows a help file (a
-// small HTML file) at its index. A file that cannot be opened is reported
-// by the viewer itself, in its window. The viewer stays open on its own; it
-// is not tied to the window that opened it.
+// WinHelp: shows a help file (a small HTML file) at its index in our help
+// viewer, the program zevhelp beside the running executable. The viewer
+// runs as a process of its own: it is not tied to the window that opened
+// it and stays open when that program ends. While a viewer of the same file
+// is open, WinHelp brings it up instead of starting another one. A file
+// that cannot be opened is reported by the viewer itself, in its window.
 #ifndef ZEVRO_PLATFORM_GUI_WIN_HELP_H_
 #define ZEVRO_PLATFORM_GUI_WIN_HELP_H_
 
@@ -17,13 +19,18 @@ inline constexpr unsigned HELP_QUIT = 0x0002;
 inline constexpr unsigned HELP_INDEX = 0x0003;
 inline constexpr unsigned HELP_CONTENTS = 0x0003;
 
-// The largest help file the viewer reads.
-inline constexpr long long kMaxHelpFileBytes = 1 << 20;
+// The viewer's file name beside the executable.
+inline constexpr char kHelpViewerFileName[] = "/zevhelp";
 
-// Opens the viewer on `help_file` (HELP_INDEX, HELP_CONTENTS, HELP_CONTEXT:
-// the top of the file), or closes it (HELP_QUIT). `data` is not used. True
-// when the viewer ran.
+// Shows `help_file` (HELP_INDEX, HELP_CONTENTS, HELP_CONTEXT: the top of the
+// file), or closes its viewer (HELP_QUIT). `data` is not used. The viewer is
+// started by its path with the help file as its one argument, never through
+// a shell. True when a viewer took the request or was started.
 bool WinHelp(TWindow* owner, const std::string& help_file, unsigned command, unsigned long data);
+
+// The viewer program WinHelp starts; by default zevhelp in the directory of
+// the running executable. Tests may name another.
+void SetHelpViewerProgram(std::string path);
 
 // Tests: a hook that receives every call instead of the viewer.
 struct WinHelpRecord {
@@ -34,9 +41,6 @@ struct WinHelpRecord {
 };
 using WinHelpHook = std::function<bool(const WinHelpRecord&)>;
 void SetWinHelpHook(WinHelpHook hook);
-
-// Closes the viewer if it is open (at the end of the application).
-void CloseHelpViewer();
 
 }  // namespace zevro
 

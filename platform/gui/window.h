@@ -21,6 +21,7 @@ namespace zevro {
 inline constexpr unsigned WM_DESTROY = 0x0002;
 inline constexpr unsigned WM_SETTEXT = 0x000C;
 inline constexpr unsigned WM_GETTEXT = 0x000D;
+inline constexpr unsigned WM_GETTEXTLENGTH = 0x000E;
 inline constexpr unsigned WM_PAINT = 0x000F;
 inline constexpr unsigned WM_CLOSE = 0x0010;
 inline constexpr unsigned WM_COMMAND = 0x0111;

@@ -6,11 +6,18 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
+#include "frontend/resources/resource_ids.h"
 #include "frontend/resources/resources.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
+#include "platform/gui/help_link.h"
+#include "platform/gui/help_viewer.h"
 #include "platform/gui/qt_bridge.h"
 #include "tests/frontend/front_end_fixture.h"
+#include "tests/frontend/help_viewers.h"
 #include "tests/frontend/template_expectations.h"
 
 namespace zevro {
@@ -18,13 +25,21 @@ namespace {
 
 using MainWindowTest = FrontEndTest;
 
+// Notes the template of every dialog that opens and cancels it.
+void CancelEveryDialog(std::vector<std::string>& opened) {
+  SetExecDialogHook([&opened](TDialog& d) {
+    opened.push_back(d.TemplateName());
+    d.EndDialog(IDCANCEL);
+  });
+}
+
 TEST_F(MainWindowTest, SevenButtonsAndTheRuleAtTheirPlaces) {
   TCacheWindow& window = Start();
   QWidget* widget = WidgetOf(window);
   EXPECT_EQ(widget->windowTitle(), "Zevro 1.0");
   EXPECT_TRUE(widget->isVisible());
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  EXPECT_EQ(widget->size(), QSize(153 * units.width / 4, 72 * units.height / 8));
+  EXPECT_EQ(widget->size(), QSize(PxX(units, 153), PxY(units, 72)));
   EXPECT_FALSE(widget->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(widget->windowFlags() & Qt::WindowMinimizeButtonHint);
   const ControlExpectation kCache[] = {
@@ -61,8 +76,8 @@ TEST_F(MainWindowTest, PaintsButtonFaceIconAndOnlyTheRuleOfTheGroupBox) {
   // Right of the lower buttons: one rule near the group box's top, and
   // button face below it down to the bottom edge.
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  int x = 150 * units.width / 4;
-  int top = 42 * units.height / 8;
+  int x = PxX(units, 150);
+  int top = PxY(units, 42);
   int rule_rows = 0;
   for (int y = top; y < image.height(); ++y) {
     if (image.pixelColor(x, y) != face) {
@@ -123,21 +138,39 @@ TEST_F(MainWindowTest, ShippedHelpFileShowsInTheViewer) {
   // The help file the build puts beside the programs.
   std::string shipped = std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevro.hlp";
   ASSERT_TRUE(std::filesystem::exists(shipped));
-  std::filesystem::copy_file(shipped, dir_.path() / "zevro.hlp");
-  SetWinHelpHook({});
-  TCacheWindow& window = Start();
-  ClickDlgItem(window, 201);
-  QTextBrowser* browser = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "zevro_help_viewer") browser = w->findChild<QTextBrowser*>();
-  }
-  ASSERT_NE(browser, nullptr);
-  QString text = browser->toPlainText();
+  std::unique_ptr<QWidget> viewer(MakeHelpViewer(shipped));
+  EXPECT_EQ(viewer->windowTitle(), "Zevro Help");
+  QString text = HelpViewerText(*viewer);
   for (const char* part : {"Begin onderzoek", "Draai Netscape", "Instellen", "Wis URL", "Einde",
                            "klembord"}) {
     EXPECT_TRUE(text.contains(part)) << part;
   }
-  CloseHelpViewer();
+}
+
+TEST_F(MainWindowTest, HelpViewerStaysOpenWhenTheProgramEndsAndComesUpOnce) {
+  std::filesystem::copy_file(std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevro.hlp",
+                             dir_.path() / "zevro.hlp");
+  const std::string help = dir_.dir() + "/zevro.hlp";
+  SetWinHelpHook({});
+  SetHelpViewerProgram(std::string(ZEVRO_BUILT_PROGRAM_DIR) + "/zevhelp");
+  TCacheWindow& window = Start();
+  ASSERT_TRUE(ClickDlgItem(window, kHelpButton));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(help).size() == 1; }, 30000));
+  const pid_t viewer = HelpViewersOf(help)[0];
+  ASSERT_TRUE(PumpMessagesUntil([&] { return SendHelpRequest(help, kHelpShow); }, 30000));
+  // A second press while it is open starts no other viewer.
+  ASSERT_TRUE(ClickDlgItem(window, kHelpButton));
+  EXPECT_EQ(HelpViewersOf(help), std::vector<pid_t>{viewer});
+  // "&Einde": the program's window and application end; the viewer stays.
+  ASSERT_TRUE(ClickDlgItem(window, 1));
+  EXPECT_FALSE(window.HasWindow());
+  app_.reset();
+  EXPECT_EQ(HelpViewersOf(help), std::vector<pid_t>{viewer});
+  EXPECT_TRUE(SendHelpRequest(help, kHelpShow)) << "the viewer no longer answers";
+  EXPECT_TRUE(WinHelp(nullptr, help, HELP_QUIT, 0));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(help).empty(); }, 30000));
+  SetHelpViewerProgram("");
+  KillHelpViewersOf(help);
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
@@ -161,6 +194,70 @@ TEST_F(MainWindowTest, AboutBoxShowsItsTextsAndEndsWithOk) {
   ClickDlgItem(window, 202);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(ended);
+}
+
+TEST_F(MainWindowTest, EachOfTheSevenButtonsDoesItsCommandWhenClicked) {
+  struct Case {
+    int id;
+    std::vector<std::string> dialogs;  // templates of the dialogs it opens
+    std::vector<std::string> boxes;    // texts of its message boxes
+    size_t help_calls;
+    bool ends;
+  };
+  const Case cases[] = {
+      // Nothing is configured: the two commands that start programs ask
+      // for the settings first.
+      {101, {"CONFIGURATION"}, {"Configureer alsjeblieft Zevro !!"}, 0, false},
+      {104, {"CONFIGURATION"}, {"Configureer alsjeblieft Zevro !!"}, 0, false},
+      {102, {"CONFIGURATION"}, {}, 0, false},
+      {103, {}, {"Kopieer alsjeblieft een URL naar het Klembord."}, 0, false},
+      {201, {}, {}, 1, false},
+      {202, {"ABOUTBOX"}, {}, 0, false},
+      {1, {}, {}, 0, true},
+  };
+  SetClipboardText("geen URL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    boxes_.clear();
+    help_calls_.clear();
+    TCacheWindow& window = Start();
+    std::vector<std::string> dialogs;
+    CancelEveryDialog(dialogs);
+    EXPECT_TRUE(ClickDlgItem(window, c.id));
+    SetExecDialogHook({});
+    EXPECT_EQ(dialogs, c.dialogs);
+    std::vector<std::string> texts;
+    for (const MessageBoxRecord& box : boxes_) texts.push_back(box.text);
+    EXPECT_EQ(texts, c.boxes);
+    EXPECT_EQ(help_calls_.size(), c.help_calls);
+    EXPECT_EQ(window.HasWindow(), !c.ends);
+  }
+}
+
+TEST_F(MainWindowTest, BareMnemonicLetterPressesAButtonWhileAButtonHasTheFocus) {
+  struct Case {
+    int key;
+    const char* opens;  // template, or nullptr
+    size_t help_calls;
+  };
+  const Case cases[] = {{'A', "ABOUTBOX", 0}, {'I', "CONFIGURATION", 0}, {'H', nullptr, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    help_calls_.clear();
+    TCacheWindow& window = Start();
+    std::vector<std::string> dialogs;
+    CancelEveryDialog(dialogs);
+    // The focus on "&Einde" without pressing it: Tab from the button before.
+    GetDlgItem(window, kHelpButton)->setFocus();
+    SendKey(window, VK_TAB);
+    ASSERT_EQ(WidgetOf(window)->focusWidget(), GetDlgItem(window, 1));
+    SendKey(window, c.key);
+    SetExecDialogHook({});
+    EXPECT_EQ(dialogs,
+              c.opens != nullptr ? std::vector<std::string>{c.opens} : std::vector<std::string>{});
+    EXPECT_EQ(help_calls_.size(), c.help_calls);
+    EXPECT_TRUE(window.HasWindow());
+  }
 }
 
 TEST_F(MainWindowTest, SetupLoadsTheSettingsFile) {

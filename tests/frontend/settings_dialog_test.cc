@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frontend/resources/resource_ids.h"
+#include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
 #include "tests/frontend/front_end_fixture.h"
 #include "tests/frontend/template_expectations.h"
@@ -51,8 +52,8 @@ TEST_F(SettingsDialogTest, TemplateControls) {
     for (int id : {305, 306, 307}) {
       QWidget* edit = GetDlgItem(d, id);
       ASSERT_NE(qobject_cast<QLineEdit*>(edit), nullptr);
-      EXPECT_EQ(edit->x(), 65 * units.width / 4);
-      EXPECT_EQ(edit->width(), 135 * units.width / 4);
+      EXPECT_EQ(edit->x(), PxX(units, 65));
+      EXPECT_EQ(edit->width(), PxX(units, 135));
     }
   });
 }
@@ -68,16 +69,72 @@ TEST_F(SettingsDialogTest, WithoutSettingsFileShowsPromptsAndProgramDirectory) {
   });
 }
 
-TEST_F(SettingsDialogTest, TypingStopsAtEightyCharacters) {
+TEST_F(SettingsDialogTest, TypingAndPastingStopAtEightyCharacters) {
   Start();
   DriveSettings([&](TDialog& d) {
-    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(d, kCacheDirectoryEdit));
     SetDlgItemText(d, kCacheDirectoryEdit, "");
-    edit->insert(QString(79, 'a'));
-    edit->insert(QStringLiteral("bc"));  // would make 81
-    edit->insert(QStringLiteral("b"));
-    EXPECT_EQ(GetDlgItemText(d, kCacheDirectoryEdit, 200), std::string(79, 'a') + "b");
+    ASSERT_TRUE(ClickDlgItem(d, kCacheDirectoryEdit));
+    TypeText(d, std::string(79, 'a'));
+    TypeText(d, "bc");  // the "c" would make 81
+    EXPECT_EQ(GetDlgItemText(d, kCacheDirectoryEdit), std::string(79, 'a') + "b");
+    // A paste of 100 characters into the empty field keeps the first 80.
+    SetDlgItemText(d, kBrowserPathEdit, "");
+    ASSERT_TRUE(ClickDlgItem(d, kBrowserPathEdit));
+    SetClipboardText("/" + std::string(99, 'p'));
+    SendKey(d, 'V', kControlKey);
+    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), "/" + std::string(79, 'p'));
+    ClickDlgItem(d, 2);
   });
+}
+
+TEST_F(SettingsDialogTest, FieldsShowTheStartOfTheirTexts) {
+  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/cache/" + std::string(73, 'c') + "\r\n");
+  Start();
+  DriveSettings([&](TDialog& d) {
+    for (int id : {kCacheDirectoryEdit, kResultDirectoryEdit, kBrowserPathEdit}) {
+      SCOPED_TRACE(id);
+      auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(d, id));
+      EXPECT_EQ(edit->cursorPosition(), 0);
+      edit->grab();  // lays the text out as it is drawn
+      EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8)
+          << "the field is scrolled away from the start of " << edit->text().toStdString();
+    }
+    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), "Vul hier het pad van NETSCAPE.EXE in");
+  });
+}
+
+TEST_F(SettingsDialogTest, LongDefaultResultDirectoryStaysWholeThroughOk) {
+  // A program directory of more than 80 characters, without settings: the
+  // field shows it whole, the probe tests it whole and the save keeps it.
+  const std::string program = dir_.MakeDirectory(std::string(96 - dir_.dir().size(), 'p'));
+  ASSERT_GT(program.size(), 80u);
+  ASSERT_LT(program.size(), 115u);  // the location rule still names files there
+  const std::string cache = dir_.MakeDirectory("cache");
+  app_ = std::make_unique<TZevroApp>(argc_, argv_,
+                                     FrontEndContext{&PosixEnv(), program + "/zevrowin"});
+  ASSERT_TRUE(app_->InitInstance());
+  TCacheWindow& window = *app_->cache_window();
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    EXPECT_EQ(GetDlgItemText(d, kResultDirectoryEdit), program);
+    SetDlgItemText(d, kCacheDirectoryEdit, cache);
+    SetDlgItemText(d, kBrowserPathEdit, "");
+    // Backspace works in a field longer than the limit, and typing does
+    // not make it longer again.
+    ASSERT_TRUE(ClickDlgItem(d, kResultDirectoryEdit));
+    SendKey(d, VK_END);
+    SendKey(d, VK_BACK);
+    EXPECT_EQ(GetDlgItemText(d, kResultDirectoryEdit), program.substr(0, program.size() - 1));
+    TypeText(d, program.substr(program.size() - 1));
+    EXPECT_EQ(GetDlgItemText(d, kResultDirectoryEdit), program.substr(0, program.size() - 1));
+    SetDlgItemText(d, kResultDirectoryEdit, program);
+    ASSERT_TRUE(ClickDlgItem(d, 1));
+  }));
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+  EXPECT_EQ(window.ResultDirectory(), program);
+  const std::optional<std::string> saved =
+      dir_.Read(program.substr(dir_.dir().size() + 1) + "/zevro.ini");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_NE(saved->find("\r\nResult Directory=" + program + "\r\n"), std::string::npos) << *saved;
 }
 
 TEST_F(SettingsDialogTest, SaveCreatesTheFileWithExactlyTheKeys) {

@@ -45,9 +45,9 @@ TEST(LoadFrontEndSettingsTest, StartUpValues) {
        false, {"/c", "/prog", "/b", true}},
       {"no section", "/prog/zevrowin", "[Other]\r\nCache Directory=/c\r\n", false,
        {kCachePrompt, "/prog", kBrowserPrompt, true}},
-      {"values over 80 characters are cut", "/prog/zevrowin",
+      {"values over 80 characters are used whole", "/prog/zevrowin",
        "[Zevro]\r\nCache Directory=" + a80 + "xyz\r\nRun Netscape=" + a80 + "b\r\n", false,
-       {a80, "/prog", a80, true}},
+       {a80 + "xyz", "/prog", a80 + "b", true}},
       {"a long program directory stays whole as the default", long_dir + "/zevrowin",
        std::nullopt, false, {kCachePrompt, long_dir, kBrowserPrompt, false}},
   };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -28,6 +29,15 @@ struct ControlExpectation {
   bool shown = true;
   bool enabled = true;
 };
+
+// Dialog units to pixels as the platform converts them: the nearest whole
+// pixel, halves away from zero. `base` is a base unit, `per_base` the dialog
+// units in it (4 across, 8 down).
+inline int Px(int dialog_units, int base, int per_base) {
+  return static_cast<int>(std::lround(static_cast<double>(dialog_units) * base / per_base));
+}
+inline int PxX(const DialogBaseUnits& units, int x) { return Px(x, units.width, 4); }
+inline int PxY(const DialogBaseUnits& units, int y) { return Px(y, units.height, 8); }
 
 inline QString TextOf(QWidget* w) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -65,10 +75,10 @@ inline void ExpectControls(const TWindow& window, std::span<const ControlExpecta
     }
     if (s.kind != Kind::kIcon) {
       EXPECT_EQ(TextOf(c).toStdString(), s.text);
-      EXPECT_EQ(c->geometry(), QRect(s.x * units.width / 4, s.y * units.height / 8,
-                                     s.w * units.width / 4, s.h * units.height / 8));
+      EXPECT_EQ(c->geometry(),
+                QRect(PxX(units, s.x), PxY(units, s.y), PxX(units, s.w), PxY(units, s.h)));
     } else {
-      EXPECT_EQ(c->pos(), QPoint(s.x * units.width / 4, s.y * units.height / 8));
+      EXPECT_EQ(c->pos(), QPoint(PxX(units, s.x), PxY(units, s.y)));
     }
     EXPECT_EQ(c->focusPolicy() == Qt::StrongFocus, s.tab_stop);
     EXPECT_EQ(!c->isHidden(), s.shown);

@@ -1,6 +1,8 @@
 // Dialogs of the layer: templates laid out in dialog units, the modal run
 // and its endings, the response tables, timers, painting and the dialog
 // item messages.
+#include "platform/gui/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,12 +19,12 @@
 #include <vector>
 
 #include "platform/gui/application.h"
-#include "platform/gui/dialog.h"
 #include "platform/gui/dialog_items.h"
 #include "platform/gui/paint.h"
 #include "platform/gui/qt_bridge.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/gui/timer.h"
+#include "tests/frontend/template_expectations.h"
 
 namespace zevro {
 namespace {
@@ -87,14 +89,14 @@ TEST_F(LayerTest, ControlsArePlacedInDialogUnitsWithTheirFlags) {
   DialogBaseUnits units = BaseUnitsOf(widget->font());
   ASSERT_GT(units.width, 0);
   EXPECT_EQ(widget->windowTitle(), "Test caption");
-  EXPECT_EQ(widget->size(), QSize(140 * units.width / 4, 90 * units.height / 8));
+  EXPECT_EQ(widget->size(), QSize(PxX(units, 140), PxY(units, 90)));
   for (const ControlTemplate& item : kTestControls) {
     SCOPED_TRACE(item.id);
     QWidget* control = GetDlgItem(dialog, item.id);
     ASSERT_NE(control, nullptr);
     if ((item.style & 0xF) != SS_ICON) {
-      EXPECT_EQ(control->geometry(), QRect(item.x * units.width / 4, item.y * units.height / 8,
-                                           item.w * units.width / 4, item.h * units.height / 8));
+      EXPECT_EQ(control->geometry(), QRect(PxX(units, item.x), PxY(units, item.y),
+                                           PxX(units, item.w), PxY(units, item.h)));
     }
     EXPECT_EQ(control->isHidden(), (item.style & WS_VISIBLE) == 0);
     EXPECT_EQ(control->isEnabled(), (item.style & WS_DISABLED) == 0);
@@ -224,6 +226,7 @@ TEST_F(LayerTest, ItemTextsAndCheckStates) {
   std::vector<std::string> log;
   ProbeDialog dialog(&log);
   ASSERT_TRUE(dialog.Create());
+  dialog.Show();
   // UTF-8 texts; a buffer cut never splits a character.
   SetDlgItemText(dialog, 10, "caf\xC3\xA9");
   EXPECT_EQ(GetDlgItemText(dialog, 10, 81), "caf\xC3\xA9");

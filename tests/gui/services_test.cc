@@ -7,44 +7,76 @@
 #include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gui/clipboard.h"
+#include "platform/gui/help_link.h"
+#include "platform/gui/help_viewer.h"
 #include "platform/gui/paint.h"
+#include "platform/gui/test_hooks.h"
 #include "platform/gui/win_help.h"
+#include "tests/frontend/help_viewers.h"
 
 namespace zevro {
 namespace {
 
-QWidget* Viewer() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->objectName() == "zevro_help_viewer" && w->isVisible()) return w;
-  }
-  return nullptr;
+std::string MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zevro_help_XXXXXX").string();
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-TEST(WinHelpTest, ViewerShowsTheFileOrSaysItIsMissing) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zevro_help_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  std::filesystem::path dir = pattern;
+TEST(HelpViewerTest, ShowsTheFileOrSaysItIsMissing) {
+  std::filesystem::path dir = MakeTempDir();
   std::string file = (dir / "test.hlp").string();
   std::ofstream(file) << "<html><head><title>Hulp</title></head><body><p>Knoppen uitleg</p>"
                          "</body></html>";
-  ASSERT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
-  QWidget* viewer = Viewer();
-  ASSERT_NE(viewer, nullptr);
+  std::unique_ptr<QWidget> viewer(MakeHelpViewer(file));
   EXPECT_EQ(viewer->windowTitle(), "Hulp");
-  EXPECT_TRUE(viewer->findChild<QTextBrowser*>()->toPlainText().contains("Knoppen uitleg"));
+  EXPECT_TRUE(HelpViewerText(*viewer).contains("Knoppen uitleg"));
 
   std::string missing = (dir / "missing.hlp").string();
-  ASSERT_TRUE(WinHelp(nullptr, missing, HELP_INDEX, 0));
-  ASSERT_EQ(Viewer(), viewer);  // the one viewer is reused
-  QString shown = viewer->findChild<QTextBrowser*>()->toPlainText();
+  viewer.reset(MakeHelpViewer(missing));
+  QString shown = HelpViewerText(*viewer);
   EXPECT_TRUE(shown.contains("Kan het helpbestand niet openen")) << shown.toStdString();
   EXPECT_TRUE(shown.contains(QString::fromStdString(missing)));
+  std::filesystem::remove_all(dir);
+}
 
-  ASSERT_TRUE(WinHelp(nullptr, file, HELP_QUIT, 0));
-  EXPECT_EQ(Viewer(), nullptr);
+// The viewer as a program of its own: WinHelp starts it by its path with
+// the help file as its argument; while it is open, WinHelp brings it up
+// instead of starting another; HELP_QUIT closes it.
+TEST(WinHelpTest, ViewerRunsOnItsOwnAndIsStartedOnlyOnce) {
+  std::filesystem::path dir = MakeTempDir();
+  // A name with a space and a quote reaches the viewer as one argument.
+  std::string file = (dir / "zevro hulp\"$1.hlp").string();
+  std::ofstream(file) << "<html><head><title>Hulp</title></head><body>Hulp</body></html>";
+  ASSERT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(file).size() == 1; }, 30000));
+  const pid_t viewer = HelpViewersOf(file)[0];
+  // Open, it is asked to come up; no program is started. The stand-in
+  // named as the viewer would write a record if it were.
+  const std::string standin = (dir / "viewer").string();
+  std::filesystem::copy_file(ZEVRO_LAUNCH_RECORDER, standin);
+  SetHelpViewerProgram(standin);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return SendHelpRequest(file, kHelpShow); }, 30000))
+      << "the viewer does not listen";
+  EXPECT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
+  EXPECT_EQ(HelpViewersOf(file), std::vector<pid_t>{viewer});
+
+  EXPECT_TRUE(WinHelp(nullptr, file, HELP_QUIT, 0));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(file).empty(); }, 30000));
+  EXPECT_FALSE(std::filesystem::exists(standin + ".args")) << "a second viewer was started";
+  // None open: the next call starts the program, with the file as its one
+  // argument.
+  EXPECT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return std::filesystem::exists(standin + ".args"); }, 30000));
+  std::ifstream in(standin + ".args", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file + '\0');
+  SetHelpViewerProgram("");
+  KillHelpViewersOf(file);
   std::filesystem::remove_all(dir);
 }
 
@@ -58,7 +90,7 @@ TEST(WinHelpTest, HookReceivesTheCall) {
   SetWinHelpHook({});
   EXPECT_EQ(seen.help_file, "/p/zevro.hlp");
   EXPECT_EQ(seen.command, HELP_INDEX);
-  EXPECT_EQ(Viewer(), nullptr);
+  EXPECT_TRUE(HelpViewersOf("/p/zevro.hlp").empty());
 }
 
 TEST(ClipboardTest, TextComesBackAsUtf8AndNoTextIsNone) {

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "tests/support/as_user.h"
 
 namespace zevro {
 namespace {
@@ -85,11 +88,222 @@ TEST_F(PosixEnvTest, WrittenFileHoldsEveryRecord) {
   EXPECT_EQ(env_.Create(dir_ + "/missing/out"), nullptr);
 }
 
-TEST_F(PosixEnvTest, FullDeviceFailsTheClose) {
-  auto file = env_.Create("/dev/full");
+// The last write, made by Close, fails under a file-size limit: Close tells,
+// and the process is not ended by the limit's signal, which the Env ignores.
+// A device such as a full one is no output file at all.
+TEST_F(PosixEnvTest, FailedLastWriteFailsTheCloseAndDevicesAreNoOutput) {
+  EXPECT_EQ(env_.Create("/dev/full"), nullptr);
+  struct sigaction action;
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
+  const std::string path = dir_ + "/limited";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct rlimit limit = {4, 4};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto file = PosixEnv().Create(path);
+    const bool appended = file != nullptr && file->Append("line\r\n");
+    _exit(appended && !file->Close() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(path), "");  // cut back to the last whole record
+}
+
+// Output files are never written through a link, are replaced in the case
+// they already have, and are only ever regular files: whatever else stands
+// under the name makes the creation fail at once, without blocking.
+TEST_F(PosixEnvTest, CreateReplacesLinksAndTakesOnlyRegularFiles) {
+  const std::string victim = dir_ + "/victim";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> set_up;
+    std::string path;  // created; the entry set up is dir_/out
+    bool created;
+    std::string entry;  // where the new content must be
+  } cases[] = {
+      {"new file", [](const std::string&) {}, "out", true, "out"},
+      {"file", [](const std::string& p) { std::ofstream(p) << "old content"; }, "out", true, "out"},
+      {"link to a file", [&](const std::string& p) { fs::create_symlink(victim, p); }, "out", true,
+       "out"},
+      {"dangling link", [&](const std::string& p) { fs::create_symlink(dir_ + "/new", p); }, "out",
+       true, "out"},
+      {"link to a directory", [&](const std::string& p) { fs::create_symlink(dir_, p); }, "out",
+       true, "out"},
+      {"file in another case", [](const std::string& p) { std::ofstream(p) << "old content"; },
+       "OUT", true, "out"},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }, "out", false,
+       ""},
+      {"directory", [](const std::string& p) { fs::create_directory(p); }, "out", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(victim) << "keep";
+    c.set_up(dir_ + "/out");
+    auto file = env_.Create(dir_ + "/" + c.path);
+    ASSERT_EQ(file != nullptr, c.created);
+    if (file != nullptr) {
+      EXPECT_TRUE(file->Append("new\r\n"));
+      EXPECT_TRUE(file->Close());
+      EXPECT_EQ(fs::symlink_status(dir_ + "/" + c.entry).type(), fs::file_type::regular);
+      EXPECT_EQ(Read(dir_ + "/" + c.entry), "new\r\n");
+    }
+    EXPECT_EQ(Read(victim), "keep");
+    EXPECT_FALSE(fs::exists(dir_ + "/new"));
+    // Only the entry that was set up, the victim and nothing else.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    fs::remove_all(dir_ + "/out");
+  }
+}
+
+// A link that may not be removed (another user's, in a directory of
+// someone else) makes the creation fail; its target stays as it was.
+TEST_F(PosixEnvTest, LinkThatCannotBeReplacedFailsTheCreation) {
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "keep";
+  fs::permissions(victim, fs::perms(0666));
+  fs::permissions(dir_, fs::perms(0755));
+  fs::create_symlink(victim, dir_ + "/out");
+  const std::string path = dir_ + "/out";
+  EXPECT_EQ(RunAsUnprivileged([&] { return PosixEnv().Create(path) == nullptr ? 0 : 1; }), 0);
+  EXPECT_EQ(Read(victim), "keep");
+  EXPECT_TRUE(fs::is_symlink(path));
+}
+
+TEST_F(PosixEnvTest, ProbeIsCreatedOnlyWhereNothingIsAndLeavesNothing) {
+  const std::string probe = dir_ + "/probe";
+  EXPECT_TRUE(env_.CreateProbe(probe));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(probe)));
+  std::ofstream(dir_ + "/victim") << "keep";
+  const std::function<void()> entries[] = {
+      [&] { std::ofstream(probe) << "there"; },
+      [&] { fs::create_symlink(dir_ + "/victim", probe); },
+      [&] { fs::create_symlink(dir_ + "/gone", probe); },
+      [&] { fs::create_directory(probe); },
+  };
+  for (const auto& make_entry : entries) {
+    make_entry();
+    const fs::file_status before = fs::symlink_status(probe);
+    EXPECT_FALSE(env_.CreateProbe(probe));
+    EXPECT_EQ(fs::symlink_status(probe).type(), before.type());
+    EXPECT_EQ(Read(dir_ + "/victim"), "keep");
+    EXPECT_FALSE(fs::exists(dir_ + "/gone"));
+    fs::remove_all(probe);
+  }
+}
+
+// What a name is, is looked at first: only a regular file is opened, a
+// file without any write permission bit is read-only for a read-and-write
+// open even for root, and a link inside a directory is followed only as far
+// as that directory.
+TEST_F(PosixEnvTest, OpenLooksAtTheNameFirst) {
+  const std::string cache = dir_ + "/cache";
+  fs::create_directories(cache + "/sub");
+  std::ofstream(cache + "/file") << "x";
+  std::ofstream(cache + "/sub/file") << "x";
+  std::ofstream(cache + "/read_only") << "x";
+  fs::permissions(cache + "/read_only", fs::perms(0444));
+  std::ofstream(dir_ + "/outside") << "x";
+  fs::create_symlink("file", cache + "/to_file");
+  fs::create_symlink("sub/file", cache + "/to_sub");
+  fs::create_symlink("../outside", cache + "/to_outside");
+  fs::create_symlink("to_outside", cache + "/to_link_out");
+  fs::create_symlink("/dev/zero", cache + "/to_device");
+  fs::create_symlink(cache, dir_ + "/cache_link");
+  struct Case {
+    std::string path;
+    OpenMode mode;
+    Links links;
+    bool opens;
+  } cases[] = {
+      {cache + "/file", OpenMode::kReadWrite, Links::kInsideDirectory, true},
+      {cache + "/to_file", OpenMode::kReadWrite, Links::kInsideDirectory, true},
+      {cache + "/to_sub", OpenMode::kReadWrite, Links::kInsideDirectory, true},
+      {cache + "/to_outside", OpenMode::kReadWrite, Links::kInsideDirectory, false},
+      {cache + "/to_link_out", OpenMode::kReadWrite, Links::kInsideDirectory, false},
+      {cache + "/to_outside", OpenMode::kReadWrite, Links::kFollow, true},
+      {cache + "/to_file", OpenMode::kReadWrite, Links::kNoFollow, false},
+      {dir_ + "/cache_link/to_file", OpenMode::kReadWrite, Links::kInsideDirectory, true},
+      {dir_ + "/cache_link/to_outside", OpenMode::kReadWrite, Links::kInsideDirectory, false},
+      {cache + "/to_device", OpenMode::kReadOnly, Links::kFollow, false},
+      {"/dev/zero", OpenMode::kReadWrite, Links::kFollow, false},
+      {cache + "/read_only", OpenMode::kReadWrite, Links::kFollow, false},
+      {cache + "/read_only", OpenMode::kReadOnly, Links::kFollow, true},
+      {cache + "/sub", OpenMode::kReadOnly, Links::kFollow, false},
+  };
+  for (const Case& c : cases) {
+    OpenError error;
+    EXPECT_EQ(env_.OpenWithError(c.path, c.mode, c.links, &error) != nullptr, c.opens) << c.path;
+    EXPECT_EQ(error, c.opens ? OpenError::kNone : OpenError::kNoFile) << c.path;
+  }
+}
+
+// An open that fails for want of file descriptors is a failure, not an
+// absent file.
+TEST_F(PosixEnvTest, OpenTellsAFailureFromAnAbsentFile) {
+  std::ofstream(dir_ + "/file") << "x";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // One open first: the sanitizers' checks of a first call need a
+    // descriptor of their own.
+    OpenError warm;
+    PosixEnv().OpenWithError(dir_ + "/file", OpenMode::kReadOnly, Links::kFollow, &warm);
+    struct rlimit limit = {0, 0};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    OpenError present, absent;
+    PosixEnv().OpenWithError(dir_ + "/file", OpenMode::kReadOnly, Links::kFollow, &present);
+    PosixEnv().OpenWithError(dir_ + "/missing", OpenMode::kReadOnly, Links::kFollow, &absent);
+    _exit(present == OpenError::kFailed && absent == OpenError::kNoFile ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PosixEnvTest, ReadsSeeTheFileAsItWasWhenOpened) {
+  const std::string path = dir_ + "/file";
+  std::ofstream(path) << "0123456789";
+  auto file = env_.Open(path, OpenMode::kReadOnly);
   ASSERT_NE(file, nullptr);
-  file->Append("line\r\n");
-  EXPECT_FALSE(file->Close());
+  std::ofstream(path, std::ios::app) << "appended";
+  char buf[32];
+  EXPECT_EQ(file->ReadAt(0, buf, sizeof buf), 10);
+  EXPECT_EQ(file->ReadAt(10, buf, sizeof buf), 0);
+  fs::resize_file(path, 4);
+  EXPECT_EQ(file->ReadAt(0, buf, sizeof buf), 4);
+}
+
+// A path with a zero byte would reach the system only up to that byte:
+// every call on one fails and touches nothing.
+TEST_F(PosixEnvTest, PathWithAZeroByteNamesNoFile) {
+  const std::string precious = dir_ + "/precious";
+  std::ofstream(precious) << "keep";
+  const std::string path = precious + std::string(1, '\0') + "/smurtz.iad";
+  EXPECT_EQ(env_.Open(path, OpenMode::kReadOnly), nullptr);
+  EXPECT_EQ(env_.Create(path), nullptr);
+  EXPECT_FALSE(env_.CreateProbe(path));
+  EXPECT_FALSE(env_.EntryExists(path));
+  EXPECT_EQ(env_.ListDirectory(dir_ + std::string(1, '\0')), std::nullopt);
+  EXPECT_FALSE(env_.Delete(path));
+  EXPECT_EQ(env_.ReadWholeFile(path, 100), std::nullopt);
+  EXPECT_FALSE(env_.ReplaceFile(path, "new"));
+  EXPECT_EQ(env_.ModificationTime(path), std::nullopt);
+  EXPECT_EQ(Read(precious), "keep");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A FIFO as the settings file is not opened for the test whether it may be
+// written, which would block until someone read it.
+TEST_F(PosixEnvTest, ReplaceFileLeavesAFifoAndDoesNotBlock) {
+  const std::string path = dir_ + "/zevro.ini";
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  EXPECT_FALSE(env_.ReplaceFile(path, "[Zevro]\r\n"));
+  EXPECT_EQ(env_.ReadWholeFile(path, 100), std::nullopt);
+  EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
 }
 
 // A file-size limit makes the kernel accept only part of a write, with no

@@ -291,6 +291,31 @@ TEST_F(RemoveUrlTest, CacheIndexChangedAfterTheScanDeletesNothing) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// An index file whose time stamp passes but which the cache index does not
+// bear out: the names of two lines swapped, and the last line torn inside
+// its name, where a file of the torn name exists.
+TEST_F(RemoveUrlTest, IndexFileThatTheCacheIndexDoesNotBearOutDeletesNothing) {
+  Scan({{"M0AAAAAA.HTM", "text/html", {}, "http://example.org/page1"},
+        {"M0BBBBBB.HTM", "text/html", {}, "http://example.org/page2"},
+        {"M0CCCCCC.HTM", "text/html", {}, "http://example.org/page3"}});
+  std::string lines = ReadFile(IndexFile());
+  const size_t a = lines.find("M0AAAAAA.HTM");
+  const size_t b = lines.find("M0BBBBBB.HTM");
+  lines.replace(a, 12, "M0BBBBBB.HTM");
+  lines.replace(b, 12, "M0AAAAAA.HTM");
+  WriteFile(IndexFile(), lines.substr(0, lines.rfind("CCCCC.HTM")));
+  WriteFile(Cache("M0C"), kPage);
+  Start();
+  for (const char* url : {"http://example.org/page1", "http://example.org/page3"}) {
+    EXPECT_EQ(PressRemoveUrl(url).dialogs, 1) << url;
+  }
+  for (const char* name : {"M0AAAAAA.HTM", "M0BBBBBB.HTM", "M0CCCCCC.HTM", "M0C"}) {
+    EXPECT_TRUE(Exists(Cache(name))) << name;
+  }
+  EXPECT_TRUE(env_.dialog_up_at_delete.empty());  // no deletion was even tried
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(RemoveUrlTest, LocalNameThatIsNoPlainFileNameDeletesNothing) {
   // One name leads out of the cache directory through a directory "M0" in
   // it; the other is a file there whose name DOS could not hold.

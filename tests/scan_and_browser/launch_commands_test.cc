@@ -90,6 +90,37 @@ TEST_F(LaunchCommandsTest, EachStartResultShowsItsMessageInItsCommand) {
   }
 }
 
+TEST_F(LaunchCommandsTest, FailedStartRemovesOnlyAMarkerThatThisPressMade) {
+  struct Case {
+    const char* name;
+    uint16_t code;
+    bool marker_before;
+  };
+  const Case cases[] = {
+      {"failed start, marker made by the press", kLaunchFileNotFound, false},
+      {"failed start, marker there before", kLaunchFileNotFound, true},
+      {"result 32, marker there before", 32, true},
+      {"out of memory, marker there before", kLaunchOutOfMemory, true},
+  };
+  Configure("");
+  RecordingStarter starter;
+  starter.watched_file = marker_path();
+  TCacheWindow& window = StartWith(&starter);
+  WatchDialogs();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(marker_path());
+    if (c.marker_before) dir_.Write("zevro.pro", "");
+    starter.starts.clear();
+    starter.result = c.code;
+    ASSERT_TRUE(ClickDlgItem(window, kStartScanButton));
+    ASSERT_EQ(starter.starts.size(), 1u);
+    EXPECT_EQ(starter.starts[0].watched_size, std::optional<uintmax_t>(0));
+    EXPECT_EQ(fs::exists(marker_path()), c.marker_before);
+  }
+  EXPECT_TRUE(dialogs_.empty());
+}
+
 TEST_F(LaunchCommandsTest, MissingProgramGivesOneFileNotFoundMessage) {
   struct Case {
     const char* name;

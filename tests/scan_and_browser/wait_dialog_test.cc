@@ -37,7 +37,7 @@ TEST_F(WaitDialogTest, SetupMakesTheTemplateAndTimer15AndLeavesTheMarkerAlone) {
   QWidget* widget = WidgetOf(dialog);
   EXPECT_EQ(widget->windowTitle(), "Zevro 1.0");
   DialogBaseUnits units = BaseUnitsOf(widget->font());
-  EXPECT_EQ(widget->size(), QSize(172 * units.width / 4, 50 * units.height / 8));
+  EXPECT_EQ(widget->size(), QSize(PxX(units, 172), PxY(units, 50)));
   const ControlExpectation kPleaseWait[] = {
       {102, Kind::kText, "Even geduld graag", -2, 28, 94, 10, false},
       {101, Kind::kText, "\"Zevro\" onderzoekt de cache", 0, 12, 174, 10, false},

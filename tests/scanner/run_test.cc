@@ -178,14 +178,19 @@ TEST_F(RunTest, RelativeDefaultCacheDirectory) {
   EXPECT_EQ(Index().substr(0, 11), "30 M0A.HTM\r");
 }
 
-TEST_F(RunTest, DirectoryValuesAreCutAt80Characters) {
-  std::string dir80 = "/data/" + std::string(74, 'd');
-  env_.AddDirectory(dir80);
-  env_.SetFile(dir80 + "/fat.db", CacheIndex());
+// A directory value longer than 80 characters is used whole; its first 80
+// characters name another directory, which stays untouched.
+TEST_F(RunTest, LongDirectoryValuesAreUsedWhole) {
+  const std::string dir80 = "/data/" + std::string(74, 'd');
+  for (const std::string& dir : {dir80, dir80 + "TOOLONG", dir80 + "XYZ"}) {
+    env_.AddDirectory(dir);
+    env_.SetFile(dir + "/fat.db", CacheIndex());
+  }
   Settings("[Zevro]\r\nCache directory=" + dir80 + "TOOLONG\r\nResult directory=" + dir80 +
            "XYZ\r\n");
   EXPECT_EQ(Run().status, kExitOk);
-  EXPECT_TRUE(env_.HasFile(dir80 + "/result.htm"));
+  EXPECT_TRUE(env_.HasFile(dir80 + "XYZ/result.htm"));
+  EXPECT_FALSE(env_.HasFile(dir80 + "/result.htm"));
 }
 
 TEST_F(RunTest, AnotherInstanceTouchesNothing) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/program_dir.h"
+#include "tests/support/tree_listing.h"
 
 namespace zevro {
 namespace {
@@ -45,7 +47,11 @@ TEST(ZevscanCraftedTest, HostileCacheStaysInsideItsDirectories) {
   WriteFile(cache / "fat.db", index + std::string(300, '\x01'));
   WriteFile(dir.program_dir() / "zevro.ini", "[Zevro]\r\nExtract Title=1\r\nShow local name=1\r\n");
 
+  const TreeListing before = ListTree(dir.root());
   ASSERT_EQ(dir.Run(dir.root().string()), 0) << dir.stderr_text();
+  // The index file and the report are new; nothing else in the tree changed.
+  EXPECT_EQ(ChangedEntries(before, ListTree(dir.root())),
+            (std::vector<std::string>{"prog/result.htm", "prog/zevro.dat", "stderr"}));
   const std::string lines = ReadFile(dir.program_dir() / "zevro.dat");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 9);  // one line per URL
   EXPECT_NE(lines.find(" M0A??B\r\n"), std::string::npos);

@@ -66,7 +66,7 @@ TEST_F(ZevscanTest, FailedFileOperationGivesStatus2) {
 }
 
 TEST_F(ZevscanTest, SecondInstanceEndsAtOnce) {
-  int fd = open(dir_.program().c_str(), O_RDONLY);
+  int fd = open(dir_.program_dir().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a running scan holds it
   EXPECT_EQ(Run(dir_.root().string()), 3);

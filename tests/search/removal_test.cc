@@ -14,8 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/run.h"
+#include "scanner/scan.h"
 #include "shared/index_file.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/reference_scan.h"
+#include "tests/support/string_file.h"
 #include "tools/cachegen/cache_builder.h"
 
 namespace zevro {
@@ -76,9 +81,11 @@ class RemovalTest : public ::testing::Test {
   }
 
   // The cache index and the index file, the cache index written the given
-  // seconds after the index file (negative: before, as after a scan).
+  // seconds after the index file (negative: before, as after a scan). The
+  // cache index gets a tail of zero bytes, as the scan leaves the last
+  // BlockOverlap bytes of a file unexamined.
   void WriteCache(std::string_view fat_db, std::string_view index, int cache_index_later_by = -5) {
-    Write(cache_ + "/fat.db", fat_db);
+    Write(cache_ + "/fat.db", std::string(fat_db) + std::string(BlockOverlap, '\0'));
     Write(index_, index);
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(index_, now);
@@ -112,10 +119,10 @@ using namespace std::string_literals;
 TEST_F(RemovalTest, LowerCaseUrlRemovesItsFileOnceAndOnlyTheFirstLineActs) {
   const std::string fat_db =
       "\x01\x02M0AAA.HTM\0http://www.a.nl/\0\x03M0BBB.HTM\0\x0A\0\0\0text/html\0"
-      "HTTP://WWW.B.NL/Index.html\0\x04\x05"s;
+      "http://WWW.B.NL/Index.html\0\x04\x05"s;
   const std::string index = LineFor(fat_db, "http://www.a.nl/", "M0AAA.HTM") +
-                            LineFor(fat_db, "HTTP://WWW.B.NL", "M0BBB.HTM") +
-                            LineFor(fat_db, "HTTP://WWW.B.NL", "M0CCC.HTM");
+                            LineFor(fat_db, "http://WWW.B.NL", "M0BBB.HTM") +
+                            LineFor(fat_db, "http://WWW.B.NL", "M0CCC.HTM");
   WriteCache(fat_db, index);
   for (const char* name : {"M0AAA.HTM", "M0BBB.HTM", "M0CCC.HTM"}) AddCachedFile(name);
 
@@ -248,11 +255,11 @@ TEST_F(RemovalTest, PathOfMoreThan160CharactersDeletesNothing) {
   ASSERT_LT(root_.size(), 100u);
   cache_ = root_ + "/" + std::string(100 - root_.size(), 'c');
   fs::create_directory(cache_);
-  const std::string fat_db = "\x01M0\0http://a.nl/\0\x02"s;
   for (size_t length : {kMaxRemovalPath, kMaxRemovalPath + 1}) {
     SCOPED_TRACE(length);
     const std::string name = "M0" + std::string(length - cache_.size() - 1 - 2, 'X');
     ASSERT_EQ((cache_ + "/" + name).size(), length);
+    const std::string fat_db = "\x01" + name + "\0http://a.nl/\0\x02"s;
     AddCachedFile(name);
     WriteCache(fat_db, LineFor(fat_db, "http", name));
     const RemovalResult result = Remove("http://a.nl/");
@@ -328,6 +335,183 @@ TEST_F(RemovalTest, RemovesTheRightFileOfACacheInTheScannersLayout) {
   for (size_t i = 0; i < std::size(records); ++i) {
     EXPECT_EQ(Cached(records[i].local_name), i != 1) << records[i].local_name;
   }
+}
+
+// Proving a line needs only the bytes up to a little past its position;
+// the proof must agree with the scan of the whole file for every line,
+// wherever it lies against the blocks of the scan, and refuse any other.
+TEST(ScanPairsAtTest, ProvesTheLinesOfTheWholeScanAndNoOthers) {
+  constexpr uint64_t d = BlockSize - BlockOverlap;
+  cachegen::CacheIndexWriter writer(11);
+  writer.AddFiller(100);
+  uint64_t number = 0;
+  auto record = [&] {
+    return cachegen::Record{cachegen::MakeLocalName(++number, "HTM"), "text/html", std::nullopt,
+                            "http://example.org/" + std::to_string(number)};
+  };
+  // URLs on both sides of each block border and inside the overlap.
+  for (uint64_t url_at : {d - 300, d - 1, d + 150, 2 * d, 2 * d + 300, 3 * d + 1, 3 * d + 199}) {
+    ASSERT_TRUE(writer.AddRecordWithUrlAt(record(), url_at)) << url_at;
+  }
+  // A local name whose text runs on across a block border, and records
+  // until well into a fifth block.
+  writer.PadTo(4 * d - 20);
+  writer.AddRaw("M0" + std::string(40, 'N'));
+  writer.AddText("http://example.org/across");
+  // A local name whose text runs 255 characters, through its own URL.
+  writer.AddFiller(500);
+  writer.AddText("M0http://example.org/" + std::string(300, 'u'));
+  while (writer.offset() < 4 * d + 30000) {
+    writer.AddRecord(record(), 7);
+    writer.AddFiller(300);
+  }
+  writer.AddRecord(record());  // in the last 200 bytes: scanned too
+  StringFile file(writer.bytes());
+  const ReferenceScanResult whole =
+      ReferenceScan(writer.bytes(), [](const std::string&) { return false; });
+  ASSERT_GT(whole.lines.size(), 60u);
+  for (const ReferenceLine& line : whole.lines) {
+    const auto position = static_cast<int64_t>(line.position);
+    SCOPED_TRACE(line.position);
+    EXPECT_TRUE(ScanPairsAt(file, position, line.local_name));
+    std::string other = line.local_name;
+    other.back() = other.back() == 'X' ? 'Y' : 'X';
+    EXPECT_FALSE(ScanPairsAt(file, position, other));
+    EXPECT_FALSE(ScanPairsAt(file, position + 1, line.local_name));
+  }
+  // The last block is examined to its end: the record there is found and
+  // its line proven.
+  const size_t last_url = writer.bytes().rfind("http://");
+  ASSERT_LT(writer.bytes().size() - last_url, BlockOverlap);  // in the last 200 bytes
+  EXPECT_EQ(whole.lines.back().position, last_url + 1);
+  EXPECT_TRUE(ScanPairsAt(file, static_cast<int64_t>(last_url) + 1,
+                          cachegen::MakeLocalName(number, "HTM")));
+  file.set_fail(true);
+  EXPECT_FALSE(
+      ScanPairsAt(file, static_cast<int64_t>(whole.lines[0].position), whole.lines[0].local_name));
+}
+
+// Lines that the time stamps cannot unmask: each names a cached file that
+// exists, for a position where the cache index holds the URL, and each is
+// refused because the scan pairs another name with that position.
+TEST_F(RemovalTest, NothingIsDeletedUnlessTheCacheIndexProvesThePairing) {
+  const std::string two = "\x01M0AAA.HTM\0http://a.nl/\0\x02M0BBB.HTM\0http://b.nl/\0\x03"s;
+  // Cache A scanned; cache B, copied with its old time stamps, holds the
+  // URL at the same place with another name, and A's name for another URL.
+  const std::string cache_a = "\x01M0AAA.HTM\0http://a.nl/\0\x02"s;
+  const std::string cache_b = "\x01M0BBB.HTM\0http://a.nl/\0\x02M0AAA.HTM\0http://z.nl/\0\x03"s;
+  const std::string long_name = "\x01M0ABCDEF.HTM\0http://a.nl/\0\x02"s;
+  struct Case {
+    const char* name;
+    std::string fat_db;
+    std::string index;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"names swapped under an old time stamp", two,
+       LineFor(two, "http://a", "M0BBB.HTM") + LineFor(two, "http://b", "M0AAA.HTM"),
+       "http://a.nl/"},
+      {"the same, the other URL", two,
+       LineFor(two, "http://a", "M0BBB.HTM") + LineFor(two, "http://b", "M0AAA.HTM"),
+       "http://b.nl/"},
+      {"switched cache directory", cache_b, LineFor(cache_a, "http://a", "M0AAA.HTM"),
+       "http://a.nl/"},
+      {"torn last index line", long_name,
+       LineFor(long_name, "http", "M0ABCDEF.HTM").substr(0, 5) + "M0ABC", "http://a.nl/"},
+      {"name of the record before", two,
+       LineFor(two, "http://a", "M0AAA.HTM") + LineFor(two, "http://b", "M0AAA.HTM"),
+       "http://b.nl/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"M0AAA.HTM", "M0BBB.HTM", "M0ABC", "M0ABCDEF.HTM"}) {
+      AddCachedFile(name);
+    }
+    WriteCache(c.fat_db, c.index);
+    EXPECT_EQ(Remove(c.url), RemovalResult::kNotProven);
+    for (const char* name : {"M0AAA.HTM", "M0BBB.HTM", "M0ABC", "M0ABCDEF.HTM"}) {
+      EXPECT_TRUE(Cached(name)) << name;
+    }
+  }
+}
+
+// The real file system, with the cache index rewritten in place, names
+// swapped, right after the scan has read its first block.
+class RewritingEnv final : public FaultEnv {
+ public:
+  RewritingEnv(std::string cache_index, std::string rewritten)
+      : FaultEnv(PosixEnv()),
+        cache_index_(std::move(cache_index)),
+        rewritten_(std::move(rewritten)) {}
+  std::unique_ptr<ReadableFile> OpenWithError(const std::string& path, OpenMode mode, Links links,
+                                              OpenError* error) override {
+    std::unique_ptr<ReadableFile> file = FaultEnv::OpenWithError(path, mode, links, error);
+    if (file == nullptr || path != cache_index_) return file;
+    class Rewriting final : public ReadableFile {
+     public:
+      Rewriting(std::unique_ptr<ReadableFile> base, RewritingEnv& env)
+          : base_(std::move(base)), env_(env) {}
+      int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+        const int64_t got = base_->ReadAt(offset, buf, n);
+        if (!env_.done_) {
+          env_.done_ = true;
+          std::fstream out(env_.cache_index_, std::ios::binary | std::ios::in | std::ios::out);
+          out.write(env_.rewritten_.data(), static_cast<std::streamsize>(env_.rewritten_.size()));
+        }
+        return got;
+      }
+
+     private:
+      std::unique_ptr<ReadableFile> base_;
+      RewritingEnv& env_;
+    };
+    return std::make_unique<Rewriting>(std::move(file), *this);
+  }
+
+ private:
+  std::string cache_index_;
+  std::string rewritten_;
+  bool done_ = false;
+};
+
+TEST_F(RemovalTest, CacheIndexRewrittenDuringAScanDeletesNothingWrong) {
+  // One record in the first block, one in the third; the rewrite gives each
+  // URL the other record's name, at the very same places.
+  cachegen::CacheIndexWriter before(3);
+  before.AddFiller(1000);
+  const uint64_t first = before.AddRecord({"M0FIRST.HTM", "text/html", {}, "http://a.nl/1"}).url;
+  before.PadTo(2 * BlockSize);
+  const uint64_t third = before.AddRecord({"M0THIRD.HTM", "text/html", {}, "http://a.nl/3"}).url;
+  before.AddFiller(1000);
+  std::string after = before.bytes();
+  const size_t first_name = after.find("M0FIRST.HTM");
+  const size_t third_name = after.find("M0THIRD.HTM");
+  after.replace(first_name, 11, "M0THIRD.HTM");
+  after.replace(third_name, 11, "M0FIRST.HTM");
+  Write(cache_ + "/fat.db", before.bytes());
+  AddCachedFile("M0FIRST.HTM");
+  AddCachedFile("M0THIRD.HTM");
+  const std::string program = root_ + "/prog";
+  fs::create_directory(program);
+  Write(program + "/zevro.ini", "[Zevro]\r\nCache directory=" + cache_ + "\r\n");
+
+  RewritingEnv env(cache_ + "/fat.db", after);
+  RunSetup setup;
+  setup.env = &env;
+  setup.module_path = program + "/zevscan";
+  ASSERT_EQ(RunScanner(setup), kExitOk);
+  index_ = program + "/zevro.dat";
+  // The first line was read before the rewrite, the second after it.
+  ASSERT_EQ(ReadFile(index_),
+            FormatIndexLine(first + 1, "M0FIRST.HTM") + FormatIndexLine(third + 1, "M0FIRST.HTM"));
+
+  EXPECT_EQ(Remove("http://a.nl/1"), RemovalResult::kNotProven);
+  EXPECT_TRUE(Cached("M0FIRST.HTM"));
+  EXPECT_TRUE(Cached("M0THIRD.HTM"));
+  // The line that the rewritten cache index bears out acts.
+  EXPECT_EQ(Remove("http://a.nl/3"), RemovalResult::kDeleted);
+  EXPECT_FALSE(Cached("M0FIRST.HTM"));
+  EXPECT_TRUE(Cached("M0THIRD.HTM"));
 }
 
 TEST(FindIndexLineTest, ReadingInChunksGivesTheLinesOfTheWholeText) {

@@ -81,12 +81,36 @@ TEST(ProfileTest, FileFunctionsOverEnv) {
   EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "A", "1", "/nodir/zevro.ini"));
 }
 
-TEST(ProfileTest, PathSettingsAreCutAt80) {
+// A value ends at its first zero byte, as the platform reads a text, for
+// every caller: read, written and as a default.
+TEST(ProfileTest, ValueEndsAtItsFirstZeroByte) {
+  MemEnv env;
+  const std::string zero(1, '\0');
+  env.SetFile("/zevro.ini", "[Zevro]\r\nResult directory=/home/u/precious.txt" + zero +
+                                "/x\r\nShow type=1" + zero + "2\r\n");
+  EXPECT_EQ(GetPrivateProfileString(env, "Zevro", "Result directory", "", "/zevro.ini"),
+            "/home/u/precious.txt");
+  EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kResultDirectoryKey, ""), "/home/u/precious.txt");
+  EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "Show type", 0, "/zevro.ini"), 1);
+  EXPECT_EQ(GetPrivateProfileString(env, "Zevro", "Missing", "/d" + zero + "x", "/zevro.ini"),
+            "/d");
+  EXPECT_EQ(GetPrivateProfileString(env, "Zevro", "Missing", "/d" + zero + "x", "/none.ini"), "/d");
+  ASSERT_TRUE(WritePrivateProfileString(env, "Zevro", "Cache Directory", "/c" + zero + "/etc",
+                                        "/zevro.ini"));
+  EXPECT_EQ(env.File("/zevro.ini").find("Cache Directory=/c\r\n") != std::string::npos, true);
+  EXPECT_EQ(env.File("/zevro.ini").find("/etc"), std::string::npos);
+}
+
+// Path values are used whole, from the file and as defaults alike: a path
+// cut to 80 characters would name another directory.
+TEST(ProfileTest, PathSettingsAreUsedWhole) {
   MemEnv env;
   env.SetFile("/zevro.ini", "[Zevro]\r\nCache directory=" + std::string(90, 'c') + "\r\n");
-  EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kCacheDirectoryKey, "d"), std::string(80, 'c'));
+  EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kCacheDirectoryKey, "d"), std::string(90, 'c'));
   EXPECT_EQ(ReadPathSetting(env, "/zevro.ini", kResultDirectoryKey, std::string(85, 'r')),
-            std::string(80, 'r'));
+            std::string(85, 'r'));
+  EXPECT_EQ(ReadPathSetting(env, "/missing.ini", kResultDirectoryKey, std::string(85, 'r')),
+            std::string(85, 'r'));
 }
 
 // A failed write leaves the old file whole, so that readers see the old

@@ -39,13 +39,25 @@ TEST(ProgramFilePathTest, LocationRule) {
       {"/opt/zevro/zevrowin", "/zevro.ini", "/opt/zevro/zevro.ini"},
       {"/opt/zevro/zevrowin", "", "/opt/zevro"},
       {"/zevrowin", "/zevro.ini", "/zevro.ini"},  // index 0 is never examined
-      {"zevrowin", "/zevro.ini", "/zevro.ini"},
-      {"", "/zevro.ini", "/zevro.ini"},
+      {"/zevrowin", "", ""},
+      // An unknown or relative path names no file, never the root directory.
+      {"zevrowin", "/zevro.ini", "?"},
+      {"", "/zevro.ini", "?"},
+      {"", "", "?"},
       {module(115), "/zevro.dat", "/" + std::string(114, 'd') + "/zevro.dat"},
       {module(116), "/zevro.dat", "/" + std::string(115, 'd') + "?"},
       {module(116), "", "/" + std::string(115, 'd') + "?"},
-      // The buffer holds 127 characters: a longer path loses its tail first.
-      {"/" + std::string(125, 'd') + "/x/zevrowin", "/zevro.ini", "/" + std::string(125, 'd') + "?"},
+      // The buffer holds 127 characters and a zero: a path that fits whole
+      // works; a longer one names no file, not the directory of its first
+      // 127 characters, an ancestor.
+      {"/" + std::string(100, 'd') + "/" + std::string(25, 'x'), "/zevro.ini",
+       "/" + std::string(100, 'd') + "/zevro.ini"},
+      {"/" + std::string(100, 'd') + "/" + std::string(26, 'x'), "/zevro.ini",
+       "/" + std::string(100, 'd') + "?"},
+      {"/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "/zevscan", "/zevro.ini",
+       "/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "?"},
+      {"/" + std::string(125, 'd') + "/x/zevrowin", "/zevro.ini",
+       "/" + std::string(125, 'd') + "/x?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgramFilePathFor(c.module, c.name), c.expected) << c.module.size();
@@ -72,7 +84,38 @@ TEST(FileExistsTest, ReadAndWriteOpen) {
   // A read-only file fails; checked as an unprivileged user, since root may
   // write to any file.
   EXPECT_EQ(RunAsUnprivileged([&] { return FileExists(PosixEnv(), dir + "/ro") ? 1 : 0; }), 0);
+  // Root too: no write permission bit for anyone is the read-only attribute.
+  EXPECT_FALSE(FileExists(env, dir + "/ro"));
   std::system(("rm -rf " + dir).c_str());
+}
+
+// Only a regular file is a cache index, and a link is followed only within
+// the cache directory; a failure of the system is told apart.
+TEST(CacheIndexTest, OnlyARegularFileInsideTheCacheDirectory) {
+  char tmpl[] = "/tmp/zevro-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  const std::string cache = root + "/cache";
+  mkdir(cache.c_str(), 0755);
+  std::ofstream(cache + "/real.db") << "x";
+  std::ofstream(cache + "/ro.db") << "x";
+  chmod((cache + "/ro.db").c_str(), 0444);
+  std::ofstream(root + "/secret.txt") << "x";
+  symlink("real.db", (cache + "/inside.db").c_str());
+  symlink("../secret.txt", (cache + "/outside.db").c_str());
+  mkfifo((cache + "/fifo.db").c_str(), 0666);
+  const std::pair<const char*, OpenError> cases[] = {
+      {"real.db", OpenError::kNone},      {"inside.db", OpenError::kNone},
+      {"outside.db", OpenError::kNoFile}, {"fifo.db", OpenError::kNoFile},
+      {"ro.db", OpenError::kNoFile},      {"missing.db", OpenError::kNoFile},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(CacheIndexExists(PosixEnv(), cache + "/" + name), expected) << name;
+    EXPECT_EQ(OpenCacheIndex(PosixEnv(), cache + "/" + name) != nullptr,
+              expected == OpenError::kNone)
+        << name;
+  }
+  std::system(("rm -rf " + root).c_str());
 }
 
 TEST(IndexFileTest, FormatKeepsOneLinePerUrl) {

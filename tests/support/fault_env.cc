@@ -87,6 +87,20 @@ std::unique_ptr<ReadableFile> FaultEnv::Open(const std::string& path, OpenMode m
   return std::make_unique<FaultReadableFile>(*this, path, std::move(file));
 }
 
+std::unique_ptr<ReadableFile> FaultEnv::OpenWithError(const std::string& path, OpenMode mode,
+                                                      Links links, OpenError* error) {
+  *error = OpenError::kNoFile;
+  if (Tick("open", path)) return nullptr;
+  auto file = base_.OpenWithError(path, mode, links, error);
+  if (file == nullptr) return nullptr;
+  return std::make_unique<FaultReadableFile>(*this, path, std::move(file));
+}
+
+bool FaultEnv::CreateProbe(const std::string& path) {
+  if (Tick("open", path)) return false;
+  return base_.CreateProbe(path);
+}
+
 std::unique_ptr<WritableFile> FaultEnv::Create(const std::string& path) {
   if (Tick("open", path)) return nullptr;
   auto file = base_.Create(path);

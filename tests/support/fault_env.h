@@ -50,7 +50,11 @@ class FaultEnv : public Env {
 
   std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
                                      Links links) override;
+  std::unique_ptr<ReadableFile> OpenWithError(const std::string& path, OpenMode mode, Links links,
+                                              OpenError* error) override;
   std::unique_ptr<WritableFile> Create(const std::string& path) override;
+  // Counted and logged as an open ("open PATH").
+  bool CreateProbe(const std::string& path) override;
   bool EntryExists(const std::string& path) override { return base_.EntryExists(path); }
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
     return base_.ListDirectory(path);

@@ -55,9 +55,13 @@ void TempProgramDir::WriteCache(int records, int missing) const {
 }
 
 int TempProgramDir::Run(const std::string& args, const std::string& prefix) {
+  return RunShell(prefix + " '" + program().string() + "' " + args);
+}
+
+int TempProgramDir::RunShell(const std::string& command) {
   const fs::path err = root_ / "stderr";
-  std::string cmd = "cd '" + root_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + prefix +
-                    " '" + program().string() + "' " + args + " 2>'" + err.string() + "'";
+  std::string cmd = "cd '" + root_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command +
+                    " 2>'" + err.string() + "'";
   int status = std::system(cmd.c_str());
   stderr_ = ReadFile(err);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

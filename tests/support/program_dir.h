@@ -31,6 +31,8 @@ class TempProgramDir {
   // Runs `prefix program args` from ROOT with no display; returns the exit
   // status (-1 when it did not exit) and keeps standard error.
   int Run(const std::string& args, const std::string& prefix = "");
+  // The same for any shell command line.
+  int RunShell(const std::string& command);
   const std::string& stderr_text() const { return stderr_; }
 
  private:

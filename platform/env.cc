@@ -1,0 +1,22 @@
+#include "platform/env.h"
+
+namespace zevro {
+
+std::unique_ptr<ReadableFile> Env::OpenWithError(const std::string& path, OpenMode mode,
+                                                 Links links, OpenError* error) {
+  std::unique_ptr<ReadableFile> file = Open(path, mode, links);
+  *error = file != nullptr ? OpenError::kNone : OpenError::kNoFile;
+  return file;
+}
+
+bool Env::CreateProbe(const std::string& path) {
+  if (EntryExists(path)) return false;
+  std::unique_ptr<WritableFile> file = Create(path);
+  if (file == nullptr) return false;
+  file->Close();
+  file.reset();
+  Delete(path);
+  return true;
+}
+
+}  // namespace zevro

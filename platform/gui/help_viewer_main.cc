@@ -1,0 +1,50 @@
+// zevhelp HELPFILE: the help viewer, a program of its own so that it stays
+// open when the program that opened it ends. One viewer per help file and
+// user: when one is open already it is asked to come up and this one ends.
+// A running viewer comes up again or closes when another program asks it
+// (platform/gui/help_link.h).
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/gui/ctl3d.h"
+#include "platform/gui/help_link.h"
+#include "platform/gui/help_viewer.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zevhelp HELPFILE\n");
+    return 2;
+  }
+  const std::string help_file = argv[1];
+  QApplication app(argc, argv);
+  int listen_fd = zevro::ListenForHelpRequests(help_file);
+  // Another viewer had the name: it comes up instead.
+  if (listen_fd < 0 && zevro::SendHelpRequest(help_file, zevro::kHelpShow)) return 0;
+  zevro::Ctl3dRegister();
+  zevro::Ctl3dAutoSubclass();
+  std::unique_ptr<QWidget> viewer(zevro::MakeHelpViewer(help_file));
+  std::unique_ptr<QSocketNotifier> requests;
+  if (listen_fd >= 0) {
+    requests = std::make_unique<QSocketNotifier>(listen_fd, QSocketNotifier::Read);
+    QObject::connect(requests.get(), &QSocketNotifier::activated, [&] {
+      std::optional<char> request = zevro::TakeHelpRequest(listen_fd);
+      if (request == zevro::kHelpQuit) {
+        QApplication::quit();
+      } else if (request == zevro::kHelpShow) {
+        viewer->showNormal();
+        viewer->raise();
+        viewer->activateWindow();
+      }
+    });
+  }
+  viewer->show();
+  int status = QApplication::exec();
+  requests.reset();
+  viewer.reset();
+  zevro::Ctl3dUnregister();
+  return status;
+}
