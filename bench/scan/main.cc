@@ -6,7 +6,6 @@
 //   scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]
 #include <stdlib.h>
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,11 +43,6 @@ int Fail(const char* what) {
   return 1;
 }
 
-bool ParseCount(std::string_view text, uint64_t* value) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && ptr == text.data() + text.size() && *value > 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,9 +55,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--mib" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], &mib)) return Fail("--mib");
+      if (!zevro::bench::ParseCount(argv[++i], &mib)) return Fail("--mib");
     } else if (arg == "--runs" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], &runs)) return Fail("--runs");
+      if (!zevro::bench::ParseCount(argv[++i], &runs)) return Fail("--runs");
     } else if (arg == "--no-memory") {
       memory = false;
     } else if (arg == "--keep") {

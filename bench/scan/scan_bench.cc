@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -200,6 +201,11 @@ std::optional<ChildResult> RunChild(const std::string& program, const std::strin
 std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
   // The child runs in its program directory, as the front end starts it.
   return RunChild(cache.module_path, cache.program_directory);
+}
+
+bool ParseCount(std::string_view text, uint64_t* value) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && ptr == text.data() + text.size() && *value > 0;
 }
 
 double Median(std::vector<double> values) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zevro::bench {
@@ -71,6 +72,9 @@ std::optional<ChildResult> RunScannerChild(const BenchCache& cache);
 
 // The median of `values` (not empty).
 double Median(std::vector<double> values);
+
+// A count given on the command line: decimal digits only, above 0.
+bool ParseCount(std::string_view text, uint64_t* value);
 
 }  // namespace zevro::bench
 

@@ -4,7 +4,6 @@
 //   start_bench [--runs R] [--dir PARENT]
 #include <stdlib.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -39,11 +38,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), runs);
-      if (ec != std::errc() || ptr != value.data() + value.size() || runs == 0) {
-        return Fail("--runs");
-      }
+      if (!zevro::bench::ParseCount(argv[++i], &runs)) return Fail("--runs");
     } else if (arg == "--dir" && i + 1 < argc) {
       parent = argv[++i];
     } else {
