@@ -1,6 +1,7 @@
 #include "scanner/run_output.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #include "scanner/title.h"
@@ -41,9 +42,22 @@ void PutNumber(T value, std::string* out) {
   out->append(bytes, sizeof value);
 }
 
-void PutShortText(std::string_view text, std::string* out) {
-  out->push_back(static_cast<char>(static_cast<unsigned char>(text.size())));
-  out->append(text);
+// Writes the short texts one after another, each a length byte and its
+// bytes, into `*p`, and moves it on.
+void PutShortTexts(std::initializer_list<std::string_view> texts, char** p) {
+  for (std::string_view text : texts) {
+    *(*p)++ = static_cast<char>(static_cast<unsigned char>(text.size()));
+    std::memcpy(*p, text.data(), text.size());
+    *p += text.size();
+  }
+}
+
+// Room for `size` more bytes at the end of `out`, to be filled in place; one
+// resize instead of a call per field, as the scan writes a record per URL.
+char* Room(std::string* out, size_t size) {
+  const size_t at = out->size();
+  out->resize(at + size);
+  return out->data() + at;
 }
 
 void PutLongText(std::string_view text, std::string* out) {
@@ -239,10 +253,11 @@ void RunOutput::OnReportEntry(const ReportEntry& entry) {
 }
 
 void RunOutput::OnIndexLineText(uint64_t position, std::string_view local_name) {
-  std::string& out = to_line_maker_.buffer();
-  out.push_back(kIndexLineRecord);
-  PutNumber(position, &out);
-  PutShortText(local_name, &out);
+  char* p = Room(&to_line_maker_.buffer(), 1 + sizeof position + 1 + local_name.size());
+  *p++ = kIndexLineRecord;
+  std::memcpy(p, &position, sizeof position);
+  p += sizeof position;
+  PutShortTexts({local_name}, &p);
   to_line_maker_.EndRecord();
 }
 
@@ -257,11 +272,10 @@ bool RunOutput::CachedFileExistsText(std::string_view) {
 
 void RunOutput::OnReportEntryText(std::string_view local_name, std::string_view content_type,
                                   std::string_view url) {
-  std::string& out = to_line_maker_.buffer();
-  out.push_back(kEntryRecord);
-  PutShortText(local_name, &out);
-  PutShortText(content_type, &out);
-  PutShortText(url, &out);
+  char* p =
+      Room(&to_line_maker_.buffer(), 1 + 3 + local_name.size() + content_type.size() + url.size());
+  *p++ = kEntryRecord;
+  PutShortTexts({local_name, content_type, url}, &p);
   to_line_maker_.EndRecord();
 }
 

@@ -177,7 +177,8 @@ void SiftBlock(const unsigned char* buf, size_t limit, Sift* sift) {
 
 // A text of a record, cut to the short string's length, kept in the scan.
 struct Text {
-  char bytes[ShortString::kMaxLength];
+  // Room for whole sixteen-byte pieces of the longest text.
+  char bytes[ShortString::kMaxLength + 16];
   size_t size = 0;
   std::string_view view() const { return std::string_view(bytes, size); }
   bool SameAs(const Text& other) const {
@@ -237,14 +238,17 @@ class Scan {
     const size_t room = std::min(n_ - i, ShortString::kMaxLength);
     size_t length = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; the padding keeps the loads inside the buffer.
+    // Sixteen bytes at a time, copied as they are searched for the zero; the
+    // padding keeps the loads inside the buffer, and a piece copied beyond
+    // the text's end is room of the text's own.
     for (;; length += 16) {
       if (length >= room) {
         length = room;
         break;
       }
-      const int zeros =
-          _mm_movemask_epi8(_mm_cmpeq_epi8(Load(start + length), _mm_setzero_si128()));
+      const __m128i piece = Load(start + length);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(text->bytes + length), piece);
+      const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128()));
       if (zeros != 0) {
         length = std::min(length + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(zeros))),
                           room);
@@ -253,8 +257,8 @@ class Scan {
     }
 #else
     while (length < room && start[length] != 0) ++length;
-#endif
     std::memcpy(text->bytes, start, length);
+#endif
     text->size = length;
   }
 
