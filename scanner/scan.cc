@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -309,7 +310,6 @@ class BlockReader {
 
   BlockReader(ReadableFile& file, uint64_t start, Reading reading)
       : file_(file), next_base_(start) {
-    for (std::vector<unsigned char>& buffer : buffers_) buffer.assign(BlockSize + kPadding, 0);
     if (reading == Reading::kAhead) StartThread();
   }
 
@@ -326,7 +326,7 @@ class BlockReader {
   // The next block; the one before it may be reused from now on.
   const Block& Next() {
     if (!thread_.joinable()) {
-      Read(&slots_[0], buffers_[0].data());
+      Read(&slots_[0], Buffer(0));
       return slots_[0];
     }
     std::unique_lock<std::mutex> lock(mutex_);
@@ -344,6 +344,16 @@ class BlockReader {
 
  private:
   static constexpr size_t kBuffers = 4;
+
+  // Block buffer `i`, made when first used (a small file needs one); its
+  // padding starts as zeros, and only bytes read are looked at before it.
+  unsigned char* Buffer(size_t i) {
+    if (buffers_[i] == nullptr) {
+      buffers_[i].reset(new unsigned char[BlockSize + kPadding]);
+      std::memset(buffers_[i].get() + BlockSize, 0, kPadding);
+    }
+    return buffers_[i].get();
+  }
 
   // Reads the block at next_base_: a block starts 200 bytes before the end
   // of the one before it, so that the two share those bytes.
@@ -383,7 +393,7 @@ class BlockReader {
         if (stop_) return;
       }
       Block& block = slots_[k % kBuffers];
-      Read(&block, buffers_[k % kBuffers].data());
+      Read(&block, Buffer(k % kBuffers));
       std::lock_guard<std::mutex> lock(mutex_);
       filled_ = k + 1;
       if (scan_waiting_) changed_.notify_all();
@@ -393,7 +403,7 @@ class BlockReader {
 
   ReadableFile& file_;
   uint64_t next_base_;  // the reading thread's alone once it runs
-  std::vector<unsigned char> buffers_[kBuffers];
+  std::unique_ptr<unsigned char[]> buffers_[kBuffers];
   Block slots_[kBuffers];
   uint64_t taken_ = 0;  // blocks handed to the scan (reading ahead)
   std::mutex mutex_;
