@@ -46,7 +46,8 @@ constexpr std::array<bool, 256> kIsContentTypeLength = MakeContentTypeLengthTabl
 // found in one pass over the block: "M0" (a local name), "htt" (a URL), and
 // a content-type length followed by three zero bytes and a non-zero byte.
 // Each test depends on the bytes alone, not on the state of the scan, so the
-// pass can run ahead of the scan, in the thread that reads the block.
+// pass runs over the whole block before the scan walks its states over the
+// offsets found; it also brings the block into the scanning thread's cache.
 struct Sift {
   std::vector<uint32_t> local_names;
   std::vector<uint32_t> urls;
