@@ -24,7 +24,7 @@ demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 "$bin/zevmkcache" --demo "$demo/cache" >/dev/null
 mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file" \
-  "$work/fuzz_search"
+  "$work/fuzz_search" "$work/fuzz_cacheindex"
 for options in 0 1 2 3 4 5 6 7; do
   { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
 done
@@ -37,6 +37,19 @@ cp "$demo/prog/zevro.dat" "$work/fuzz_index_file/seed" 2>/dev/null || printf '12
 # characters of a demo URL in capitals, then the demo index.
 url=$(grep -ao 'http://[a-z.]*example[^[:cntrl:]]*' "$demo/cache/fat.db" | head -n 1 | tr 'a-z' 'A-Z')
 { printf '\023\001%s' "${url:0:20}"; cat "$demo/cache/fat.db"; } > "$work/fuzz_search/demo"
+# Cache indexes written by the real database library (when libdb1-compat is
+# installed), each with and without the recovery of stale records: a few
+# records, pairs bigger than a page, version 5, big-endian pages.
+for variant in "20 1 3" "60 2 3" "40 2 5" "40 2 3 --big-endian"; do
+  set -- $variant
+  name="db$1-v$3${4:-}"
+  if "$bin/zevdbcache" "$demo/$name" --records "$1" --big "$2" --version "$3" ${4:-} --no-files \
+    >/dev/null 2>&1; then
+    for stale in 0 1; do
+      { printf "\\x0$stale"; cat "$demo/$name/fat.db"; } > "$work/fuzz_cacheindex/$name-$stale"
+    done
+  fi
+done
 # Inputs that once broke a target stay in the corpus as regressions.
 for dir in tests/fuzz/regressions/*/; do
   [ -d "$dir" ] && cp "$dir"* "$work/$(basename "$dir")/" 2>/dev/null || true
@@ -44,7 +57,7 @@ done
 
 total_findings=0
 printf '%-18s %12s %9s\n' target executions findings
-for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search; do
+for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search fuzz_cacheindex; do
   [ -x "$bin/$target" ] || continue
   mkdir -p "$work/$target" "$findings/$target"
   log="build-fuzz/$target.log"

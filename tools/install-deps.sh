@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   chromium strace util-linux binutils
   xvfb xdotool desktop-file-utils
-  libdb1-compat
+  libdb1-compat libcli11-dev nlohmann-json3-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 
 #include "tests/cachegen/temp_dir.h"
 #include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/program_dir.h"
 #include "tools/dbcache/cache_entry.h"
 
 namespace zevro::dbcache {
@@ -25,15 +26,10 @@ constexpr int32_t kYear1997 = 852076800;
 constexpr int32_t kYear1998 = 883612800;
 constexpr int32_t kDay = 86400;
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::map<std::string, std::string> DirectoryContents(const fs::path& dir) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    contents[entry.path().filename().string()] = FileBytes(entry.path());
+    contents[entry.path().filename().string()] = ReadFile(entry.path());
   }
   return contents;
 }
@@ -126,7 +122,7 @@ TEST(UsedCacheTest, HoldsWhatAUsedCacheHas) {
   options.records = 2000;
   options.seed = 3;
   const UsedCacheSummary summary = WriteOrFail(dir.path(), options);
-  const std::string bytes = FileBytes(dir.path() + "/fat.db");
+  const std::string bytes = ReadFile(dir.path() + "/fat.db");
 
   // Dates spread over 1997.
   int32_t first = kYear1998;
@@ -204,7 +200,7 @@ TEST(UsedCacheTest, SameOptionsGiveTheSameBytes) {
   EXPECT_EQ(contents, DirectoryContents(second.path()));
   options.seed = 12;
   WriteOrFail(other.path(), options);
-  EXPECT_NE(contents.at("fat.db"), FileBytes(other.path() + "/fat.db"));
+  EXPECT_NE(contents.at("fat.db"), ReadFile(other.path() + "/fat.db"));
 }
 
 TEST(UsedCacheTest, RefusesOptionsOutOfRange) {

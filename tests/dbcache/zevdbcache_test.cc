@@ -11,6 +11,7 @@
 
 #include "tests/cachegen/temp_dir.h"
 #include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/program_dir.h"
 
 namespace zevro::dbcache {
 namespace {
@@ -37,11 +38,6 @@ Result RunZevdbcache(const std::string& args) {
   return result;
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(ZevdbcacheTest, WritesTheSameCacheTwice) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir dir;
@@ -52,8 +48,8 @@ TEST(ZevdbcacheTest, WritesTheSameCacheTwice) {
   ASSERT_EQ(second.status, 0) << second.out;
   EXPECT_NE(first.out.find("270 live records ("), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("4 bigger than a page"), std::string::npos) << first.out;
-  EXPECT_EQ(FileBytes(dir.path() + "/a/fat.db"), FileBytes(dir.path() + "/b/fat.db"));
-  EXPECT_FALSE(FileBytes(dir.path() + "/a/fat.db").empty());
+  EXPECT_EQ(ReadFile(dir.path() + "/a/fat.db"), ReadFile(dir.path() + "/b/fat.db"));
+  EXPECT_FALSE(ReadFile(dir.path() + "/a/fat.db").empty());
 }
 
 TEST(ZevdbcacheTest, NoFilesWritesTheIndexAlone) {

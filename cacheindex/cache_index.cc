@@ -1,0 +1,179 @@
+#include "cacheindex/cache_index.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace zevro::cacheindex {
+namespace {
+
+// A hash of a key and its data, for telling copies apart.
+uint64_t PairHash(std::string_view key, std::string_view data) {
+  const uint64_t key_hash = std::hash<std::string_view>{}(key);
+  return (key_hash ^ (key_hash >> 29)) * 0xBF58476D1CE4E5B9ULL ^
+         std::hash<std::string_view>{}(data);
+}
+
+// Whether the 4 bytes at `p` can be a record's format version (3, 4 or 5,
+// little-endian): the quick test that most bytes of unused space fail.
+bool MaybeVersion(const char* p) {
+  return p[1] == 0 && p[2] == 0 && p[3] == 0 && p[0] >= kFirstRecordVersion &&
+         p[0] <= kLastRecordVersion;
+}
+
+// A set of pair hashes, by open addressing in one array that doubles when
+// half full (the value 0 marks a free slot and is stored as 1).
+class HashSet {
+ public:
+  // True when `hash` was not in the set.
+  bool Insert(uint64_t hash) {
+    if (hash == 0) hash = 1;
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == hash) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = hash;
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  void Grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), 0);
+    count_ = 0;
+    for (uint64_t hash : old) {
+      if (hash != 0) Insert(hash);
+    }
+  }
+
+  std::vector<uint64_t> slots_;
+  size_t count_ = 0;
+};
+
+class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
+ public:
+  Reader(const ReadOptions& options, CacheIndexVisitor& visitor, ReadSummary& summary)
+      : options_(options), visitor_(visitor), summary_(summary) {}
+
+  // HashFileVisitor: one live pair.
+  void OnPair(std::string_view key, std::string_view data, const PairLocation& where) override {
+    if (key.starts_with(kBookkeepingPrefix)) {
+      if (!key.empty() && key.back() == '\0') key.remove_suffix(1);
+      ++summary_.bookkeeping;
+      visitor_.OnBookkeeping(key, data);
+      return;
+    }
+    RecordError error = DecodeKey(key, &record_);
+    if (error == RecordError::kNone) error = DecodeData(data, &record_);
+    if (error != RecordError::kNone) {
+      Damage damage{DamageKind::kNotARecord, where.page, where.offset, where.bucket};
+      damage.reason = static_cast<int>(error);
+      OnDamage(damage);
+      return;
+    }
+    if (options_.stale) seen_.Insert(PairHash(key, data));
+    ++summary_.live;
+    visitor_.OnRecord(record_, {RecordStatus::kLive, where.page, where.offset, where.big});
+  }
+
+  void OnDamage(const Damage& damage) override {
+    ++summary_.damage;
+    visitor_.OnDamage(damage);
+  }
+
+  void OnProgress(uint64_t read, uint64_t total) override {
+    const uint64_t passes = options_.stale ? 2 : 1;
+    visitor_.OnProgress(read + pass_ * total, total * passes);
+  }
+
+  void StartStalePass() { pass_ = 1; }
+
+  // UnusedBytesVisitor: bytes no live pair uses.
+  void OnUnusedBytes(const UnusedBytes& unused) override {
+    const std::string_view bytes = unused.bytes;
+    const size_t end = bytes.size();
+    for (size_t at = 0; at + kMinDataSize + kMinKeySize <= end;) {
+      const size_t taken =
+          MaybeVersion(bytes.data() + at + 4) ? TryStalePair(bytes, at, unused) : 0;
+      at += taken == 0 ? 1 : taken;
+    }
+  }
+
+ private:
+  // Whether a data value that decodes in full begins at `at`.
+  bool DataAt(std::string_view bytes, size_t at, CacheRecord* record) const {
+    if (bytes.size() - at < kMinDataSize || !MaybeVersion(bytes.data() + at + 4)) return false;
+    const int32_t data_size = LittleEndian32(bytes.data() + at);
+    const int32_t version = LittleEndian32(bytes.data() + at + 4);
+    if (version < kFirstRecordVersion || version > kLastRecordVersion ||
+        data_size < static_cast<int32_t>(kMinDataSize) ||
+        static_cast<uint64_t>(data_size) > bytes.size() - at) {
+      return false;
+    }
+    return DecodeData(bytes.substr(at, static_cast<size_t>(data_size)), record, Texts::kWhole) ==
+           RecordError::kNone;
+  }
+
+  // The size of the stale pair whose data begins at `at`, reported; 0 when
+  // there is none. A pair is taken only when its texts are whole and no
+  // other data value begins inside it: a newer pair written over the old
+  // one's bytes leaves them no record.
+  size_t TryStalePair(std::string_view bytes, size_t at, const UnusedBytes& unused) {
+    if (!DataAt(bytes, at, &record_)) return 0;
+    const size_t data_length = static_cast<size_t>(LittleEndian32(bytes.data() + at));
+    const size_t room = bytes.size() - at - data_length;
+    if (room < kMinKeySize) return 0;
+    const int32_t key_size = LittleEndian32(bytes.data() + at + data_length);
+    if (key_size < static_cast<int32_t>(kMinKeySize) || static_cast<uint64_t>(key_size) > room) {
+      return 0;
+    }
+    const std::string_view data = bytes.substr(at, data_length);
+    const std::string_view key = bytes.substr(at + data_length, static_cast<size_t>(key_size));
+    if (DecodeKey(key, &record_, Texts::kWhole) != RecordError::kNone || record_.url.empty()) {
+      return 0;
+    }
+    const size_t length = data_length + key.size();
+    CacheRecord inner;
+    for (size_t inside = at + 1; inside < at + length; ++inside) {
+      if (DataAt(bytes, inside, &inner)) return 0;
+    }
+    if (seen_.Insert(PairHash(key, data))) {
+      ++summary_.stale;
+      const uint64_t key_offset = unused.offset + at + data_length;
+      visitor_.OnRecord(record_, {RecordStatus::kStale, unused.page, key_offset, false});
+    }
+    return length;
+  }
+
+  const ReadOptions& options_;
+  CacheIndexVisitor& visitor_;
+  ReadSummary& summary_;
+  CacheRecord record_;  // reused for every pair
+  HashSet seen_;        // the pairs listed, live and stale
+  uint64_t pass_ = 0;
+};
+
+}  // namespace
+
+ReadSummary ReadCacheIndex(ByteSource& source, const ReadOptions& options,
+                           CacheIndexVisitor& visitor) {
+  ReadSummary summary;
+  Reader reader(options, visitor, summary);
+  HashFileReader file(source);
+  if (!file.ReadHeader(&summary.header, reader)) return summary;
+  summary.readable = true;
+  summary.bucket_size = file.bucket_size();
+  summary.pages = file.page_count();
+  file.ReadLivePairs(reader, options.stale);
+  if (options.stale) {
+    reader.StartStalePass();
+    file.ForEachUnusedBytes(reader);
+  }
+  return summary;
+}
+
+}  // namespace zevro::cacheindex

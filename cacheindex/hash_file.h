@@ -1,0 +1,232 @@
+// The hash file of the 4.4BSD database library, version 1.85 (DB_HASH), as
+// the browser keeps its cache index, read page by page from any bytes.
+//
+// Header, at offset 0, 260 bytes of 32-bit fields in big-endian order (the
+// library swaps them on a little-endian machine; a file whose magic reads
+// right little-endian is taken in that order):
+//   0 magic 0x061561 | 4 version (2; 1 is older, same layout) |
+//   8 byte order of the pages: 1234 little-endian, 4321 big-endian |
+//  12 bucket (page) size | 16 its log2 | 20 directory size | 24 segment size |
+//  28 its log2 | 32 overflow point: the split point overflow pages are
+//  taken from now | 36 last freed overflow page | 40 highest bucket |
+//  44 high mask | 48 low mask | 52 fill factor | 56 number of keys |
+//  60 header pages | 64 hash of a fixed key | 68 spares[32]: overflow
+//  pages allocated up to each split point, cumulative |
+//  196 bitmaps[32], 16-bit: overflow addresses of the free-page bitmaps.
+//
+// Pages. Page p lies at offset p * bucket size. Bucket b is page
+//   b + header pages + (b > 0 ? spares[log2(b + 1) - 1] : 0)
+// (log2 rounding up). An overflow address is 16 bits: a split point s in
+// the top 5, a page number k (from 1) in the low 11; it names page
+//   page of bucket 2^s - 1, plus k.
+// A page is an array of 16-bit numbers in the file's page byte order:
+//   [0] n, the count of entries | [1..n] entries | [n+1] free bytes |
+//   [n+2] the lowest offset in use.
+// Entries come in pairs (a, b). When b >= 4, a pair of the bucket: its key
+// lies at [a, previous pair's b, or the page size for the first pair), its
+// data at [b, a); data and keys are packed from the end of the page down,
+// and the free space between the table and the lowest offset holds what
+// deleted or moved pairs left behind. When b = 0 (the last pair), a is the
+// overflow address of the next page of the bucket's chain. When b is 1, 2
+// or 3 (the first pair only), the page belongs to a big pair, one too large
+// for a page, spread over a chain of overflow pages:
+//   key pages   [off, 1 (partial key), next, 0]: key bytes [off, size)
+//   last key    [off, 2 (full key), next, 0]: the key ends at [off, size),
+//               the data begins on the next page
+//               [koff, 3 (full key and data), next, doff]: the key ends at
+//               [koff, size), data at [doff, koff); the data ends here when
+//               the page's free count is not 0 (the library keeps one free
+//               byte so), else it goes on on the next page
+//   data pages  [off, 2, next, 0]: data [off, size), more follows
+//               [off, 3]: data [off, size), the last page of the pair;
+//               [off, 3, next, 0] when the bucket's chain goes on
+// After a big pair the bucket's chain goes on at the last page's next
+// address (for a last key page that holds the whole data too, its next).
+#ifndef ZEVRO_CACHEINDEX_HASH_FILE_H_
+#define ZEVRO_CACHEINDEX_HASH_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cacheindex/byte_source.h"
+
+namespace zevro::cacheindex {
+
+inline constexpr uint32_t kHashMagic = 0x061561;
+inline constexpr int32_t kHashVersion = 2;
+inline constexpr int32_t kOldHashVersion = 1;
+inline constexpr uint32_t kLittleEndianPages = 1234;
+inline constexpr uint32_t kBigEndianPages = 4321;
+inline constexpr size_t kHeaderSize = 260;
+inline constexpr int kSpareCount = 32;
+// The bucket size in practice, taken when the header's is unusable.
+inline constexpr uint32_t kUsualBucketSize = 4096;
+inline constexpr uint32_t kMinBucketSize = 256;
+inline constexpr uint32_t kMaxBucketSize = 65536;
+// No pair of a cache index comes near this; a longer big pair is damage.
+inline constexpr size_t kMaxBigPairSize = 16 * 1024 * 1024;
+
+struct HashHeader {
+  uint32_t magic = 0;
+  int32_t version = 0;
+  uint32_t byte_order = 0;
+  int32_t bucket_size = 0;
+  int32_t bucket_shift = 0;
+  int32_t directory_size = 0;
+  int32_t segment_size = 0;
+  int32_t segment_shift = 0;
+  int32_t overflow_point = 0;
+  int32_t last_freed = 0;
+  int32_t max_bucket = 0;
+  int32_t high_mask = 0;
+  int32_t low_mask = 0;
+  int32_t fill_factor = 0;
+  int32_t keys = 0;
+  int32_t header_pages = 0;
+  int32_t char_key_hash = 0;
+  int32_t spares[kSpareCount] = {};
+  uint16_t bitmaps[kSpareCount] = {};
+  bool little_endian_header = false;  // the header was read little-endian
+};
+
+// What can be wrong in a hash file. Each is reported once per page (or
+// once for the header) and the reader goes on with what it can still read.
+enum class DamageKind {
+  kHeaderCut,         // the file is shorter than the header
+  kHeaderReadFailed,  // the header could not be read
+  kNotAHashFile,      // wrong magic or version: nothing is read
+  kBucketSize,        // unusable bucket size; `value` is the size used
+  kHeaderPages,       // unusable header page count; `value` is the count used
+  kByteOrder,         // unknown page byte order; little-endian is used
+  kBucketsPastEnd,    // buckets `value` to `value2` lie past the end
+  kPageAddress,       // a link names no page of the file (`value`: the address)
+  kPagePastEnd,       // the page lies past the end of the file
+  kPageCut,           // the file ends inside the page
+  kPageReadFailed,    // the page could not be read
+  kPageTable,         // the page's offset table does not fit or is out of order
+  kPageSeen,          // the page was read before: a loop or a shared page
+  kBigPair,           // a big pair's pages do not fit together
+  kBigPairTooLong,    // a big pair longer than kMaxBigPairSize
+  kNotARecord,        // a pair that is no cache record (see the cache index)
+};
+
+inline constexpr uint64_t kNoPage = ~uint64_t{0};
+
+struct Damage {
+  DamageKind kind;
+  uint64_t page = kNoPage;       // the damaged page, or kNoPage for the header
+  uint64_t offset = 0;           // its file offset, or of the pair concerned
+  uint64_t bucket = 0;           // the bucket whose chain led there
+  uint64_t from_page = kNoPage;  // the page whose link led there, if any
+  uint64_t value = 0;            // as the kind says
+  uint64_t value2 = 0;
+  int reason = 0;  // kNotARecord: the cache index's reason code
+};
+
+// Where a pair was found.
+struct PairLocation {
+  uint64_t page = 0;    // the page that holds the pair's key (its first page)
+  uint64_t offset = 0;  // the file offset of the key's first byte
+  uint64_t bucket = 0;
+  bool big = false;  // spread over overflow pages
+};
+
+class HashFileVisitor {
+ public:
+  virtual ~HashFileVisitor() = default;
+  virtual void OnPair(std::string_view key, std::string_view data, const PairLocation& where) = 0;
+  virtual void OnDamage(const Damage& damage) = 0;
+  // Pages read so far of about `total` in this pass.
+  virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+};
+
+// Bytes of one page that no live pair uses, for the recovery of stale
+// records: the free space of a page of a bucket chain, or a whole page that
+// no chain reaches.
+struct UnusedBytes {
+  uint64_t page = 0;
+  uint64_t offset = 0;  // file offset of bytes[0]
+  std::string_view bytes;
+  bool whole_page = false;
+};
+
+class UnusedBytesVisitor {
+ public:
+  virtual ~UnusedBytesVisitor() = default;
+  virtual void OnUnusedBytes(const UnusedBytes& unused) = 0;
+  virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+};
+
+// Reads a hash file from a source. Pages are read one at a time into one
+// buffer; what is kept across pages is one bit per page of the file (and,
+// once ReadLivePairs is told to, the lowest offset in use of each page).
+class HashFileReader {
+ public:
+  explicit HashFileReader(ByteSource& source);
+
+  // Reads and checks the header. False when nothing can be read (the
+  // damage is reported); true otherwise, with any damage of the header
+  // reported and the usable values taken in its place.
+  bool ReadHeader(HashHeader* header, HashFileVisitor& visitor);
+
+  // Every pair of every bucket chain, in bucket order and, within a chain,
+  // in page order. A damaged page is reported and the chain ends there;
+  // every chain is still read. `keep_unused` makes the reader remember what
+  // ForEachUnusedBytes needs. Needs ReadHeader first.
+  void ReadLivePairs(HashFileVisitor& visitor, bool keep_unused);
+
+  // After ReadLivePairs(.., true): the unused bytes of every page in page
+  // order, skipping the header and the free-page bitmaps.
+  void ForEachUnusedBytes(UnusedBytesVisitor& visitor);
+
+  uint32_t bucket_size() const { return bucket_size_; }
+  uint64_t page_count() const { return page_count_; }
+
+ private:
+  enum class ReadResult { kOk, kPastEnd, kCut, kFailed };
+
+  uint16_t Get16(size_t index) const;
+  // The page of a bucket, when it lies within the file after the header.
+  std::optional<uint64_t> BucketPage(uint64_t bucket) const;
+  // The page an overflow address names, as the header's spares give it
+  // (any value; checked by the callers).
+  int64_t RawOverflowPage(uint16_t address) const;
+  std::optional<uint64_t> OverflowPage(uint16_t address) const;
+  // The page a link on `page` names; nullopt, reported, when it names the
+  // header or nothing.
+  std::optional<uint64_t> LinkedPage(uint16_t address, uint64_t page, uint64_t bucket,
+                                     HashFileVisitor& visitor);
+  ReadResult ReadPage(uint64_t page);
+  bool TakePage(uint64_t page, uint64_t bucket, uint64_t from, HashFileVisitor& visitor);
+  void ReadChain(uint64_t bucket, uint64_t first_page, HashFileVisitor& visitor);
+  // Reads the big pair that starts on the page in the buffer; the page
+  // number that the chain goes on with comes back in `next` (nullopt: the
+  // chain ends). False when the chain cannot go on.
+  bool ReadBigPair(uint64_t bucket, uint64_t page, std::optional<uint64_t>* next,
+                   HashFileVisitor& visitor);
+  void MarkInUse(uint64_t page, uint32_t lowest);
+  bool Seen(uint64_t page) const;
+
+  ByteSource& source_;
+  HashHeader header_;
+  uint64_t file_size_ = 0;
+  uint32_t bucket_size_ = kUsualBucketSize;
+  uint64_t header_pages_ = 1;
+  uint64_t page_count_ = 0;  // whole or partial pages of the file
+  bool big_endian_pages_ = false;
+  std::vector<unsigned char> page_;  // the one page buffer
+  std::vector<uint64_t> seen_;       // one bit per page
+  std::vector<uint32_t> lowest_;     // per page: lowest offset in use; 0: none kept
+  std::vector<uint64_t> bitmap_pages_;
+  bool keep_unused_ = false;
+  uint64_t pages_read_ = 0;
+  std::string key_, data_;  // a big pair being collected
+};
+
+}  // namespace zevro::cacheindex
+
+#endif  // ZEVRO_CACHEINDEX_HASH_FILE_H_

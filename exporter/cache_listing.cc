@@ -1,0 +1,68 @@
+#include "exporter/cache_listing.h"
+
+#include <memory>
+
+#include "platform/file_size.h"
+#include "shared/program_files.h"
+
+namespace zevro::exporter {
+namespace {
+
+// The cache index as the reader's byte source.
+class FileSource final : public cacheindex::ByteSource {
+ public:
+  FileSource(std::unique_ptr<ReadableFile> file, uint64_t size)
+      : file_(std::move(file)), size_(size) {}
+  uint64_t Size() override { return size_; }
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+    return file_->ReadAt(offset, buffer, n);
+  }
+
+ private:
+  std::unique_ptr<ReadableFile> file_;
+  uint64_t size_;
+};
+
+class Lister final : public cacheindex::CacheIndexVisitor {
+ public:
+  Lister(CachedFiles& files, ListingVisitor& visitor) : files_(files), visitor_(visitor) {}
+
+  void OnRecord(const cacheindex::CacheRecord& record,
+                const cacheindex::RecordLocation& where) override {
+    const CachedFile file = record.local_name ? files_.Find(*record.local_name) : CachedFile{};
+    visitor_.OnRecord({record, where, file});
+  }
+  void OnDamage(const cacheindex::Damage& damage) override { visitor_.OnDamage(damage); }
+  void OnProgress(uint64_t read, uint64_t total) override { visitor_.OnProgress(read, total); }
+
+ private:
+  CachedFiles& files_;
+  ListingVisitor& visitor_;
+};
+
+}  // namespace
+
+ListingResult ListCache(Env& env, const std::string& cache_directory,
+                        const cacheindex::ReadOptions& options, ListingVisitor& visitor) {
+  ListingResult result;
+  CachedFiles files(env, cache_directory);
+  // "fat.db" without its leading separator.
+  const std::string_view index_name = kCacheIndexFileName.substr(1);
+  const CachedFile index = files.Find(index_name);
+  result.index_path =
+      index.exists ? index.path : cache_directory + std::string(kCacheIndexFileName);
+  std::unique_ptr<ReadableFile> file = env.Open(result.index_path, OpenMode::kReadOnly);
+  const std::optional<uint64_t> size = RegularFileSize(result.index_path, Links::kFollow);
+  if (file == nullptr || !size) {
+    result.status = ListingStatus::kNoIndex;
+    return result;
+  }
+  visitor.OnStart(result.index_path, *size);
+  FileSource source(std::move(file), *size);
+  Lister lister(files, visitor);
+  result.summary = cacheindex::ReadCacheIndex(source, options, lister);
+  if (result.summary.damage > 0) result.status = ListingStatus::kDamaged;
+  return result;
+}
+
+}  // namespace zevro::exporter

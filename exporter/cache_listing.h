@@ -1,0 +1,58 @@
+// A cache directory listed record by record: its cache index read exactly
+// (cacheindex/) and each record's cached file looked up beside it. The
+// common ground of the subcommands of zevexport.
+#ifndef ZEVRO_EXPORTER_CACHE_LISTING_H_
+#define ZEVRO_EXPORTER_CACHE_LISTING_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cacheindex/cache_index.h"
+#include "exporter/cached_files.h"
+#include "platform/env.h"
+
+namespace zevro::exporter {
+
+// One record with everything known about it; valid during the call that
+// hands it over only.
+struct ListedRecord {
+  const cacheindex::CacheRecord& record;
+  const cacheindex::RecordLocation& where;
+  const CachedFile& file;  // the cached file its local name names
+};
+
+class ListingVisitor {
+ public:
+  virtual ~ListingVisitor() = default;
+  // Every live record in the cache index's order, then every stale one.
+  virtual void OnRecord(const ListedRecord& listed) = 0;
+  // A damaged part of the cache index.
+  virtual void OnDamage(const cacheindex::Damage& damage) = 0;
+  // Pages read so far of `total`.
+  virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+  // Called once before anything else, when the cache index is open: its
+  // path (its name as found on disk) and size.
+  virtual void OnStart(const std::string& /*index_path*/, uint64_t /*index_bytes*/) {}
+};
+
+enum class ListingStatus {
+  kOk,       // the whole cache index was read
+  kNoIndex,  // there is no cache index (no readable "fat.db")
+  kDamaged,  // read partly: damage was reported
+};
+
+struct ListingResult {
+  ListingStatus status = ListingStatus::kOk;
+  std::string index_path;  // the path of the cache index, as found
+  cacheindex::ReadSummary summary;
+};
+
+// Reads `cache_directory`/fat.db (its name looked up as the cached files'
+// are) and hands every record to `visitor`.
+ListingResult ListCache(Env& env, const std::string& cache_directory,
+                        const cacheindex::ReadOptions& options, ListingVisitor& visitor);
+
+}  // namespace zevro::exporter
+
+#endif  // ZEVRO_EXPORTER_CACHE_LISTING_H_

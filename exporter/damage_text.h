@@ -1,0 +1,17 @@
+// What a damage report of the cache index says to the user, in Dutch.
+#ifndef ZEVRO_EXPORTER_DAMAGE_TEXT_H_
+#define ZEVRO_EXPORTER_DAMAGE_TEXT_H_
+
+#include <string>
+
+#include "cacheindex/hash_file.h"
+
+namespace zevro::exporter {
+
+// One line without its line end: where the damage is, what is wrong and
+// what was not read because of it.
+std::string DamageText(const cacheindex::Damage& damage);
+
+}  // namespace zevro::exporter
+
+#endif  // ZEVRO_EXPORTER_DAMAGE_TEXT_H_

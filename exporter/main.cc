@@ -1,0 +1,34 @@
+// zevexport: exports the cache index exactly. Each subcommand lives in its
+// own file and adds itself to the command line here.
+#include <CLI/CLI.hpp>
+
+#include "exporter/exit_status.h"
+#include "exporter/export_context.h"
+#include "exporter/list_command.h"
+#include "platform/env.h"
+#include "platform/terminal.h"
+
+int main(int argc, char** argv) {
+  zevro::exporter::ExportContext context;
+  context.env = &zevro::PosixEnv();
+  context.err_is_terminal = zevro::StandardErrorIsTerminal();
+
+  CLI::App app(
+      "zevexport leest de cache-index fat.db van een browsercache exact, als hash-bestand van "
+      "de DB 1.85-bibliotheek, en voert zijn records uit.",
+      "zevexport");
+  app.require_subcommand(1);
+  app.footer(
+      "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
+      "beschadigd en deels gelezen, of de uitvoer kon niet worden geschreven; 64 een verkeerde "
+      "aanroep. 'zevexport SUBCOMMANDO --help' vertelt meer.");
+  int status = zevro::exporter::kExitOk;
+  zevro::exporter::AddListCommand(app, context, &status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? zevro::exporter::kExitOk : zevro::exporter::kExitUsage;
+  }
+  return status;
+}

@@ -1,0 +1,42 @@
+// The percentage of pages read, on standard error, for a user who watches a
+// large cache index being read: shown only when standard error is a
+// terminal and the index is large; rewritten in place, and wiped before any
+// other line goes to standard error and at the end.
+#ifndef ZEVRO_EXPORTER_PROGRESS_H_
+#define ZEVRO_EXPORTER_PROGRESS_H_
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zevro::exporter {
+
+// An index smaller than this is read too fast to need a progress line.
+inline constexpr uint64_t kProgressMinBytes = 4 * 1024 * 1024;
+
+class Progress {
+ public:
+  // `to_terminal`: whether `err` is a terminal.
+  Progress(std::FILE* err, bool to_terminal) : err_(err), to_terminal_(to_terminal) {}
+  ~Progress() { Clear(); }
+
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // The size of the index: decides whether progress is shown.
+  void Start(uint64_t index_bytes);
+  // `read` of `total` pages.
+  void Update(uint64_t read, uint64_t total);
+  // Wipes the progress line, if one is shown.
+  void Clear();
+
+ private:
+  std::FILE* err_;
+  bool to_terminal_;
+  bool enabled_ = false;
+  bool shown_ = false;
+  int percent_ = -1;
+};
+
+}  // namespace zevro::exporter
+
+#endif  // ZEVRO_EXPORTER_PROGRESS_H_

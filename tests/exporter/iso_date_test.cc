@@ -1,0 +1,29 @@
+#include "exporter/iso_date.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace zevro::exporter {
+namespace {
+
+TEST(IsoDateTest, Dates) {
+  struct Case {
+    int32_t seconds;
+    const char* iso;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {852076800, "1997-01-01T00:00:00Z"},
+      {883612799, "1997-12-31T23:59:59Z"},
+      {951782400, "2000-02-29T00:00:00Z"},
+      {-1, "1969-12-31T23:59:59Z"},
+      {std::numeric_limits<int32_t>::max(), "2038-01-19T03:14:07Z"},
+      {std::numeric_limits<int32_t>::min(), "1901-12-13T20:45:52Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsoDate(c.seconds), c.iso) << c.seconds;
+}
+
+}  // namespace
+}  // namespace zevro::exporter
