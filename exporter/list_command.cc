@@ -14,7 +14,7 @@ namespace zevro::exporter {
 namespace {
 
 // Output is gathered up to this size before it is written.
-constexpr size_t kOutputChunk = 1 << 20;
+constexpr size_t kOutputChunk = 256 * 1024;
 
 constexpr char kListDescription[] =
     "Schrijft een regel per record van de cache-index CACHE_DIR/fat.db naar de standaarduitvoer: "
