@@ -107,52 +107,54 @@ class FieldReader {
   RecordError error_ = RecordError::kNone;
 };
 
-void Assign(std::optional<std::string_view> view, std::optional<std::string>* out) {
-  if (!view) {
-    out->reset();
-  } else if (*out) {
-    (*out)->assign(*view);
+// A text or byte string of one kind of record into the other: copied into
+// a string (whose room is kept), or viewed.
+void Assign(std::string_view from, std::string* to) { to->assign(from); }
+void Assign(const std::string& from, std::string_view* to) { *to = from; }
+template <typename From, typename To>
+void Assign(const std::optional<From>& from, std::optional<To>* to) {
+  if (!from) {
+    to->reset();
+  } else if (*to) {
+    Assign(*from, &**to);
   } else {
-    out->emplace(*view);
+    to->emplace();
+    Assign(*from, &**to);
   }
 }
 
-std::optional<std::string_view> View(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  return std::string_view(*text);
+template <typename From, typename To>
+void CopyKeyFields(const From& from, To* to) {
+  Assign(from.url, &to->url);
+  Assign(from.post_digest, &to->post_digest);
 }
 
-void CopyKeyFields(const CacheRecordView& v, CacheRecord* record) {
-  record->url.assign(v.url);
-  record->post_digest.assign(v.post_digest);
-}
-
-void CopyDataFields(const CacheRecordView& v, CacheRecord* record) {
-  CacheRecord& r = *record;
-  r.version = v.version;
-  r.last_modified = v.last_modified;
-  r.last_accessed = v.last_accessed;
-  r.expires = v.expires;
-  r.content_length = v.content_length;
-  r.from_browser_maker = v.from_browser_maker;
-  r.lock_date = v.lock_date;
-  Assign(v.local_name, &r.local_name);
-  r.name_length = v.name_length;
-  r.relative_path = v.relative_path;
-  r.security_flag = v.security_flag;
-  r.key_size = v.key_size;
-  r.secret_key_size = v.secret_key_size;
-  Assign(v.cipher, &r.cipher);
-  r.certificate.assign(v.certificate);
-  r.security_info.assign(v.security_info);
-  r.method = v.method;
-  Assign(v.post_headers, &r.post_headers);
-  Assign(v.content_type, &r.content_type);
-  Assign(v.content_encoding, &r.content_encoding);
-  Assign(v.charset, &r.charset);
-  r.incomplete = v.incomplete;
-  r.real_content_length = v.real_content_length;
-  Assign(v.page_services_url, &r.page_services_url);
+template <typename From, typename To>
+void CopyDataFields(const From& f, To* t) {
+  t->version = f.version;
+  t->last_modified = f.last_modified;
+  t->last_accessed = f.last_accessed;
+  t->expires = f.expires;
+  t->content_length = f.content_length;
+  t->from_browser_maker = f.from_browser_maker;
+  t->lock_date = f.lock_date;
+  Assign(f.local_name, &t->local_name);
+  t->name_length = f.name_length;
+  t->relative_path = f.relative_path;
+  t->security_flag = f.security_flag;
+  t->key_size = f.key_size;
+  t->secret_key_size = f.secret_key_size;
+  Assign(f.cipher, &t->cipher);
+  Assign(f.certificate, &t->certificate);
+  Assign(f.security_info, &t->security_info);
+  t->method = f.method;
+  Assign(f.post_headers, &t->post_headers);
+  Assign(f.content_type, &t->content_type);
+  Assign(f.content_encoding, &t->content_encoding);
+  Assign(f.charset, &t->charset);
+  t->incomplete = f.incomplete;
+  t->real_content_length = f.real_content_length;
+  Assign(f.page_services_url, &t->page_services_url);
 }
 
 }  // namespace
@@ -162,35 +164,11 @@ void CopyRecord(const CacheRecordView& view, CacheRecord* record) {
   CopyDataFields(view, record);
 }
 
-CacheRecordView ViewOf(const CacheRecord& r) {
-  CacheRecordView v;
-  v.url = r.url;
-  v.post_digest = r.post_digest;
-  v.version = r.version;
-  v.last_modified = r.last_modified;
-  v.last_accessed = r.last_accessed;
-  v.expires = r.expires;
-  v.content_length = r.content_length;
-  v.from_browser_maker = r.from_browser_maker;
-  v.lock_date = r.lock_date;
-  v.local_name = View(r.local_name);
-  v.name_length = r.name_length;
-  v.relative_path = r.relative_path;
-  v.security_flag = r.security_flag;
-  v.key_size = r.key_size;
-  v.secret_key_size = r.secret_key_size;
-  v.cipher = View(r.cipher);
-  v.certificate = r.certificate;
-  v.security_info = r.security_info;
-  v.method = r.method;
-  v.post_headers = View(r.post_headers);
-  v.content_type = View(r.content_type);
-  v.content_encoding = View(r.content_encoding);
-  v.charset = View(r.charset);
-  v.incomplete = r.incomplete;
-  v.real_content_length = r.real_content_length;
-  v.page_services_url = View(r.page_services_url);
-  return v;
+CacheRecordView ViewOf(const CacheRecord& record) {
+  CacheRecordView view;
+  CopyKeyFields(record, &view);
+  CopyDataFields(record, &view);
+  return view;
 }
 
 RecordError DecodeKey(std::string_view key, CacheRecord* record, Texts texts) {

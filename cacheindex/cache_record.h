@@ -40,10 +40,12 @@ inline constexpr uint32_t kPostDigestSize = 16;
 inline constexpr size_t kMinKeySize = 13;
 inline constexpr size_t kMinDataSize = 75;
 
-struct CacheRecord {
+// The fields of a record, its texts and byte strings held as `Bytes`.
+template <typename Bytes>
+struct CacheRecordFields {
   // Key.
-  std::string url;
-  std::string post_digest;  // empty, or the 16 bytes of the MD5
+  Bytes url;
+  Bytes post_digest;  // empty, or the 16 bytes of the MD5
 
   // Data.
   int32_t version = 0;
@@ -53,65 +55,35 @@ struct CacheRecord {
   uint32_t content_length = 0;
   uint8_t from_browser_maker = 0;
   int32_t lock_date = 0;
-  std::optional<std::string> local_name;
+  std::optional<Bytes> local_name;
   int32_t name_length = 0;
   uint8_t relative_path = 0;
   int32_t security_flag = 0;
   // Versions 3 and 4.
   int32_t key_size = 0;
   int32_t secret_key_size = 0;
-  std::optional<std::string> cipher;
-  std::string certificate;
+  std::optional<Bytes> cipher;
+  Bytes certificate;
   // Version 5.
-  std::string security_info;
+  Bytes security_info;
   int32_t method = 0;
-  std::optional<std::string> post_headers;
-  std::optional<std::string> content_type;
-  std::optional<std::string> content_encoding;
-  std::optional<std::string> charset;
+  std::optional<Bytes> post_headers;
+  std::optional<Bytes> content_type;
+  std::optional<Bytes> content_encoding;
+  std::optional<Bytes> charset;
   uint8_t incomplete = 0;
   uint32_t real_content_length = 0;
-  std::optional<std::string> page_services_url;  // version 5
+  std::optional<Bytes> page_services_url;  // version 5
 
   bool has_post() const { return !post_digest.empty(); }
 };
 
-// The same record decoded in place: every field of CacheRecord, the texts
-// and byte strings as views into the key and data decoded, valid as long as
-// those bytes are. For a reader that only writes the fields out.
-struct CacheRecordView {
-  // Key.
-  std::string_view url;
-  std::string_view post_digest;
+struct CacheRecord : CacheRecordFields<std::string> {};
 
-  // Data.
-  int32_t version = 0;
-  int32_t last_modified = 0;
-  int32_t last_accessed = 0;
-  int32_t expires = 0;
-  uint32_t content_length = 0;
-  uint8_t from_browser_maker = 0;
-  int32_t lock_date = 0;
-  std::optional<std::string_view> local_name;
-  int32_t name_length = 0;
-  uint8_t relative_path = 0;
-  int32_t security_flag = 0;
-  int32_t key_size = 0;
-  int32_t secret_key_size = 0;
-  std::optional<std::string_view> cipher;
-  std::string_view certificate;
-  std::string_view security_info;
-  int32_t method = 0;
-  std::optional<std::string_view> post_headers;
-  std::optional<std::string_view> content_type;
-  std::optional<std::string_view> content_encoding;
-  std::optional<std::string_view> charset;
-  uint8_t incomplete = 0;
-  uint32_t real_content_length = 0;
-  std::optional<std::string_view> page_services_url;
-
-  bool has_post() const { return !post_digest.empty(); }
-};
+// The same record decoded in place: the texts and byte strings as views
+// into the key and data decoded, valid as long as those bytes are. For a
+// reader that only writes the fields out.
+struct CacheRecordView : CacheRecordFields<std::string_view> {};
 
 // Every field of `view` into `record` (whose strings keep their room).
 void CopyRecord(const CacheRecordView& view, CacheRecord* record);

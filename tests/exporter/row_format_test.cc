@@ -75,8 +75,9 @@ TEST(RowFormatTest, TsvEscapesSeparatorsAndLineEnds) {
   }
 }
 
-TEST(RowFormatTest, EveryColumnInItsPlace) {
-  cacheindex::CacheRecord record = WithUrl("http://x/");
+// A record with a value in every column but `expires`.
+cacheindex::CacheRecord FullRecord(const std::string& url) {
+  cacheindex::CacheRecord record = WithUrl(url);
   record.local_name = "M0AB.HTM";
   record.content_type = "text/html";
   record.content_encoding = "";  // present and empty
@@ -87,10 +88,21 @@ TEST(RowFormatTest, EveryColumnInItsPlace) {
   record.last_modified = 852076800;
   record.last_accessed = -1;
   record.expires = 0;
+  return record;
+}
+
+// Its cached file, of `size` bytes.
+CachedFile FoundFile(uint64_t size) {
   CachedFile file;
   file.exists = true;
   file.path = "/c/M0AB.HTM";
-  file.size = 77;
+  file.size = size;
+  return file;
+}
+
+TEST(RowFormatTest, EveryColumnInItsPlace) {
+  const cacheindex::CacheRecord record = FullRecord("http://x/");
+  const CachedFile file = FoundFile(77);
   EXPECT_EQ(RowOf(RowFormat::kCsv, record, file),
             "http://x/,M0AB.HTM,true,text/html,,iso-8859-1,-42,true,4294967295,"
             "1997-01-01T00:00:00Z,852076800,1969-12-31T23:59:59Z,-1,,0,77,live,3,12345\r\n");
@@ -235,21 +247,10 @@ TEST(RowFormatTest, EveryByteAnywhereInATextAsTheRulesSay) {
 
 // Every column of JSON rows byte for byte as the library writes them.
 TEST(RowFormatTest, JsonRowsAsTheLibraryWritesThem) {
-  cacheindex::CacheRecord full = WithUrl("http://x/caf\xE9?a=\"1\"&b=\\");
-  full.local_name = "M0AB.HTM";
-  full.content_type = "text/html";
-  full.content_encoding = "";
+  cacheindex::CacheRecord full = FullRecord("http://x/caf\xE9?a=\"1\"&b=\\");
   full.charset = "iso-8859-1\x01";
-  full.method = -42;
-  full.post_digest = std::string(16, 'd');
-  full.content_length = 4294967295u;
-  full.last_modified = 852076800;
-  full.last_accessed = -1;
   full.expires = std::numeric_limits<int32_t>::min();
-  CachedFile file;
-  file.exists = true;
-  file.path = "/c/M0AB.HTM";
-  file.size = uint64_t{1} << 40;
+  const CachedFile file = FoundFile(uint64_t{1} << 40);
   EXPECT_EQ(RowOf(RowFormat::kJson, full, file), LibraryJsonRow(full, file));
   const cacheindex::CacheRecord bare = WithUrl("");
   EXPECT_EQ(RowOf(RowFormat::kJson, bare), LibraryJsonRow(bare, {}));
