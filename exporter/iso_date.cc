@@ -10,24 +10,6 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr unsigned kMinutesPerDay = 1440;
-
-// "hh:mm:" of each minute of the day, eight bytes apart.
-constexpr std::array<char, 8 * kMinutesPerDay> kMinuteTexts = [] {
-  std::array<char, 8 * kMinutesPerDay> texts{};
-  for (unsigned minute = 0; minute < kMinutesPerDay; ++minute) {
-    char* text = &texts[8 * minute];
-    const unsigned hour = minute / 60;
-    text[0] = static_cast<char>('0' + hour / 10);
-    text[1] = static_cast<char>('0' + hour % 10);
-    text[2] = ':';
-    text[3] = static_cast<char>('0' + minute % 60 / 10);
-    text[4] = static_cast<char>('0' + minute % 10);
-    text[5] = ':';
-  }
-  return texts;
-}();
-
 // `value` as `digits` decimal digits at `text`.
 void PutDigits(unsigned value, size_t digits, char* text) {
   for (size_t i = digits; i > 0; --i, value /= 10)
@@ -72,13 +54,6 @@ void IsoDateFormatter::Fill(Day& slot, int64_t day, int32_t seconds) {
   FormatIsoDate(seconds, whole);
   std::memcpy(slot.text, whole, kDayTextSize);
   slot.day = day;
-}
-
-void IsoDateFormatter::WriteTime(unsigned second, char* text) {
-  const unsigned minute = second / 60;
-  std::memcpy(text, &kMinuteTexts[8 * minute], 6);
-  WriteTwoDigits(second - 60 * minute, text + 6);
-  text[8] = 'Z';
 }
 
 }  // namespace zevro::exporter

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "exporter/decimal_text.h"
+
 namespace zevro::exporter {
 
 // The length of "YYYY-MM-DDThh:mm:ssZ".
@@ -20,6 +22,24 @@ size_t FormatIsoDate(int32_t seconds, char* text);
 
 // The same as a string.
 std::string IsoDate(int32_t seconds);
+
+inline constexpr unsigned kMinutesPerDay = 1440;
+
+// "hh:mm:" of each minute of the day, eight bytes apart.
+inline constexpr std::array<char, 8 * kMinutesPerDay> kMinuteTexts = [] {
+  std::array<char, 8 * kMinutesPerDay> texts{};
+  for (unsigned minute = 0; minute < kMinutesPerDay; ++minute) {
+    char* text = &texts[8 * minute];
+    const unsigned hour = minute / 60;
+    text[0] = static_cast<char>('0' + hour / 10);
+    text[1] = static_cast<char>('0' + hour % 10);
+    text[2] = ':';
+    text[3] = static_cast<char>('0' + minute % 60 / 10);
+    text[4] = static_cast<char>('0' + minute % 10);
+    text[5] = ':';
+  }
+  return texts;
+}();
 
 // FormatIsoDate for many dates in turn: the date part of each day is worked
 // out once and kept in a table of recent days, so that the dates of a day
@@ -57,7 +77,12 @@ class IsoDateFormatter {
   // Puts the date part of `seconds`, a time of `day`, in `slot`.
   static void Fill(Day& slot, int64_t day, int32_t seconds);
   // Writes "hh:mm:ssZ" of the `second` of a day at `text`.
-  static void WriteTime(unsigned second, char* text);
+  static void WriteTime(unsigned second, char* text) {
+    const unsigned minute = second / 60;
+    std::memcpy(text, &kMinuteTexts[8 * minute], 6);
+    WriteTwoDigits(second - 60 * minute, text + 6);
+    text[8] = 'Z';
+  }
 
   std::array<Day, kDaySlots> days_;
 };
