@@ -1,8 +1,14 @@
 #include "cacheindex/cache_index.h"
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zevro::cacheindex {
 namespace {
@@ -19,6 +25,40 @@ uint64_t PairHash(std::string_view key, std::string_view data) {
 bool MaybeVersion(const char* p) {
   return p[1] == 0 && p[2] == 0 && p[3] == 0 && p[0] >= kFirstRecordVersion &&
          p[0] <= kLastRecordVersion;
+}
+
+// The first place from `from` on, before `to`, where a data value can
+// begin as far as MaybeVersion tells (its version 4 bytes further on), or
+// `to` when there is none. The eight bytes from every place before `to`
+// lie within `bytes`. Sixteen places at a time (SSE2), where the bytes go
+// on far enough, then one by one.
+size_t NextVersionPlace(std::string_view bytes, size_t from, size_t to) {
+  size_t place = from;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(static_cast<char>(kFirstRecordVersion));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(kLastRecordVersion));
+  const __m128i zero = _mm_setzero_si128();
+  // A block reads the bytes of 16 places and the 7 after the last.
+  constexpr size_t kReach = 16 + 7;
+  while (place + 16 <= to && place + kReach <= bytes.size()) {
+    auto load = [&](size_t offset) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + place + offset));
+    };
+    const __m128i version = load(4);
+    const __m128i in_range =
+        _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(version, first), last), version);
+    const __m128i zeros =
+        _mm_cmpeq_epi8(_mm_or_si128(_mm_or_si128(load(5), load(6)), load(7)), zero);
+    const int found = _mm_movemask_epi8(_mm_and_si128(in_range, zeros));
+    if (found != 0)
+      return place + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    place += 16;
+  }
+#endif
+  for (; place < to; ++place) {
+    if (MaybeVersion(bytes.data() + place + 4)) return place;
+  }
+  return to;
 }
 
 // A set of pair hashes, by open addressing in one array that doubles when
@@ -67,8 +107,8 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
       visitor_.OnBookkeeping(key, data);
       return;
     }
-    RecordError error = DecodeKey(key, &record_);
-    if (error == RecordError::kNone) error = DecodeData(data, &record_);
+    RecordError error = DecodeKey(key, &view_);
+    if (error == RecordError::kNone) error = DecodeData(data, &view_);
     if (error != RecordError::kNone) {
       Damage damage{DamageKind::kNotARecord, where.page, where.offset, where.bucket};
       damage.reason = static_cast<int>(error);
@@ -77,7 +117,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     }
     if (options_.stale) seen_.Insert(PairHash(key, data));
     ++summary_.live;
-    visitor_.OnRecord(record_, {RecordStatus::kLive, where.page, where.offset, where.big});
+    Hand({RecordStatus::kLive, where.page, where.offset, where.big});
   }
 
   void OnDamage(const Damage& damage) override {
@@ -95,17 +135,26 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   // UnusedBytesVisitor: bytes no live pair uses.
   void OnUnusedBytes(const UnusedBytes& unused) override {
     const std::string_view bytes = unused.bytes;
-    const size_t end = bytes.size();
-    for (size_t at = 0; at + kMinDataSize + kMinKeySize <= end;) {
-      const size_t taken =
-          MaybeVersion(bytes.data() + at + 4) ? TryStalePair(bytes, at, unused) : 0;
-      at += taken == 0 ? 1 : taken;
+    // The places where a pair fits before the end.
+    constexpr size_t kMinPair = kMinDataSize + kMinKeySize;
+    const size_t places = bytes.size() < kMinPair ? 0 : bytes.size() - kMinPair + 1;
+    for (size_t at = NextVersionPlace(bytes, 0, places); at < places;) {
+      const size_t taken = TryStalePair(bytes, at, unused);
+      at = NextVersionPlace(bytes, taken == 0 ? at + 1 : at + taken, places);
     }
   }
 
  private:
+  // The decoded record to the visitor, as views or, when it does not take
+  // those, copied.
+  void Hand(const RecordLocation& where) {
+    if (visitor_.OnRecordView(view_, where)) return;
+    CopyRecord(view_, &record_);
+    visitor_.OnRecord(record_, where);
+  }
+
   // Whether a data value that decodes in full begins at `at`.
-  bool DataAt(std::string_view bytes, size_t at, CacheRecord* record) const {
+  bool DataAt(std::string_view bytes, size_t at, CacheRecordView* record) const {
     if (bytes.size() - at < kMinDataSize || !MaybeVersion(bytes.data() + at + 4)) return false;
     const int32_t data_size = LittleEndian32(bytes.data() + at);
     const int32_t version = LittleEndian32(bytes.data() + at + 4);
@@ -123,7 +172,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   // other data value begins inside it: a newer pair written over the old
   // one's bytes leaves them no record.
   size_t TryStalePair(std::string_view bytes, size_t at, const UnusedBytes& unused) {
-    if (!DataAt(bytes, at, &record_)) return 0;
+    if (!DataAt(bytes, at, &view_)) return 0;
     const size_t data_length = static_cast<size_t>(LittleEndian32(bytes.data() + at));
     const size_t room = bytes.size() - at - data_length;
     if (room < kMinKeySize) return 0;
@@ -133,18 +182,21 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     }
     const std::string_view data = bytes.substr(at, data_length);
     const std::string_view key = bytes.substr(at + data_length, static_cast<size_t>(key_size));
-    if (DecodeKey(key, &record_, Texts::kWhole) != RecordError::kNone || record_.url.empty()) {
+    if (DecodeKey(key, &view_, Texts::kWhole) != RecordError::kNone || view_.url.empty()) {
       return 0;
     }
     const size_t length = data_length + key.size();
-    CacheRecord inner;
-    for (size_t inside = at + 1; inside < at + length; ++inside) {
+    // Where a data value still fits before the end, inside the pair.
+    const size_t inside_end = std::min(at + length, bytes.size() - kMinDataSize + 1);
+    CacheRecordView inner;
+    for (size_t inside = NextVersionPlace(bytes, at + 1, inside_end); inside < inside_end;
+         inside = NextVersionPlace(bytes, inside + 1, inside_end)) {
       if (DataAt(bytes, inside, &inner)) return 0;
     }
     if (seen_.Insert(PairHash(key, data))) {
       ++summary_.stale;
       const uint64_t key_offset = unused.offset + at + data_length;
-      visitor_.OnRecord(record_, {RecordStatus::kStale, unused.page, key_offset, false});
+      Hand({RecordStatus::kStale, unused.page, key_offset, false});
     }
     return length;
   }
@@ -152,8 +204,9 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   const ReadOptions& options_;
   CacheIndexVisitor& visitor_;
   ReadSummary& summary_;
-  CacheRecord record_;  // reused for every pair
-  HashSet seen_;        // the pairs listed, live and stale
+  CacheRecordView view_;  // the pair being decoded
+  CacheRecord record_;    // its copy for OnRecord, reused for every pair
+  HashSet seen_;          // the pairs listed, live and stale
   uint64_t pass_ = 0;
 };
 

@@ -44,6 +44,13 @@ class CacheIndexVisitor {
   virtual ~CacheIndexVisitor() = default;
   // Every live record in the file's order, then every stale one.
   virtual void OnRecord(const CacheRecord& record, const RecordLocation& where) = 0;
+  // Each record is offered first as views into the bytes read, valid during
+  // the call only: a visitor that takes it so returns true, and OnRecord is
+  // not called for it. A visitor that only writes the fields out saves the
+  // copies of OnRecord's record.
+  virtual bool OnRecordView(const CacheRecordView& /*record*/, const RecordLocation& /*where*/) {
+    return false;
+  }
   // A bookkeeping pair: its name (the key without a trailing zero) and value.
   virtual void OnBookkeeping(std::string_view /*name*/, std::string_view /*value*/) {}
   // A damaged part of the file; a live pair that is no record comes as

@@ -40,10 +40,12 @@ inline constexpr uint32_t kPostDigestSize = 16;
 inline constexpr size_t kMinKeySize = 13;
 inline constexpr size_t kMinDataSize = 75;
 
-struct CacheRecord {
+// The fields of a record, its texts and byte strings held as `Bytes`.
+template <typename Bytes>
+struct CacheRecordFields {
   // Key.
-  std::string url;
-  std::string post_digest;  // empty, or the 16 bytes of the MD5
+  Bytes url;
+  Bytes post_digest;  // empty, or the 16 bytes of the MD5
 
   // Data.
   int32_t version = 0;
@@ -53,28 +55,40 @@ struct CacheRecord {
   uint32_t content_length = 0;
   uint8_t from_browser_maker = 0;
   int32_t lock_date = 0;
-  std::optional<std::string> local_name;
+  std::optional<Bytes> local_name;
   int32_t name_length = 0;
   uint8_t relative_path = 0;
   int32_t security_flag = 0;
   // Versions 3 and 4.
   int32_t key_size = 0;
   int32_t secret_key_size = 0;
-  std::optional<std::string> cipher;
-  std::string certificate;
+  std::optional<Bytes> cipher;
+  Bytes certificate;
   // Version 5.
-  std::string security_info;
+  Bytes security_info;
   int32_t method = 0;
-  std::optional<std::string> post_headers;
-  std::optional<std::string> content_type;
-  std::optional<std::string> content_encoding;
-  std::optional<std::string> charset;
+  std::optional<Bytes> post_headers;
+  std::optional<Bytes> content_type;
+  std::optional<Bytes> content_encoding;
+  std::optional<Bytes> charset;
   uint8_t incomplete = 0;
   uint32_t real_content_length = 0;
-  std::optional<std::string> page_services_url;  // version 5
+  std::optional<Bytes> page_services_url;  // version 5
 
   bool has_post() const { return !post_digest.empty(); }
 };
+
+struct CacheRecord : CacheRecordFields<std::string> {};
+
+// The same record decoded in place: the texts and byte strings as views
+// into the key and data decoded, valid as long as those bytes are. For a
+// reader that only writes the fields out.
+struct CacheRecordView : CacheRecordFields<std::string_view> {};
+
+// Every field of `view` into `record` (whose strings keep their room).
+void CopyRecord(const CacheRecordView& view, CacheRecord* record);
+// Views of every field of `record`, valid as long as `record` is unchanged.
+CacheRecordView ViewOf(const CacheRecord& record);
 
 // Why a pair is no cache record.
 enum class RecordError {
@@ -96,13 +110,24 @@ enum class Texts {
   kWhole,     // the only zero is the last byte, as the browser writes them
 };
 
-// Decodes the key into `record`'s url and post_digest.
+// Decodes the key into `record`'s url and post_digest. On an error the
+// fields it decodes are left unspecified.
 RecordError DecodeKey(std::string_view key, CacheRecord* record, Texts texts = Texts::kAsStored);
-// Decodes the data into the other fields of `record`.
+// Decodes the data into the other fields of `record`; on an error they are
+// left unspecified.
 RecordError DecodeData(std::string_view data, CacheRecord* record, Texts texts = Texts::kAsStored);
+// The same into views of `key` and `data`, copying nothing.
+RecordError DecodeKey(std::string_view key, CacheRecordView* record,
+                      Texts texts = Texts::kAsStored);
+RecordError DecodeData(std::string_view data, CacheRecordView* record,
+                       Texts texts = Texts::kAsStored);
 
 // The little-endian int32 at `bytes` (4 bytes must be there).
-int32_t LittleEndian32(const char* bytes);
+inline int32_t LittleEndian32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                              uint32_t{b[3]} << 24);
+}
 
 }  // namespace zevro::cacheindex
 

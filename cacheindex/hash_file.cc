@@ -121,6 +121,7 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
   }
 
   page_.assign(bucket_size_, 0);
+  current_ = page_.data();
   seen_.assign((page_count_ + 63) / 64, 0);
   for (uint64_t p = 0; p < header_pages_ && p < page_count_; ++p) MarkInUse(p, 0);
   // The free-page bitmaps hold no pairs.
@@ -141,7 +142,7 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
 }
 
 uint16_t HashFileReader::Get16(size_t index) const {
-  const unsigned char* p = page_.data() + 2 * index;
+  const unsigned char* p = current_ + 2 * index;
   return static_cast<uint16_t>(big_endian_pages_ ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
 }
 
@@ -179,9 +180,45 @@ void HashFileReader::MarkInUse(uint64_t page, uint32_t lowest) {
   if (keep_unused_) lowest_[page] = lowest;
 }
 
+uint64_t HashFileReader::WindowPages() const {
+  return std::max<uint64_t>(1, kReadWindowBytes / bucket_size_);
+}
+
+bool HashFileReader::FillWindow(uint64_t first, uint64_t count) {
+  window_count_ = 0;
+  const uint64_t bytes = count * bucket_size_;
+  if (window_.size() < bytes) window_.resize(bytes);
+  const int64_t got = source_.ReadAt(first * bucket_size_, window_.data(), bytes);
+  if (got < 0) return false;
+  window_first_ = first;
+  window_count_ = count;
+  window_bytes_ = static_cast<uint64_t>(got);
+  return true;
+}
+
+void HashFileReader::ReadBucketWindow(uint64_t bucket, uint64_t buckets) {
+  const std::optional<uint64_t> first = BucketPage(bucket);
+  if (!first || Seen(*first)) return;
+  const uint64_t most = WindowPages();
+  uint64_t count = 1;
+  while (count < most && bucket + count < buckets && BucketPage(bucket + count) == *first + count &&
+         !Seen(*first + count)) {
+    ++count;
+  }
+  FillWindow(*first, count);
+}
+
 HashFileReader::ReadResult HashFileReader::ReadPage(uint64_t page) {
   const uint64_t offset = page * bucket_size_;
   if (offset >= file_size_) return ReadResult::kPastEnd;
+  if (page >= window_first_ && page - window_first_ < window_count_) {
+    // The window's read ended where the file did: a page it did not get
+    // whole is cut, as its own read would find it.
+    const uint64_t start = (page - window_first_) * bucket_size_;
+    current_ = window_.data() + start;
+    return window_bytes_ >= start + bucket_size_ ? ReadResult::kOk : ReadResult::kCut;
+  }
+  current_ = page_.data();
   const int64_t got = source_.ReadAt(offset, page_.data(), bucket_size_);
   if (got < 0) return ReadResult::kFailed;
   if (static_cast<uint64_t>(got) < bucket_size_) return ReadResult::kCut;
@@ -272,10 +309,9 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
         damaged = true;
         break;
       }
-      visitor.OnPair(
-          std::string_view(reinterpret_cast<const char*>(page_.data()) + a, previous - a),
-          std::string_view(reinterpret_cast<const char*>(page_.data()) + b, a - b),
-          {page, base + a, bucket, false});
+      visitor.OnPair(std::string_view(reinterpret_cast<const char*>(current_) + a, previous - a),
+                     std::string_view(reinterpret_cast<const char*>(current_) + b, a - b),
+                     {page, base + a, bucket, false});
       previous = b;
       lowest = std::min<uint32_t>(lowest, b);
     }
@@ -299,7 +335,6 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
 bool HashFileReader::ReadBigPair(uint64_t bucket, uint64_t page, std::optional<uint64_t>* next,
                                  HashFileVisitor& visitor) {
   const uint32_t size = bucket_size_;
-  const char* bytes = reinterpret_cast<const char*>(page_.data());
   const uint64_t first_page = page;
   const uint64_t key_offset = page * size + Get16(1);
   bool in_key = true;
@@ -311,6 +346,7 @@ bool HashFileReader::ReadBigPair(uint64_t bucket, uint64_t page, std::optional<u
     return false;
   };
   for (;;) {
+    const char* bytes = reinterpret_cast<const char*>(current_);
     const uint16_t n = Get16(0);
     const uint64_t table_end = (uint64_t{n} + 3) * 2;
     if (n < 2 || table_end > size) return fail(DamageKind::kBigPair);
@@ -386,6 +422,9 @@ void HashFileReader::ReadLivePairs(HashFileVisitor& visitor, bool keep_unused) {
       continue;
     }
     report_missing();
+    if (*page < window_first_ || *page - window_first_ >= window_count_) {
+      ReadBucketWindow(bucket, buckets);
+    }
     ReadChain(bucket, *page, visitor);
   }
   if (claimed > buckets) {
@@ -398,14 +437,34 @@ void HashFileReader::ReadLivePairs(HashFileVisitor& visitor, bool keep_unused) {
 
 void HashFileReader::ForEachUnusedBytes(UnusedBytesVisitor& visitor) {
   const uint32_t size = bucket_size_;
+  const uint64_t most = WindowPages();
   uint64_t done = 0;
+  // The pages in turn, a window at a time; the pages of a window whose read
+  // fails are read one by one.
+  uint64_t run_end = header_pages_;
+  bool windowed = false;
   for (uint64_t page = header_pages_; page < page_count_; ++page) {
     if (++done % kProgressInterval == 0) visitor.OnProgress(done, page_count_);
+    if (page == run_end) {
+      const uint64_t count = std::min(most, page_count_ - page);
+      windowed = FillWindow(page, count);
+      run_end = page + count;
+    }
     if (std::find(bitmap_pages_.begin(), bitmap_pages_.end(), page) != bitmap_pages_.end()) {
       continue;
     }
     const uint64_t offset = page * size;
-    const int64_t got = source_.ReadAt(offset, page_.data(), size);
+    int64_t got = 0;
+    if (windowed) {
+      const uint64_t start = (page - window_first_) * size;
+      current_ = window_.data() + start;
+      got = window_bytes_ > start
+                ? static_cast<int64_t>(std::min<uint64_t>(size, window_bytes_ - start))
+                : 0;
+    } else {
+      current_ = page_.data();
+      got = source_.ReadAt(offset, page_.data(), size);
+    }
     if (got <= 0) continue;
     const uint32_t length = static_cast<uint32_t>(got);
     const uint32_t lowest = keep_unused_ && Seen(page) ? lowest_[page] : 0;
@@ -418,7 +477,7 @@ void HashFileReader::ForEachUnusedBytes(UnusedBytesVisitor& visitor) {
     if (start >= end) continue;
     visitor.OnUnusedBytes(
         {page, offset + start,
-         std::string_view(reinterpret_cast<const char*>(page_.data()) + start, end - start),
+         std::string_view(reinterpret_cast<const char*>(current_) + start, end - start),
          lowest == 0});
   }
   visitor.OnProgress(page_count_, page_count_);

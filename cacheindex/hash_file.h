@@ -69,6 +69,9 @@ inline constexpr uint32_t kMinBucketSize = 256;
 inline constexpr uint32_t kMaxBucketSize = 65536;
 // No pair of a cache index comes near this; a longer big pair is damage.
 inline constexpr size_t kMaxBigPairSize = 16 * 1024 * 1024;
+// The most that one read takes in: the window of pages read together (at
+// least one page, whatever the bucket size).
+inline constexpr size_t kReadWindowBytes = 64 * 1024;
 
 struct HashHeader {
   uint32_t magic = 0;
@@ -161,9 +164,13 @@ class UnusedBytesVisitor {
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
 };
 
-// Reads a hash file from a source. Pages are read one at a time into one
-// buffer; what is kept across pages is one bit per page of the file (and,
-// once ReadLivePairs is told to, the lowest offset in use of each page).
+// Reads a hash file from a source. Pages are read into buffers of a fixed
+// size: a run of bucket pages that follow one another in the file, as the
+// buckets do, is read in one window of up to kReadWindowBytes; any other
+// page (an overflow page, a page of a big pair) on its own. Each page is
+// read from the source at most once per pass. What is kept across pages is
+// one bit per page of the file (and, once ReadLivePairs is told to, the
+// lowest offset in use of each page).
 class HashFileReader {
  public:
   explicit HashFileReader(ByteSource& source);
@@ -200,7 +207,18 @@ class HashFileReader {
   // header or nothing.
   std::optional<uint64_t> LinkedPage(uint16_t address, uint64_t page, uint64_t bucket,
                                      HashFileVisitor& visitor);
+  // Reads `page` into the page buffer, or finds it in the window, and
+  // makes it the current page.
   ReadResult ReadPage(uint64_t page);
+  // Reads, in one window, the pages of `bucket` and of the buckets after
+  // it as long as each lies right after the one before, is not read yet
+  // and is a page of the file (at most a window's worth): pages that this
+  // pass takes next, each once. No window when the read fails.
+  void ReadBucketWindow(uint64_t bucket, uint64_t buckets);
+  // Reads pages [first, first + count) into the window as they come, all
+  // taken as read; false when the read fails.
+  bool FillWindow(uint64_t first, uint64_t count);
+  uint64_t WindowPages() const;
   bool TakePage(uint64_t page, uint64_t bucket, uint64_t from, HashFileVisitor& visitor);
   void ReadChain(uint64_t bucket, uint64_t first_page, HashFileVisitor& visitor);
   // Reads the big pair that starts on the page in the buffer; the page
@@ -218,9 +236,14 @@ class HashFileReader {
   uint64_t header_pages_ = 1;
   uint64_t page_count_ = 0;  // whole or partial pages of the file
   bool big_endian_pages_ = false;
-  std::vector<unsigned char> page_;  // the one page buffer
-  std::vector<uint64_t> seen_;       // one bit per page
-  std::vector<uint32_t> lowest_;     // per page: lowest offset in use; 0: none kept
+  std::vector<unsigned char> page_;         // a page read on its own
+  std::vector<unsigned char> window_;       // pages read together
+  uint64_t window_first_ = 0;               // the window's first page
+  uint64_t window_count_ = 0;               // its pages; 0: no window
+  uint64_t window_bytes_ = 0;               // the bytes the read gave
+  const unsigned char* current_ = nullptr;  // the current page's bytes
+  std::vector<uint64_t> seen_;              // one bit per page
+  std::vector<uint32_t> lowest_;            // per page: lowest offset in use; 0: none kept
   std::vector<uint64_t> bitmap_pages_;
   bool keep_unused_ = false;
   uint64_t pages_read_ = 0;

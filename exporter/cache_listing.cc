@@ -32,12 +32,23 @@ class Lister final : public cacheindex::CacheIndexVisitor {
     const CachedFile file = record.local_name ? files_.Find(*record.local_name) : CachedFile{};
     visitor_.OnRecord({record, where, file});
   }
+  // Every record comes this way: to the visitor as it is, or copied.
+  bool OnRecordView(const cacheindex::CacheRecordView& record,
+                    const cacheindex::RecordLocation& where) override {
+    const CachedFile file = record.local_name ? files_.Find(*record.local_name) : CachedFile{};
+    if (!visitor_.OnRecordView({record, where, file})) {
+      cacheindex::CopyRecord(record, &record_);
+      visitor_.OnRecord({record_, where, file});
+    }
+    return true;
+  }
   void OnDamage(const cacheindex::Damage& damage) override { visitor_.OnDamage(damage); }
   void OnProgress(uint64_t read, uint64_t total) override { visitor_.OnProgress(read, total); }
 
  private:
   CachedFiles& files_;
   ListingVisitor& visitor_;
+  cacheindex::CacheRecord record_;  // the copy for OnRecord, reused
 };
 
 }  // namespace

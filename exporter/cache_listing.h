@@ -22,11 +22,24 @@ struct ListedRecord {
   const CachedFile& file;  // the cached file its local name names
 };
 
+// The same with the record as views into the bytes read
+// (cacheindex::CacheRecordView); valid during the call that hands it over
+// only.
+struct ListedRecordView {
+  const cacheindex::CacheRecordView& record;
+  const cacheindex::RecordLocation& where;
+  const CachedFile& file;
+};
+
 class ListingVisitor {
  public:
   virtual ~ListingVisitor() = default;
   // Every live record in the cache index's order, then every stale one.
   virtual void OnRecord(const ListedRecord& listed) = 0;
+  // Each record is offered first as views: a visitor that takes it so
+  // returns true, and OnRecord is not called for it. A visitor that only
+  // writes the fields out saves the copy of the record.
+  virtual bool OnRecordView(const ListedRecordView& /*listed*/) { return false; }
   // A damaged part of the cache index.
   virtual void OnDamage(const cacheindex::Damage& damage) = 0;
   // Pages read so far of `total`.

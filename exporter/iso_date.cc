@@ -1,6 +1,11 @@
 #include "exporter/iso_date.h"
 
+#include <array>
 #include <chrono>
+#include <cstring>
+#include <limits>
+
+#include "exporter/decimal_text.h"
 
 namespace zevro::exporter {
 namespace {
@@ -38,6 +43,17 @@ size_t FormatIsoDate(int32_t seconds, char* text) {
 std::string IsoDate(int32_t seconds) {
   char text[kIsoDateSize];
   return std::string(text, FormatIsoDate(seconds, text));
+}
+
+IsoDateFormatter::IsoDateFormatter() {
+  for (Day& day : days_) day.day = std::numeric_limits<int64_t>::min();
+}
+
+void IsoDateFormatter::Fill(Day& slot, int64_t day, int32_t seconds) {
+  char whole[kIsoDateSize];
+  FormatIsoDate(seconds, whole);
+  std::memcpy(slot.text, whole, kDayTextSize);
+  slot.day = day;
 }
 
 }  // namespace zevro::exporter

@@ -14,7 +14,7 @@ namespace zevro::exporter {
 namespace {
 
 // Output is gathered up to this size before it is written.
-constexpr size_t kOutputChunk = 1 << 20;
+constexpr size_t kOutputChunk = 256 * 1024;
 
 constexpr char kListDescription[] =
     "Schrijft een regel per record van de cache-index CACHE_DIR/fat.db naar de standaarduitvoer: "
@@ -28,6 +28,7 @@ class RowWriter final : public ListingVisitor {
         index_name_(options.cache_directory + "/fat.db"),
         progress_(progress),
         formatter_(MakeRowFormatter(options.format)) {
+    buffer_.Reserve(kOutputChunk + kOutputChunk / 4);
     formatter_->AppendHeader(&buffer_);
   }
 
@@ -39,6 +40,11 @@ class RowWriter final : public ListingVisitor {
   void OnRecord(const ListedRecord& listed) override {
     formatter_->AppendRecord(listed, &buffer_);
     if (buffer_.size() >= kOutputChunk) Flush();
+  }
+  bool OnRecordView(const ListedRecordView& listed) override {
+    formatter_->AppendRecord(listed, &buffer_);
+    if (buffer_.size() >= kOutputChunk) Flush();
+    return true;
   }
 
   void OnDamage(const cacheindex::Damage& damage) override {

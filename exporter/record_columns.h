@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "exporter/cache_listing.h"
-#include "exporter/iso_date.h"
 
 namespace zevro::exporter {
 
@@ -45,15 +44,15 @@ inline constexpr Column kColumns[] = {
 inline constexpr size_t kColumnCount = std::size(kColumns);
 
 // Hands the values of one record to `sink`, one per column in column order:
-// sink.Absent(), sink.Truth(bool), sink.Number(int64_t), sink.Ansi(bytes)
-// for Windows-1252 bytes of the cache index, sink.Ascii(text) for a text of
-// ours. A date stored as 0 has no ISO text; a string the record does not
-// hold, and the size of a cached file that is not a regular file, are
-// absent.
+// sink.Absent(), sink.Truth(bool), sink.Number(int64_t), sink.Date(int32_t)
+// for the ISO text of a stored date, sink.Ansi(bytes) for Windows-1252
+// bytes of the cache index, sink.Ascii(text) for a text of ours. A date
+// stored as 0 has no ISO text; a string the record does not hold, and the
+// size of a cached file that is not a regular file, are absent.
 template <typename Sink>
-void WriteColumns(const ListedRecord& listed, Sink& sink) {
-  const cacheindex::CacheRecord& r = listed.record;
-  auto text = [&sink](const std::optional<std::string>& value) {
+void WriteColumns(const ListedRecordView& listed, Sink& sink) {
+  const cacheindex::CacheRecordView& r = listed.record;
+  auto text = [&sink](const std::optional<std::string_view>& value) {
     if (value) {
       sink.Ansi(*value);
     } else {
@@ -64,8 +63,7 @@ void WriteColumns(const ListedRecord& listed, Sink& sink) {
     if (seconds == 0) {
       sink.Absent();
     } else {
-      char iso[kIsoDateSize];
-      sink.Ascii(std::string_view(iso, FormatIsoDate(seconds, iso)));
+      sink.Date(seconds);
     }
     sink.Number(seconds);
   };

@@ -35,7 +35,9 @@ class RowFormatter {
   // Appends the header row (nothing for JSON).
   virtual void AppendHeader(OutputBuffer* out) = 0;
   // Appends the row of one record.
-  virtual void AppendRecord(const ListedRecord& listed, OutputBuffer* out) = 0;
+  virtual void AppendRecord(const ListedRecordView& listed, OutputBuffer* out) = 0;
+  // The same for a record held as a copy.
+  void AppendRecord(const ListedRecord& listed, OutputBuffer* out);
 };
 
 std::unique_ptr<RowFormatter> MakeRowFormatter(RowFormat format);

@@ -1,6 +1,9 @@
 #include "exporter/utf8_text.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/ansi.h"
 
@@ -50,6 +53,41 @@ void AppendAnsiAsUtf8(std::string_view ansi, OutputBuffer* out) {
 
 void AppendAnsiAsUtf8(std::string_view ansi, std::string* out) {
   Append(ansi, [out](std::string_view bytes) { out->append(bytes); });
+}
+
+char* WriteAnsiAsUtf8(std::string_view ansi, char* out) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  const std::array<Utf8Char, 256>& table = Utf8Table();
+  const char* in = ansi.data();
+  const char* const end = in + ansi.size();
+  while (in != end) {
+    if (end - in >= 8) {
+      // Eight bytes at a time: the room of 24 takes them. The ASCII bytes
+      // before the first high one go on at once.
+      uint64_t word;
+      std::memcpy(&word, in, 8);
+      std::memcpy(out, &word, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      const uint64_t high = word & kHighBits;
+      if (high == 0) {
+        in += 8;
+        out += 8;
+        continue;
+      }
+      const auto ascii = static_cast<size_t>(std::countr_zero(high) / 8);
+      in += ascii;
+      out += ascii;
+    }
+    const unsigned char b = static_cast<unsigned char>(*in++);
+    if (b < 0x80) {
+      *out++ = static_cast<char>(b);
+      continue;
+    }
+    // Every character takes three bytes of the room; only its own count.
+    std::memcpy(out, table[b].bytes, kMostUtf8PerAnsiByte);
+    out += table[b].length;
+  }
+  return out;
 }
 
 }  // namespace zevro::exporter

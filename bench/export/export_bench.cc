@@ -42,11 +42,17 @@ std::optional<ChildResult> RunChild(std::vector<std::string> words) {
                      WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// Takes each record as the list command does, as views, and drops it.
 class DropRecords final : public exporter::ListingVisitor {
  public:
   void OnRecord(const exporter::ListedRecord& listed) override {
     ++records;
     bytes += listed.record.url.size();
+  }
+  bool OnRecordView(const exporter::ListedRecordView& listed) override {
+    ++records;
+    bytes += listed.record.url.size();
+    return true;
   }
   void OnDamage(const cacheindex::Damage&) override {}
   uint64_t records = 0;

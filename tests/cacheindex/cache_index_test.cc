@@ -103,9 +103,9 @@ TEST(CacheIndexTest, ReadsEveryLivePairAsTheLibraryDoes) {
   }
 }
 
-// Pages are read one at a time, each once: memory and work follow the page
-// size, not the file.
-TEST(CacheIndexTest, ReadsOnePageAtATime) {
+// Pages are read in windows of a bounded size, each page at most once per
+// pass: memory and work follow the window, not the file.
+TEST(CacheIndexTest, ReadsEachPageOncePerPassInBoundedWindows) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir dir;
   UsedCacheOptions options;
@@ -114,12 +114,15 @@ TEST(CacheIndexTest, ReadsOnePageAtATime) {
   std::string error;
   ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
   const std::string bytes = ReadFile(dir.path() + "/fat.db");
+  ASSERT_GT(bytes.size(), 4 * kReadWindowBytes);
   const ReadResult live = ReadAll(bytes);
-  EXPECT_LE(live.largest_read, 4096u);
+  EXPECT_LE(live.largest_read, kReadWindowBytes);
   EXPECT_LE(live.bytes_read, bytes.size() + kHeaderSize);
+  EXPECT_EQ(MostReadsOfAPage(live, 4096), 1u);
   const ReadResult stale = ReadAll(bytes, true);
-  EXPECT_LE(stale.largest_read, 4096u);
+  EXPECT_LE(stale.largest_read, kReadWindowBytes);
   EXPECT_LE(stale.bytes_read, 2 * bytes.size() + kHeaderSize);
+  EXPECT_EQ(MostReadsOfAPage(stale, 4096), 2u);
   EXPECT_EQ(stale.live.size(), live.live.size());
 }
 

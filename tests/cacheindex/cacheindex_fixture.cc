@@ -1,5 +1,7 @@
 #include "tests/cacheindex/cacheindex_fixture.h"
 
+#include <algorithm>
+
 namespace zevro::cacheindex {
 namespace {
 
@@ -11,6 +13,7 @@ class CountingSource final : public ByteSource {
   int64_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
     result_.largest_read = std::max<uint64_t>(result_.largest_read, n);
     result_.bytes_read += n;
+    result_.reads.emplace_back(offset, n);
     return memory_.ReadAt(offset, buffer, n);
   }
 
@@ -67,6 +70,28 @@ ReadResult ReadAll(const std::string& bytes, bool stale) {
   options.stale = stale;
   result.summary = ReadCacheIndex(source, options, collector);
   return result;
+}
+
+ReadResult ReadFrom(ByteSource& source, bool stale) {
+  ReadResult result;
+  Collector collector(result);
+  ReadOptions options;
+  options.stale = stale;
+  result.summary = ReadCacheIndex(source, options, collector);
+  return result;
+}
+
+uint64_t MostReadsOfAPage(const ReadResult& result, uint64_t page_size) {
+  std::map<uint64_t, uint64_t> reads_of;
+  for (const auto& [offset, size] : result.reads) {
+    if (size == 0) continue;
+    for (uint64_t page = offset / page_size; page <= (offset + size - 1) / page_size; ++page) {
+      ++reads_of[page];
+    }
+  }
+  uint64_t most = 0;
+  for (const auto& [page, reads] : reads_of) most = std::max(most, reads);
+  return most;
 }
 
 std::map<std::string, std::string> ReaderPairs(const std::string& bytes,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,9 @@ class PlaceCollector final : public HashFileVisitor {
   void OnPair(std::string_view key, std::string_view data, const PairLocation& where) override {
     pairs.push_back({std::string(key), std::string(data), where});
   }
-  void OnDamage(const Damage&) override {}
+  void OnDamage(const Damage& d) override { damage.push_back(d); }
   std::vector<Placed> pairs;
+  std::vector<Damage> damage;
 };
 
 std::vector<Placed> PairsInOrder(const std::string& bytes) {
@@ -99,13 +101,34 @@ struct TwoPageChain {
   uint64_t bucket;
 };
 
+// The page of a bucket, worked out from the header here.
+uint64_t BucketPageOf(const std::string& bytes, uint64_t bucket) {
+  int split = 0;
+  while ((uint64_t{1} << split) < bucket + 1) ++split;
+  int64_t page = static_cast<int64_t>(bucket + GetBig32(bytes, kHeaderPagesField));
+  if (bucket > 0) {
+    page +=
+        static_cast<int32_t>(GetBig32(bytes, kSparesField + 4 * static_cast<size_t>(split - 1)));
+  }
+  return static_cast<uint64_t>(page);
+}
+
+// `amid_buckets`: W lies between the pages of the buckets before and after
+// its own, so that it is read in one window with them.
 std::optional<TwoPageChain> FindTwoPageChain(const std::string& bytes,
-                                             const std::vector<Placed>& pairs) {
+                                             const std::vector<Placed>& pairs,
+                                             bool amid_buckets = false) {
   std::map<uint64_t, uint64_t> bucket_of;
   for (const Placed& p : pairs) bucket_of[p.where.page] = p.where.bucket;
   for (uint64_t w = 1; w < bytes.size() / kPage; ++w) {
     const std::optional<uint16_t> link = LinkOf(bytes, w);
     if (!link || bucket_of.count(w) == 0) continue;
+    const uint64_t bucket = bucket_of[w];
+    if (amid_buckets &&
+        (bucket == 0 || BucketPageOf(bytes, bucket) != w ||
+         BucketPageOf(bytes, bucket - 1) != w - 1 || BucketPageOf(bytes, bucket + 1) != w + 1)) {
+      continue;
+    }
     const uint64_t x = PageOf(bytes, *link);
     if (x < bytes.size() / kPage && !LinkOf(bytes, x) && bucket_of.count(x) != 0) {
       return TwoPageChain{w, x, bucket_of[w]};
@@ -152,6 +175,22 @@ Pairs WithoutRestOfChain(const std::vector<Placed>& pairs, uint64_t bucket, uint
   }
   return kept;
 }
+
+// The bytes of a string, but every read that asks for a byte of one page
+// fails, as on a bad sector.
+class BadPageSource final : public ByteSource {
+ public:
+  BadPageSource(std::string_view bytes, uint64_t bad_page) : memory_(bytes), bad_page_(bad_page) {}
+  uint64_t Size() override { return memory_.Size(); }
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
+    if (offset < (bad_page_ + 1) * kPage && offset + n > bad_page_ * kPage) return -1;
+    return memory_.ReadAt(offset, buffer, n);
+  }
+
+ private:
+  MemorySource memory_;
+  uint64_t bad_page_;
+};
 
 class DamagedFileTest : public ::testing::Test {
  protected:
@@ -380,6 +419,42 @@ TEST_F(DamagedFileTest, PageWithABrokenOffsetTable) {
   EXPECT_EQ(ReaderPairs(order, &damage), expected);
   EXPECT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kPageTable});
   EXPECT_EQ(damage[0].page, chain->first);
+}
+
+// A page that cannot be read loses the rest of its chain and nothing else,
+// also when it is read in one window with the pages around it, and the
+// recovery of stale records still reads every other page.
+TEST_F(DamagedFileTest, PageThatCannotBeRead) {
+  const std::vector<Placed> pairs = PairsInOrder(bytes_);
+  const std::optional<TwoPageChain> chain = FindTwoPageChain(bytes_, pairs, true);
+  ASSERT_TRUE(chain);
+  const ReadResult intact = ReadAll(bytes_, true);
+  ASSERT_FALSE(intact.stale.empty());
+  for (const uint64_t bad : {chain->first, chain->second}) {
+    SCOPED_TRACE(bad);
+    BadPageSource source(bytes_, bad);
+    HashFileReader reader(source);
+    PlaceCollector collector;
+    ASSERT_TRUE(reader.ReadHeader(nullptr, collector));
+    reader.ReadLivePairs(collector, false);
+    Pairs read;
+    for (const Placed& p : collector.pairs) read.emplace(p.key, p.data);
+    EXPECT_EQ(read, WithoutRestOfChain(pairs, chain->bucket, bad, true));
+    ASSERT_EQ(KindsOf(collector.damage), std::vector<DamageKind>{DamageKind::kPageReadFailed});
+    EXPECT_EQ(collector.damage[0].page, bad);
+
+    const ReadResult stale = ReadFrom(source, true);
+    std::set<uint64_t> found;
+    for (const ReadRecord& r : stale.stale) {
+      EXPECT_NE(r.where.page, bad);
+      found.insert(r.where.offset);
+    }
+    for (const ReadRecord& r : intact.stale) {
+      if (r.where.page != bad) {
+        EXPECT_EQ(found.count(r.where.offset), 1u) << r.where.offset;
+      }
+    }
+  }
 }
 
 }  // namespace

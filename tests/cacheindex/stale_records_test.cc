@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cacheindex/cache_index.h"
 #include "tests/cachegen/temp_dir.h"
@@ -85,6 +86,44 @@ TEST(StaleRecordsTest, FindsOldVersionsAndNothingElse) {
     }
     EXPECT_EQ(found, intact);
     EXPECT_GT(found.size(), 50u);
+  }
+}
+
+// Unused bytes are searched several places at a time: a stale pair is
+// found wherever it lies, at each place of the first blocks of a page
+// searched, and at the very end of the bytes.
+TEST(StaleRecordsTest, FindsAStalePairAtEveryPlace) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir dir;
+  dbcache::UsedCacheOptions options;
+  options.records = 200;
+  options.cached_files = false;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
+  const std::string file = ReadFile(dir.path() + "/fat.db");
+  ASSERT_EQ(file.size() % 4096, 0u);
+  dbcache::CacheEntry entry;
+  entry.url = "http://stale.example/page.htm";
+  entry.local_name = "M0STALE0.HTM";
+  entry.last_modified = 852076800;
+  const std::string data = dbcache::EncodeData(entry);
+  const std::string pair = data + dbcache::EncodeKey(entry);
+  std::vector<size_t> places;
+  for (size_t place = 0; place < 48; ++place) places.push_back(place);
+  places.push_back(4096 - pair.size());
+  for (const size_t place : places) {
+    SCOPED_TRACE(place);
+    // A page past every chain: the pair amid zeros and bytes that look
+    // like the start of a version.
+    std::string page(4096, '\0');
+    for (size_t i = 0; i < page.size(); i += 7) page[i] = static_cast<char>(i % 3 == 0 ? 4 : 0x41);
+    page.replace(place, pair.size(), pair);
+    const ReadResult read = ReadAll(file + page, true);
+    std::vector<uint64_t> found;
+    for (const ReadRecord& r : read.stale) {
+      if (r.where.offset >= file.size()) found.push_back(r.where.offset);
+    }
+    EXPECT_EQ(found, std::vector<uint64_t>{file.size() + place + data.size()});
   }
 }
 

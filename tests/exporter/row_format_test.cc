@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "exporter/iso_date.h"
 #include "exporter/record_columns.h"
+#include "platform/ansi.h"
 
 namespace zevro::exporter {
 namespace {
@@ -71,8 +75,9 @@ TEST(RowFormatTest, TsvEscapesSeparatorsAndLineEnds) {
   }
 }
 
-TEST(RowFormatTest, EveryColumnInItsPlace) {
-  cacheindex::CacheRecord record = WithUrl("http://x/");
+// A record with a value in every column but `expires`.
+cacheindex::CacheRecord FullRecord(const std::string& url) {
+  cacheindex::CacheRecord record = WithUrl(url);
   record.local_name = "M0AB.HTM";
   record.content_type = "text/html";
   record.content_encoding = "";  // present and empty
@@ -83,10 +88,21 @@ TEST(RowFormatTest, EveryColumnInItsPlace) {
   record.last_modified = 852076800;
   record.last_accessed = -1;
   record.expires = 0;
+  return record;
+}
+
+// Its cached file, of `size` bytes.
+CachedFile FoundFile(uint64_t size) {
   CachedFile file;
   file.exists = true;
   file.path = "/c/M0AB.HTM";
-  file.size = 77;
+  file.size = size;
+  return file;
+}
+
+TEST(RowFormatTest, EveryColumnInItsPlace) {
+  const cacheindex::CacheRecord record = FullRecord("http://x/");
+  const CachedFile file = FoundFile(77);
   EXPECT_EQ(RowOf(RowFormat::kCsv, record, file),
             "http://x/,M0AB.HTM,true,text/html,,iso-8859-1,-42,true,4294967295,"
             "1997-01-01T00:00:00Z,852076800,1969-12-31T23:59:59Z,-1,,0,77,live,3,12345\r\n");
@@ -138,6 +154,106 @@ TEST(RowFormatTest, JsonIsOneTypedObjectPerLine) {
   const nlohmann::ordered_json next =
       nlohmann::ordered_json::parse(RowOf(RowFormat::kJson, WithUrl("h")));
   EXPECT_TRUE(next["content_type"].is_null());
+}
+
+// The row that the JSON library itself writes for `record`, every value
+// set as the columns say.
+std::string LibraryJsonRow(const cacheindex::CacheRecord& record, const CachedFile& file) {
+  using nlohmann::ordered_json;
+  auto text = [](const std::optional<std::string>& t) {
+    return t ? ordered_json(AnsiToUtf8(*t)) : ordered_json(nullptr);
+  };
+  auto date = [](int32_t seconds) {
+    return seconds == 0 ? ordered_json(nullptr) : ordered_json(IsoDate(seconds));
+  };
+  ordered_json row;
+  row["url"] = AnsiToUtf8(record.url);
+  row["local_name"] = text(record.local_name);
+  row["file_exists"] = file.exists;
+  row["content_type"] = text(record.content_type);
+  row["content_encoding"] = text(record.content_encoding);
+  row["charset"] = text(record.charset);
+  row["method"] = record.method;
+  row["post"] = record.has_post();
+  row["content_length"] = record.content_length;
+  row["last_modified"] = date(record.last_modified);
+  row["last_modified_stored"] = record.last_modified;
+  row["last_accessed"] = date(record.last_accessed);
+  row["last_accessed_stored"] = record.last_accessed;
+  row["expires"] = date(record.expires);
+  row["expires_stored"] = record.expires;
+  row["file_size"] = file.size ? ordered_json(*file.size) : ordered_json(nullptr);
+  row["status"] = "live";
+  row["page"] = 3;
+  row["offset"] = 12345;
+  return row.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+// The field RFC 4180 asks for a text (of UTF-8), and the TSV escapes,
+// written out plainly.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+std::string TsvField(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// Texts are looked at several bytes at a time to find those that need no
+// quoting, escaping or conversion: every byte value, at the start, inside
+// and at the end of texts of every length around the sizes of those steps,
+// amid plain and amid converted bytes, comes out as the plain rules say.
+TEST(RowFormatTest, EveryByteAnywhereInATextAsTheRulesSay) {
+  const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 40};
+  for (const char filler : {'x', '\xE9'}) {
+    for (size_t length : lengths) {
+      for (int b = 0; b < 256; ++b) {
+        for (size_t at : {size_t{0}, length / 2, length - 1}) {
+          std::string text(length, filler);
+          text[at] = static_cast<char>(b);
+          SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at << " of " << length
+                                          << " amid " << static_cast<int>(filler));
+          const std::string utf8 = AnsiToUtf8(text);
+          cacheindex::CacheRecord record = WithUrl(text);
+          ASSERT_EQ(RowOf(RowFormat::kCsv, record), CsvField(utf8) + kRestCsv);
+          ASSERT_EQ(RowOf(RowFormat::kTsv, record), TsvField(utf8) + kRestTsv);
+          ASSERT_EQ(RowOf(RowFormat::kJson, record), LibraryJsonRow(record, {}));
+        }
+      }
+    }
+  }
+}
+
+// Every column of JSON rows byte for byte as the library writes them.
+TEST(RowFormatTest, JsonRowsAsTheLibraryWritesThem) {
+  cacheindex::CacheRecord full = FullRecord("http://x/caf\xE9?a=\"1\"&b=\\");
+  full.charset = "iso-8859-1\x01";
+  full.expires = std::numeric_limits<int32_t>::min();
+  const CachedFile file = FoundFile(uint64_t{1} << 40);
+  EXPECT_EQ(RowOf(RowFormat::kJson, full, file), LibraryJsonRow(full, file));
+  const cacheindex::CacheRecord bare = WithUrl("");
+  EXPECT_EQ(RowOf(RowFormat::kJson, bare), LibraryJsonRow(bare, {}));
 }
 
 TEST(RowFormatTest, FormatNames) {
