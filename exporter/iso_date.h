@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace zevro::exporter {
 
@@ -18,6 +20,13 @@ size_t FormatIsoDate(int32_t seconds, char* text);
 
 // The same as a string.
 std::string IsoDate(int32_t seconds);
+
+// "YYYY-MM-DDThh:mm:ssZ" for a time of years 0 to 9999 in 64-bit seconds.
+std::string IsoDateOfTime(int64_t seconds);
+
+// The seconds of an "YYYY-MM-DDThh:mm:ssZ" text of years 1000 to 9999, or
+// nullopt when `text` is not exactly such a text of a real date and time.
+std::optional<int64_t> ParseIsoDate(std::string_view text);
 
 }  // namespace zevro::exporter
 
