@@ -224,7 +224,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.size = record.content_length;
     row.last_visited = record.last_accessed;
     row.last_changed = record.last_modified;
-    row.file_present = live.records[i].file.exists;
+    row.file_present = live.records[i].HasFile();
     row.is_page = IsPage(record);
   }
   if (!mirror.WriteReport(rows, copied)) failed = true;

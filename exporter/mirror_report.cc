@@ -36,8 +36,8 @@ td.address { word-break: break-all; }
 td.number { text-align: right; white-space: nowrap; }
 td.date { white-space: nowrap; }
 th button { font: inherit; font-weight: bold; background: none; border: none; padding: 0; cursor: pointer; }
-th[aria-sort="ascending"] button::after { content: " \25B2"; }
-th[aria-sort="descending"] button::after { content: " \25BC"; }
+th[aria-sort="ascending"] button::after { content: " \25B2"; content: " \25B2" / ""; }
+th[aria-sort="descending"] button::after { content: " \25BC"; content: " \25BC" / ""; }
 tr.absent td { color: #777; }
 </style>
 </head>

@@ -26,7 +26,7 @@ struct ReportRow {
   uint32_t size = 0;         // the content length the record holds
   int32_t last_visited = 0;  // seconds since 1970 (UTC); 0: none
   int32_t last_changed = 0;
-  bool file_present = false;  // the cached file is in the cache
+  bool file_present = false;  // the cached file is in the cache, a regular file
   bool is_page = false;       // an HTML page: counted in the picture of visits
   std::string href;           // the copy, relative to OUT_DIR; empty when none
 };

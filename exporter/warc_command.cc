@@ -46,8 +46,8 @@ constexpr char kWarcHelp[] =
     "het heel is; een link onder de naam wordt vervangen, niet gevolgd.\n\n"
     "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
     "beschadigd en deels gelezen, een bewaard bestand kon niet worden gelezen (het record "
-    "ontbreekt dan), of het WARC-bestand kon niet worden geschreven (een regel per fout op "
-    "de standaardfout); 64 een verkeerde aanroep.";
+    "ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet worden "
+    "geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
 int64_t Now() {
   using namespace std::chrono;
@@ -266,7 +266,15 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   progress.StartAlways();
   for (size_t i = 0; i < live.records.size(); ++i) {
     const LiveRecord& record = live.records[i];
-    if (record.HasFile()) {
+    if (record.HasFile() && record.record.url.empty()) {
+      // A response without a target URI is no WARC record.
+      progress.Clear();
+      std::fprintf(context.err,
+                   "zevexport: %s: het record heeft geen adres en staat niet in het "
+                   "WARC-bestand\n",
+                   record.file.path.c_str());
+      failed = true;
+    } else if (record.HasFile()) {
       bool written = true;
       if (!warc.WriteRecord(record, &written)) {
         progress.Clear();

@@ -16,8 +16,8 @@
 // it, so that the same cache gives the same ids. The file is written under a
 // temporary name and put in place when whole (platform/output_tree.h).
 // Exit statuses as in exit_status.h: 2 also when a cached file could not be
-// read (its record is left out, with a line on standard error) or the file
-// not written.
+// read or a record has no address (such a record is left out, with a line on
+// standard error), or the file could not be written.
 #ifndef ZEVRO_EXPORTER_WARC_COMMAND_H_
 #define ZEVRO_EXPORTER_WARC_COMMAND_H_
 
