@@ -1,7 +1,6 @@
 // The pieces a WARC file is made of: digests, record ids, header fields,
 // the rebuilt HTTP heads and the gzip members.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <set>
 #include <string>
@@ -12,6 +11,7 @@
 #include "exporter/http_head.h"
 #include "exporter/sha1_digest.h"
 #include "exporter/warc_record.h"
+#include "tests/support/gzip_members.h"
 
 namespace zevro::exporter {
 namespace {
@@ -115,33 +115,6 @@ class StringFile final : public OutputFile {
   std::string* bytes_;
 };
 
-// The members of a gzip file, each decompressed on its own.
-std::vector<std::string> Members(const std::string& file) {
-  std::vector<std::string> members;
-  size_t at = 0;
-  while (at < file.size()) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return members;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data() + at));
-    stream.avail_in = static_cast<uInt>(file.size() - at);
-    std::string out;
-    int status = Z_OK;
-    while (status == Z_OK) {
-      char buffer[4096];
-      stream.next_out = reinterpret_cast<Bytef*>(buffer);
-      stream.avail_out = sizeof buffer;
-      status = inflate(&stream, Z_NO_FLUSH);
-      out.append(buffer, sizeof buffer - stream.avail_out);
-    }
-    const size_t used = file.size() - at - stream.avail_in;
-    inflateEnd(&stream);
-    if (status != Z_STREAM_END) return members;
-    members.push_back(out);
-    at += used;
-  }
-  return members;
-}
-
 TEST(WarcPartsTest, EachRecordItsOwnGzipMember) {
   std::string file;
   StringFile out(&file);
@@ -153,7 +126,11 @@ TEST(WarcPartsTest, EachRecordItsOwnGzipMember) {
     ASSERT_TRUE(gzip.End());  // an empty member
     ASSERT_TRUE(gzip.Add(large) && gzip.End());
   }
-  EXPECT_EQ(Members(file), (std::vector<std::string>{"een record", "", large}));
+  bool whole = false;
+  std::vector<std::string> members;
+  for (const GzipMember& member : ReadGzipMembers(file, &whole)) members.push_back(member.bytes);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(members, (std::vector<std::string>{"een record", "", large}));
   // No name and no time: the same bytes give the same file.
   std::string again;
   StringFile out_again(&again);
