@@ -1,6 +1,7 @@
 #include "exporter/mirror_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -201,8 +202,15 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   Mirror mirror(options, context, *tree);
   Progress progress(context.err, context.err_is_terminal, kFilesWritten);
   progress.StartAlways();
+  // Folder by folder, so that each folder is opened once.
+  std::vector<size_t> order(copies.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
+    return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
+  });
   uint64_t copied = 0;
-  for (size_t k = 0; k < copies.size(); ++k) {
+  for (size_t done = 0; done < order.size(); ++done) {
+    const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
@@ -212,7 +220,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
       progress.Clear();
       failed = true;
     }
-    progress.Update(k + 1, copies.size());
+    progress.Update(done + 1, copies.size());
   }
   progress.Clear();
 

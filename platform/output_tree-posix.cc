@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/output_tree.h"
 
@@ -127,12 +128,14 @@ class PosixOutputTree final : public OutputTree {
     for (const std::string& directory : directories) {
       if (!IsSingleComponent(directory)) return nullptr;
     }
-    Descriptor directory = OpenDirectory(directories);
+    const int parent = OpenDirectory(directories);
+    if (parent < 0) return nullptr;
+    Descriptor directory(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
     if (!directory.valid()) return nullptr;
+    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::getpid());
     static std::atomic<unsigned long> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++);
+      std::string temporary = prefix + "-" + std::to_string(counter++);
       const int fd = ::openat(directory.get(), temporary.c_str(), kTemporaryFlags, 0666);
       if (fd >= 0) {
         return std::make_unique<PosixOutputFile>(std::move(directory), std::move(temporary), name,
@@ -144,17 +147,27 @@ class PosixOutputTree final : public OutputTree {
   }
 
  private:
-  // The directory below the root, each step taken without following a link.
-  Descriptor OpenDirectory(const std::vector<std::string>& directories) {
-    Descriptor current(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
-    for (const std::string& name : directories) {
-      if (!current.valid()) break;
-      current = OpenOrMakeDirectory(current.get(), name);
+  // The directory below the root, each step taken without following a link;
+  // -1 when it cannot be had. The directories of the last call stay open,
+  // so that files written folder by folder open each folder once.
+  int OpenDirectory(const std::vector<std::string>& directories) {
+    size_t kept = 0;
+    while (kept < open_.size() && kept < directories.size() &&
+           open_[kept].first == directories[kept]) {
+      ++kept;
     }
-    return current;
+    open_.resize(kept);
+    for (size_t i = kept; i < directories.size(); ++i) {
+      const int parent = i == 0 ? root_.get() : open_.back().second.get();
+      Descriptor next = OpenOrMakeDirectory(parent, directories[i]);
+      if (!next.valid()) return -1;
+      open_.emplace_back(directories[i], std::move(next));
+    }
+    return open_.empty() ? root_.get() : open_.back().second.get();
   }
 
   Descriptor root_;
+  std::vector<std::pair<std::string, Descriptor>> open_;
 };
 
 }  // namespace
