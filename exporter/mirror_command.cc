@@ -24,7 +24,7 @@ constexpr char kFilesWritten[] = "van de bestanden geschreven";
 
 constexpr char kMirrorDescription[] =
     "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
-    "in OUT_DIR/site, met de links van de pagina's naar de kopieen, en het overzicht "
+    "in OUT_DIR/site, met de links van de pagina's naar de kopieën, en het overzicht "
     "OUT_DIR/index.html.";
 
 constexpr char kMirrorHelp[] =
