@@ -33,6 +33,7 @@ label.filter { display: inline-block; margin-bottom: 0.6em; }
 table { border-collapse: collapse; width: 100%; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
 td.address { word-break: break-all; }
+td.address a, td.address span { display: -webkit-box; -webkit-box-orient: vertical; -webkit-line-clamp: 3; overflow: hidden; }
 td.number { text-align: right; white-space: nowrap; }
 td.date { white-space: nowrap; }
 th button { font: inherit; font-weight: bold; background: none; border: none; padding: 0; cursor: pointer; }
@@ -144,13 +145,17 @@ void AppendRow(const ReportRow& row, std::string* out) {
   *out += "<td>";
   AppendHtmlText(row.title, out);
   *out += "</td><td class=\"address\">";
+  // A long address shows its first three lines; all of it is there for the
+  // filter.
   if (!row.href.empty()) {
     *out += "<a href=\"";
     AppendHtmlText(row.href, out);
     *out += "\">";
+  } else {
+    *out += "<span>";
   }
   AppendCacheText(row.url, out);
-  if (!row.href.empty()) *out += "</a>";
+  *out += row.href.empty() ? "</span>" : "</a>";
   *out += "</td><td>";
   AppendCacheText(row.content_type, out);
   *out += "</td><td class=\"number\" data-sort=\"" + std::to_string(row.size) + "\">" +

@@ -92,6 +92,7 @@ std::vector<ReportedRow> ReadReport(const std::string& path, bool* ok) {
     return rows;
   }
   static const std::regex kLink("^<a href=\"([^\"]*)\">([^<]*)</a>$");
+  static const std::regex kText("^<span>([^<]*)</span>$");
   for (size_t at = page.find("<tr", body); at < body_end; at = page.find("<tr", at)) {
     const size_t end = page.find("</tr>", at);
     const std::string row = page.substr(at, end - at);
@@ -100,13 +101,14 @@ std::vector<ReportedRow> ReadReport(const std::string& path, bool* ok) {
     ReportedRow reported;
     reported.title = DecodeReferences(Cell(row, &cell));
     const std::string address = Cell(row, &cell);
-    std::smatch link;
-    if (std::regex_match(address, link, kLink)) {
-      reported.href = DecodeReferences(link[1]);
-      reported.url = DecodeReferences(link[2]);
+    std::smatch match;
+    if (std::regex_match(address, match, kLink)) {
+      reported.href = DecodeReferences(match[1]);
+      reported.url = DecodeReferences(match[2]);
+    } else if (std::regex_match(address, match, kText)) {
+      reported.url = DecodeReferences(match[1]);
     } else {
-      if (address.find('<') != std::string::npos) *ok = false;
-      reported.url = DecodeReferences(address);
+      *ok = false;
     }
     reported.type = DecodeReferences(Cell(row, &cell));
     reported.size = Cell(row, &cell);
