@@ -124,19 +124,15 @@ class WarcFile {
              HeaderValue("De live records van de cache-index " + options_.cache_directory +
                          "/fat.db, met hun bewaarde bestanden") +
              "\r\n";
-    Sha1 sha1;
-    sha1.Update(block);
-    const std::vector<WarcField> fields = {
-        {"WARC-Type", "warcinfo"},
-        {"WARC-Record-ID", info_id_},
-        {"WARC-Date", info_date_},
-        {"WARC-Filename", file_name},
-        {"Content-Type", "application/warc-fields"},
-        {"WARC-Block-Digest", WarcDigest(sha1.Finish())},
-        {"Content-Length", std::to_string(block.size())},
-    };
-    return gzip_.Add(WarcHeader(fields)) && gzip_.Add(block) && gzip_.Add(kWarcRecordEnd) &&
-           gzip_.End();
+    return WriteWhole(
+        {
+            {"WARC-Type", "warcinfo"},
+            {"WARC-Record-ID", info_id_},
+            {"WARC-Date", info_date_},
+            {"WARC-Filename", file_name},
+            {"Content-Type", "application/warc-fields"},
+        },
+        block);
   }
 
   // The request (for a POST record) and the response of one record; false
@@ -153,21 +149,16 @@ class WarcFile {
     std::string request_id;
     if (record.has_post()) {
       request_id = RecordId(space_, "request " + place);
-      const std::string head = RequestHead(record);
-      Sha1 sha1;
-      sha1.Update(head);
-      const std::vector<WarcField> fields = {
-          {"WARC-Type", "request"},
-          {"WARC-Record-ID", request_id},
-          {"WARC-Warcinfo-ID", info_id_},
-          {"WARC-Date", date},
-          {"WARC-Target-URI", target},
-          {"Content-Type", "application/http; msgtype=request"},
-          {"WARC-Block-Digest", WarcDigest(sha1.Finish())},
-          {"Content-Length", std::to_string(head.size())},
-      };
-      if (!(gzip_.Add(WarcHeader(fields)) && gzip_.Add(head) && gzip_.Add(kWarcRecordEnd) &&
-            gzip_.End())) {
+      if (!WriteWhole(
+              {
+                  {"WARC-Type", "request"},
+                  {"WARC-Record-ID", request_id},
+                  {"WARC-Warcinfo-ID", info_id_},
+                  {"WARC-Date", date},
+                  {"WARC-Target-URI", target},
+                  {"Content-Type", "application/http; msgtype=request"},
+              },
+              RequestHead(record))) {
         *written = false;
         return false;
       }
@@ -215,6 +206,17 @@ class WarcFile {
   }
 
  private:
+  // A record whose block is held whole: `fields`, then its digest and
+  // length, then the block.
+  bool WriteWhole(std::vector<WarcField> fields, const std::string& block) {
+    Sha1 sha1;
+    sha1.Update(block);
+    fields.push_back({"WARC-Block-Digest", WarcDigest(sha1.Finish())});
+    fields.push_back({"Content-Length", std::to_string(block.size())});
+    return gzip_.Add(WarcHeader(fields)) && gzip_.Add(block) && gzip_.Add(kWarcRecordEnd) &&
+           gzip_.End();
+  }
+
   const WarcOptions& options_;
   const ExportContext& context_;
   GzipMembers gzip_;

@@ -121,6 +121,16 @@ std::vector<ReportedRow> ReadReport(const std::string& path, bool* ok) {
   return rows;
 }
 
+std::optional<dbcache::UsedCacheSummary> WriteLinkedCache(const std::string& directory,
+                                                          uint64_t records, uint64_t seed,
+                                                          std::string* error) {
+  dbcache::UsedCacheOptions options;
+  options.records = records;
+  options.seed = seed;
+  options.linked_site = true;
+  return dbcache::WriteUsedCache(directory, options, error);
+}
+
 bool WriteCache(const std::string& directory, const std::vector<CacheRecordFile>& records,
                 std::string* error) {
   fs::create_directories(directory);

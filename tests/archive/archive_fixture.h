@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/dbcache/cache_entry.h"
+#include "tools/dbcache/used_cache.h"
 
 namespace zevro::archive {
 
@@ -34,6 +35,13 @@ std::string DecodeReferences(const std::string& text);
 // A path below OUT_DIR from a link of the report (or a page): percent-escapes
 // decoded.
 std::string DecodePercent(const std::string& href);
+
+// Writes a used cache of `records` records with the linked site
+// (tools/dbcache/linked_site.h) into `directory` through the real library;
+// nullopt, with the reason, when it fails.
+std::optional<dbcache::UsedCacheSummary> WriteLinkedCache(const std::string& directory,
+                                                          uint64_t records, uint64_t seed,
+                                                          std::string* error);
 
 // A record of a cache written by WriteCache, and its cached file.
 struct CacheRecordFile {

@@ -18,12 +18,8 @@ TEST(MirrorInBrowserTest, TheReportAndTheCopiesWorkFromDisk) {
   std::string why;
   if (!NodeModules(&why)) GTEST_SKIP() << why;
   cachegen::TempDir dir;
-  dbcache::UsedCacheOptions options;
-  options.records = 150;
-  options.seed = 3;
-  options.linked_site = true;
   std::string error;
-  const auto summary = dbcache::WriteUsedCache(dir.path() + "/cache", options, &error);
+  const auto summary = WriteLinkedCache(dir.path() + "/cache", 150, 3, &error);
   ASSERT_TRUE(summary) << error;
   const exporter::RunResult run =
       exporter::RunZevexport({"mirror", dir.path() + "/cache", dir.path() + "/spiegel"});

@@ -33,12 +33,8 @@ class RealCacheMirrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZEVRO_SKIP_WITHOUT_DB185();
-    dbcache::UsedCacheOptions options;
-    options.records = 400;
-    options.seed = 14;
-    options.linked_site = true;
     std::string error;
-    auto summary = dbcache::WriteUsedCache(cache_, options, &error);
+    auto summary = WriteLinkedCache(cache_, 400, 14, &error);
     ASSERT_TRUE(summary) << error;
     summary_ = std::move(*summary);
     const RunResult run = RunZevexport({"mirror", cache_, out_});

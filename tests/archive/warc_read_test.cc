@@ -139,12 +139,8 @@ TEST(WarcReadBackTest, RealLibraryCache) {
   std::string why;
   if (!NodeModules(&why)) GTEST_SKIP() << why;
   TempDir dir;
-  dbcache::UsedCacheOptions options;
-  options.records = 600;
-  options.seed = 5;
-  options.linked_site = true;
   std::string error;
-  const auto summary = dbcache::WriteUsedCache(dir.path() + "/cache", options, &error);
+  const auto summary = WriteLinkedCache(dir.path() + "/cache", 600, 5, &error);
   ASSERT_TRUE(summary) << error;
   std::vector<Expected> expected;
   size_t charsets = 0;

@@ -26,12 +26,8 @@ class WarcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ZEVRO_SKIP_WITHOUT_DB185();
-    dbcache::UsedCacheOptions options;
-    options.records = 300;
-    options.seed = 8;
-    options.linked_site = true;
     std::string error;
-    auto summary = dbcache::WriteUsedCache(cache_, options, &error);
+    auto summary = WriteLinkedCache(cache_, 300, 8, &error);
     ASSERT_TRUE(summary) << error;
     summary_ = std::move(*summary);
   }
