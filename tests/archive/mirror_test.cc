@@ -190,7 +190,7 @@ TEST_F(RealCacheMirrorTest, EveryCachedTargetIsRewrittenAndEveryOtherByteStays) 
     SCOPED_TRACE(expected.url);
     const dbcache::LiveRecord* live = Live(expected.url);
     ASSERT_NE(live, nullptr);
-    const std::string original = ReadFile(cache_ + "/" + live->file_name);
+    const std::string cached = ReadFile(cache_ + "/" + live->file_name);
     const fs::path copy_path = CopyOf(expected.url);
     ASSERT_FALSE(copy_path.empty());
     const std::string copy = ReadFile(copy_path);
@@ -205,9 +205,9 @@ TEST_F(RealCacheMirrorTest, EveryCachedTargetIsRewrittenAndEveryOtherByteStays) 
     size_t c = 0;
     for (const ExpectedLink& link : values) {
       SCOPED_TRACE(link.written);
-      const size_t at = FindValue(original, link.written, o);
+      const size_t at = FindValue(cached, link.written, o);
       ASSERT_NE(at, std::string::npos);
-      ASSERT_EQ(copy.substr(c, at - o), original.substr(o, at - o));
+      ASSERT_EQ(copy.substr(c, at - o), cached.substr(o, at - o));
       c += at - o;
       o = at + link.written.size();
       if (link.target == nullptr) {
@@ -216,15 +216,15 @@ TEST_F(RealCacheMirrorTest, EveryCachedTargetIsRewrittenAndEveryOtherByteStays) 
         continue;
       }
       // The replaced value, within its quotes (an unquoted one is quoted).
-      const char quote = original[at - 1] == '=' ? '"' : original[at - 1];
-      if (original[at - 1] == '=') {
+      const char quote = cached[at - 1] == '=' ? '"' : cached[at - 1];
+      if (cached[at - 1] == '=') {
         ASSERT_EQ(copy[c], '"');
         ++c;
       }
       const size_t end = copy.find(quote, c);
       ASSERT_NE(end, std::string::npos);
       const std::string value = DecodeReferences(copy.substr(c, end - c));
-      c = end + (original[at - 1] == '=' ? 1 : 0);
+      c = end + (cached[at - 1] == '=' ? 1 : 0);
       if (std::string(link.target) == "BASE") {
         ASSERT_TRUE(value.ends_with("/")) << value;
         base = (base / DecodePercent(value)).lexically_normal();
@@ -241,7 +241,7 @@ TEST_F(RealCacheMirrorTest, EveryCachedTargetIsRewrittenAndEveryOtherByteStays) 
       EXPECT_EQ(target, CopyOf(link.target)) << value;
       EXPECT_TRUE(fs::is_regular_file(target)) << target;
     }
-    EXPECT_EQ(copy.substr(c), original.substr(o));
+    EXPECT_EQ(copy.substr(c), cached.substr(o));
     EXPECT_FALSE(by_url_.at(AnsiToUtf8(expected.url))->title.empty());
   }
   // Images, style sheet and script are copied as they were.
