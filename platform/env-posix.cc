@@ -77,15 +77,41 @@ class PosixWritableFile final : public WritableFile {
 
   bool Append(std::string_view record) override {
     if (failed_ || fd_ < 0) return false;
-    if (buffer_.size() + record.size() > kWriteBuffer && !Flush()) return false;
+    if (buffer_.size() + record.size() > kWriteBuffer && !WriteBuffered(buffer_.size())) {
+      return false;
+    }
     buffer_.append(record);
     record_ends_.push_back(buffer_.size());
     return true;
   }
 
+  bool Flush() override {
+    if (failed_ || fd_ < 0) return false;
+    return WriteBuffered(buffer_.size());
+  }
+
+  uint64_t StoredSize() override { return committed_; }
+
+  bool CutBack(uint64_t size) override {
+    if (fd_ < 0) return false;
+    bool ok = true;
+    if (size > committed_) {
+      // The records up to `size` are still buffered: write them.
+      const uint64_t wanted = size - committed_;
+      ok = !failed_ && wanted <= buffer_.size() && WriteBuffered(static_cast<size_t>(wanted));
+    } else if (size < committed_) {
+      ok = ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+      if (ok) committed_ = size;
+    }
+    buffer_.clear();
+    record_ends_.clear();
+    failed_ = true;
+    return ok && committed_ == size;
+  }
+
   bool Close() override {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && Flush();
+    bool ok = !failed_ && WriteBuffered(buffer_.size());
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     failed_ = !ok;
@@ -93,10 +119,11 @@ class PosixWritableFile final : public WritableFile {
   }
 
  private:
-  bool Flush() {
-    if (buffer_.empty()) return true;
+  // Writes the first `size` buffered bytes, which end a record.
+  bool WriteBuffered(size_t size) {
+    if (size == 0) return true;
     size_t written = 0;
-    if (!WriteAll(fd_, buffer_.data(), buffer_.size(), &written)) {
+    if (!WriteAll(fd_, buffer_.data(), size, &written)) {
       // Keep only the records that reached the file whole.
       size_t keep = 0;
       for (size_t end : record_ends_) {
@@ -105,12 +132,19 @@ class PosixWritableFile final : public WritableFile {
       if (::ftruncate(fd_, static_cast<off_t>(committed_ + keep)) != 0) {
         // Nothing more can be done; the file stays as the kernel left it.
       }
+      committed_ += keep;
+      buffer_.clear();
+      record_ends_.clear();
       failed_ = true;
       return false;
     }
-    committed_ += buffer_.size();
-    buffer_.clear();
-    record_ends_.clear();
+    committed_ += size;
+    buffer_.erase(0, size);
+    size_t kept = 0;
+    for (size_t end : record_ends_) {
+      if (end > size) record_ends_[kept++] = end - size;
+    }
+    record_ends_.resize(kept);
     return true;
   }
 

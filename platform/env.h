@@ -61,11 +61,27 @@ class ReadableFile {
 // A file open for writing, created anew. Writes whole records (lines): a
 // record is either stored whole or the file fails. After a failure every
 // later call fails too, and the file is cut back to its last whole record.
+// Records may be buffered, so a failure can come to light at a later call
+// than the Append of the record that failed; StoredSize then tells which
+// record that was.
 class WritableFile {
  public:
   virtual ~WritableFile() = default;
   // Appends one record. False once anything has failed.
   virtual bool Append(std::string_view record) = 0;
+  // Writes every buffered record. False when this or any earlier write
+  // failed.
+  virtual bool Flush() = 0;
+  // The bytes of the records that have reached the file whole, buffered
+  // ones not counted; after a failure, the end of the last record stored
+  // whole. Always the end of a record. Also valid after Close.
+  virtual uint64_t StoredSize() = 0;
+  // Keeps the first `size` bytes (the end of a record appended before) and
+  // drops the rest, buffered or stored: the buffered records before `size`
+  // are written first. Afterwards the file counts as failed. False when the
+  // file could not be brought to `size` (StoredSize then tells where it
+  // ends).
+  virtual bool CutBack(uint64_t size) = 0;
   // Flushes and closes. False when this or any earlier write failed. Further
   // calls after Close are failures.
   virtual bool Close() = 0;

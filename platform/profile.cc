@@ -141,7 +141,11 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
   result = std::string(text);
   EndLastLine(&result);
   if (!result.empty()) result += kLineEnd;  // a blank line between sections
-  result += "[" + std::string(section) + "]";
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for
+  // "[" + std::string(section) (a known fault of its string inlining).
+  result += '[';
+  result += section;
+  result += ']';
   result += kLineEnd;
   result += new_line;
   result += kLineEnd;

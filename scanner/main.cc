@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/box_program.h"
 #include "platform/env.h"
 #include "platform/instance_lock.h"
 #include "platform/module_path.h"
 #include "scanner/run.h"
-#ifdef ZEVRO_HAVE_GUI
-#include "platform/gui/message_box.h"
-#endif
+#include "shared/program_files.h"
 
 int main(int argc, char** argv) {
   const std::string module_path = zevro::ModuleFileName();
@@ -20,15 +19,18 @@ int main(int argc, char** argv) {
   setup.module_path = module_path;
   for (int i = 1; i < argc; ++i) setup.arguments.emplace_back(argv[i]);
   setup.previous_instance = lock.previous_instance();
-  setup.message_box = [](std::string_view text, std::string_view caption, unsigned type) {
-#ifdef ZEVRO_HAVE_GUI
-    zevro::MessageBox(nullptr, text, caption, type);
-#else
-    (void)type;
+  // The box is shown by zevmsgbox from the program directory; when that
+  // cannot be done it is written to standard error.
+  setup.message_box = [&setup](std::string_view text, std::string_view caption, unsigned type) {
+    const std::string program =
+        zevro::ProgramFilePathFor(setup.module_path, zevro::kMessageBoxProgramName);
+    if (!zevro::NamesNoFile(program) &&
+        zevro::ShowBoxThroughProgram(program, text, caption, type)) {
+      return;
+    }
     std::string line = std::string(caption) + ": " + std::string(text);
     for (char& c : line) c = c == '\r' ? '\n' : c;
     std::fprintf(stderr, "%s\n", line.c_str());
-#endif
   };
   setup.report_failure = [](const std::string& path) {
     std::fprintf(stderr, "zevscan: bestandsfout: %s\n", path.c_str());

@@ -131,39 +131,43 @@ void ReportWriter::WriteReportHeader(const LocalDate& today) {
 }
 
 void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
+  WriteReportEntry(entry.LocalName.view(), entry.ContentType.view(), entry.Url.view());
+}
+
+void ReportWriter::WriteReportEntry(std::string_view local_name, std::string_view type,
+                                    std::string_view url) {
   std::string& line = line_;  // reused, so that an entry allocates nothing
-  std::string_view type = entry.ContentType.view();
   if (options_.ExtractTitle && type.size() >= kHtmlTypeSuffix.size() &&
       type.substr(type.size() - kHtmlTypeSuffix.size()) == kHtmlTypeSuffix) {
     line.clear();
     if (options_.ShowLocalName) line += kTitleIndent;
     if (options_.ShowType) line += kTitleIndent;
     line += "<B>";
-    line += read_title_(entry.LocalName).view();
+    line += read_title_(ShortString(local_name)).view();
     line += "</B>";
     line += kLineEnd;
     out_.WriteLine(line);
   }
   line.clear();
   if (options_.ShowLocalName) {
-    AppendHtmlEscaped(entry.LocalName.view(), &line);
+    AppendHtmlEscaped(local_name, &line);
     line += kTab;
   }
   if (options_.ShowType) {
-    AppendHtmlEscaped(entry.ContentType.view(), &line);
+    AppendHtmlEscaped(type, &line);
     line += kTab;
   }
   line += "<A HREF=\"";
   const size_t url_start = line.size();
-  AppendHtmlEscaped(entry.Url.view(), &line);
-  const bool url_escaped = line.size() != url_start + entry.Url.size();
+  AppendHtmlEscaped(url, &line);
+  const bool url_escaped = line.size() != url_start + url.size();
   line += "\">";
   if (url_escaped) {
     shortened_.clear();
-    AppendShortenedUrl(entry.Url.view(), &shortened_);
+    AppendShortenedUrl(url, &shortened_);
     AppendHtmlEscaped(shortened_, &line);
   } else {
-    AppendShortenedUrl(entry.Url.view(), &line);  // a part of a URL with nothing to escape
+    AppendShortenedUrl(url, &line);  // a part of a URL with nothing to escape
   }
   line += "</A>";
   line += kLineEnd;

@@ -49,6 +49,9 @@ class ReportWriter {
   void WriteReportHeader(const LocalDate& today);
   // The title line (for an HTML page, with titles on) and the link line.
   void WriteReportEntry(const ReportEntry& entry);
+  // The same for the texts of an entry, each at most 255 characters.
+  void WriteReportEntry(std::string_view local_name, std::string_view content_type,
+                        std::string_view url);
   // The last line of the page.
   void WriteReportFooter();
 

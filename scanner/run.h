@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "scanner/run_output.h"
 
 namespace zevro {
 
@@ -30,6 +31,10 @@ struct RunSetup {
   std::function<void(std::string_view text, std::string_view caption, unsigned type)> message_box;
   // Told the path of the file whose operation failed first (exit status 2).
   std::function<void(const std::string& path)> report_failure;
+  // Whether the report and the index file are written in threads of their
+  // own, beside the scan. With kNever the cache index is read in this
+  // thread too, so that every file operation comes in the run's order.
+  OutputThreads output_threads = OutputThreads::kWhenLarge;
 };
 
 // Runs the scanner once and returns its exit status.

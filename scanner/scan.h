@@ -4,11 +4,18 @@
 // the first content type (a 4-byte little-endian length of 10, 11, 16 or 25
 // and a non-empty text) met between the two. All three texts end at a zero
 // byte, or at the end of the bytes read into the block.
+//
+// Each block is examined up to 200 bytes before its end, which the next
+// block reads again; the last block (the read that returned fewer than
+// BlockSize bytes) is examined to its last byte. So every file offset is
+// examined once, in file order. A test at a position that would need a byte
+// beyond the bytes read fails.
 #ifndef ZEVRO_SCANNER_SCAN_H_
 #define ZEVRO_SCANNER_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/env.h"
 #include "shared/short_string.h"
@@ -41,13 +48,40 @@ class ScanListener {
   virtual bool CachedFileExists(const ShortString& local_name) = 0;
   // A URL that passed the report filter.
   virtual void OnReportEntry(const ReportEntry& entry) = 0;
+  // A block was read: its 0-based file offset and the bytes read. Comes
+  // before the calls for the block's positions.
+  virtual void OnBlock(uint64_t base, size_t bytes) {
+    (void)base;
+    (void)bytes;
+  }
+
+  // The scan makes these three calls; they hand the texts on as views that
+  // are valid during the call, each at most 255 characters. By default they
+  // fill short strings and make the three calls above; a listener that
+  // works on the views overrides them and saves the copies.
+  virtual void OnIndexLineText(uint64_t position, std::string_view local_name);
+  virtual bool CachedFileExistsText(std::string_view local_name);
+  virtual void OnReportEntryText(std::string_view local_name, std::string_view content_type,
+                                 std::string_view url);
+
+ private:
+  ReportEntry texts_;  // reused by the default forms
+};
+
+// How the cache index is read.
+enum class Reading {
+  kAhead,   // by a thread of its own, every block, ahead of the scan
+  kInTurn,  // each block when the scan comes to it, in the caller's thread
 };
 
 // Scans `cache_index` from the 0-based offset `start` in `start_state`.
 // Returns false when a read of the cache index failed (the scan then ended
-// there, as at the end of the file).
+// there, as at the end of the file). The listener is called in the caller's
+// thread; the reads come from one thread, ahead of the scan unless told.
 bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
                     ScanListener& listener);
+bool ScanCacheIndex(ReadableFile& cache_index, uint64_t start, ScanState start_state,
+                    ScanListener& listener, Reading reading);
 
 }  // namespace zevro
 

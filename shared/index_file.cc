@@ -1,22 +1,28 @@
 #include "shared/index_file.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace zevro {
 
 void AppendIndexLine(uint64_t position, std::string_view local_name, std::string* out) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, position);
-  (void)ec;  // 24 characters always hold a 64-bit number
-  out->append(digits, end);
-  out->push_back(' ');
-  size_t name_start = out->size();
-  out->append(local_name);
-  for (size_t i = name_start; i < out->size(); ++i) {
-    if ((*out)[i] == '\r' || (*out)[i] == '\n') (*out)[i] = '?';
+  char digits[24];  // holds any 64-bit number
+  const size_t count =
+      static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, position).ptr - digits);
+  // Sized once and filled in place: the scanner writes a line per URL.
+  const size_t start = out->size();
+  out->resize(start + count + 1 + local_name.size() + 2);
+  char* p = out->data() + start;
+  std::memcpy(p, digits, count);
+  p += count;
+  *p++ = ' ';
+  std::memcpy(p, local_name.data(), local_name.size());
+  for (char* end = p + local_name.size(); p != end; ++p) {
+    if (*p == '\r' || *p == '\n') *p = '?';
   }
-  out->append("\r\n");
+  p[0] = '\r';
+  p[1] = '\n';
 }
 
 std::string FormatIndexLine(uint64_t position, std::string_view local_name) {

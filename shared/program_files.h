@@ -19,6 +19,7 @@ inline constexpr std::string_view kIndexFileName = "/zevro.dat";
 inline constexpr std::string_view kBusyMarkerName = "/zevro.pro";
 inline constexpr std::string_view kHelpFileName = "/zevro.hlp";
 inline constexpr std::string_view kScannerFileName = "/zevscan";
+inline constexpr std::string_view kMessageBoxProgramName = "/zevmsgbox";  // shows zevscan's box
 inline constexpr std::string_view kFrontEndFileName = "/zevrowin";
 // Names in the directories that the settings name.
 inline constexpr std::string_view kCacheIndexFileName = "/fat.db";  // in the cache directory

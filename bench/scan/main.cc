@@ -1,11 +1,11 @@
-// scan_bench: measures the scanner against a plain read of the same cache
+// scan_bench: the whole scanner run against a plain read of the same cache
 // index and against `strings -a -t d FILE | grep -c http`, and the peak
 // resident memory of the scanner program for a small and a large index.
-//   scan_bench [--mib N] [--no-memory] [--keep] [--dir PARENT]
+// Every figure is the median of runs taken in turn, one of each kind per
+// round, so that a busy spell of the machine falls on all of them alike.
+//   scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]
 #include <stdlib.h>
 
-#include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,29 +26,17 @@ constexpr uint64_t kDefaultMiB = 256;
 constexpr uint64_t kCachedFiles = 10000;
 constexpr uint64_t kSmallMemoryMiB = 16;
 constexpr uint64_t kLargeMemoryMiB = 1024;
-constexpr int kRepeats = 3;
-// Targets: the scan at least this share of the plain read, this many times
-// strings | grep, and the two memory peaks this close.
-constexpr double kTargetReadShare = 0.25;
+constexpr int kDefaultRuns = 7;
+// Targets: the whole run at most this many times the plain read, at least
+// this many times faster than strings | grep, and the two memory peaks this
+// close.
+constexpr double kTargetReadFactor = 6.0;
 constexpr double kTargetStringsFactor = 10.0;
 constexpr int64_t kTargetMemoryKiB = 2048;
 
 double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
-
-// The best of a few runs: the figure least disturbed by the rest of the
-// machine.
-template <typename F>
-std::optional<double> Best(F run) {
-  std::optional<double> best;
-  for (int i = 0; i < kRepeats; ++i) {
-    const std::optional<double> seconds = run();
-    if (!seconds) return std::nullopt;
-    best = best ? std::min(*best, *seconds) : *seconds;
-  }
-  return best;
-}
 
 int Fail(const char* what) {
   std::fprintf(stderr, "scan_bench: %s failed\n", what);
@@ -59,6 +47,7 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   uint64_t mib = kDefaultMiB;
+  uint64_t runs = kDefaultRuns;
   bool memory = true;
   bool keep = false;
   std::error_code error;
@@ -66,9 +55,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--mib" && i + 1 < argc) {
-      const std::string_view value = argv[++i];
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), mib);
-      if (ec != std::errc() || ptr != value.data() + value.size() || mib == 0) return Fail("--mib");
+      if (!zevro::bench::ParseCount(argv[++i], &mib)) return Fail("--mib");
+    } else if (arg == "--runs" && i + 1 < argc) {
+      if (!zevro::bench::ParseCount(argv[++i], &runs)) return Fail("--runs");
     } else if (arg == "--no-memory") {
       memory = false;
     } else if (arg == "--keep") {
@@ -76,7 +65,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--dir" && i + 1 < argc) {
       parent = argv[++i];
     } else {
-      std::fputs("usage: scan_bench [--mib N] [--no-memory] [--keep] [--dir PARENT]\n", stderr);
+      std::fputs("usage: scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]\n",
+                 stderr);
       return 2;
     }
   }
@@ -87,60 +77,71 @@ int main(int argc, char** argv) {
   const auto cache =
       zevro::bench::MakeBenchCache(work, "main", mib * kMiB, kCachedFiles, ZEVSCAN_PATH);
   if (!cache) return Fail("writing the cache");
-  std::printf("cache index %llu bytes (%llu MiB), %llu records, %llu cached files\n\n",
+  std::printf("cache index %llu bytes (%llu MiB), %llu records, %llu cached files\n",
               static_cast<unsigned long long>(cache->bytes), static_cast<unsigned long long>(mib),
               static_cast<unsigned long long>(cache->records),
               static_cast<unsigned long long>(kCachedFiles));
+  std::printf("median of %llu rounds, each kind once per round\n\n",
+              static_cast<unsigned long long>(runs));
 
-  const auto read =
-      Best([&] { return zevro::bench::TimePlainRead(cache->index_path, kPlainReadBlock); });
-  // For comparison: the same read in blocks of the scanner's size.
-  const auto block_read =
-      Best([&] { return zevro::bench::TimePlainRead(cache->index_path, zevro::BlockSize); });
-  if (!read || !block_read) return Fail("plain read");
-  const auto scan = Best([&] { return zevro::bench::TimeScanInProcess(*cache); });
-  if (!scan) return Fail("scan");
-  std::optional<zevro::bench::StringsResult> strings;
-  std::optional<zevro::bench::ChildResult> child;
-  for (int i = 0; i < kRepeats; ++i) {
-    const auto strings_run = zevro::bench::TimeStringsGrep(cache->index_path);
-    if (!strings_run) return Fail("strings | grep");
-    if (!strings || strings_run->seconds < strings->seconds) strings = strings_run;
-    const auto child_run = zevro::bench::RunScannerChild(*cache);
-    if (!child_run || child_run->status != 0) return Fail("zevscan child");
-    if (!child || child_run->seconds < child->seconds) child = child_run;
+  // One round: each measurement once, in this order.
+  std::vector<double> read, block_read, scan, scan_only, child, fresh_child, strings;
+  uint64_t strings_count = 0;
+  const std::filesystem::path program_directory = cache->program_directory;
+  for (uint64_t round = 0; round < runs; ++round) {
+    const auto r = zevro::bench::TimePlainRead(cache->index_path, kPlainReadBlock);
+    const auto b = zevro::bench::TimePlainRead(cache->index_path, zevro::BlockSize);
+    if (!r || !b) return Fail("plain read");
+    read.push_back(*r);
+    block_read.push_back(*b);
+    const auto s = zevro::bench::TimeScanInProcess(*cache);
+    if (!s) return Fail("scan");
+    scan.push_back(*s);
+    const auto c = zevro::bench::RunScannerChild(*cache);
+    if (!c || c->status != 0) return Fail("zevscan child");
+    child.push_back(c->seconds);
+    // The same into a program directory without the files of a run before,
+    // which the scanner otherwise has to cut back first.
+    std::filesystem::remove(program_directory / "result.htm", error);
+    std::filesystem::remove(program_directory / "zevro.dat", error);
+    const auto f = zevro::bench::RunScannerChild(*cache);
+    if (!f || f->status != 0) return Fail("zevscan child");
+    fresh_child.push_back(f->seconds);
+    const auto g = zevro::bench::TimeStringsGrep(cache->index_path);
+    if (!g) return Fail("strings | grep");
+    strings.push_back(g->seconds);
+    strings_count = g->count;
+    const auto o = zevro::bench::TimeScanOnly(*cache);
+    if (!o) return Fail("scan breakdown");
+    scan_only.push_back(*o);
   }
 
-  const double read_rate = GBps(cache->bytes, *read);
-  const double scan_rate = GBps(cache->bytes, *scan);
-  const double strings_rate = GBps(cache->bytes, strings->seconds);
-  const double child_rate = GBps(cache->bytes, child->seconds);
-  std::printf("%-44s %8.3f s %8.3f GB/s\n", "plain read() in 1 MiB blocks (best of 3)", *read,
-              read_rate);
-  std::printf("%-44s %8.3f s %8.3f GB/s\n", "plain read() in 43100-byte blocks", *block_read,
-              GBps(cache->bytes, *block_read));
-  std::printf("%-44s %8.3f s %8.3f GB/s\n", "scan, RunScanner in process (best of 3)", *scan,
-              scan_rate);
-  std::printf("%-44s %8.3f s %8.3f GB/s\n", "zevscan as a child process (best of 3)",
-              child->seconds, child_rate);
-  std::printf("%-44s %8.3f s %8.3f GB/s  (%llu lines; %llu records in the index)\n",
-              "strings -a -t d | grep -c http (best of 3)", strings->seconds, strings_rate,
-              static_cast<unsigned long long>(strings->count),
+  const double read_s = zevro::bench::Median(read);
+  const double scan_s = zevro::bench::Median(scan);
+  const double child_s = zevro::bench::Median(child);
+  const double fresh_s = zevro::bench::Median(fresh_child);
+  const double strings_s = zevro::bench::Median(strings);
+  const double scan_only_s = zevro::bench::Median(scan_only);
+  auto line = [&](const char* what, double seconds) {
+    std::printf("%-52s %8.3f s %8.3f GB/s %6.1fx read\n", what, seconds,
+                GBps(cache->bytes, seconds), seconds / read_s);
+  };
+  line("plain read() in 1 MiB blocks", read_s);
+  line("plain read() in 43100-byte blocks", zevro::bench::Median(block_read));
+  line("whole run: zevscan as a child, over its last files", child_s);
+  line("whole run: zevscan as a child, no files before", fresh_s);
+  line("whole run: RunScanner in process, over its last files", scan_s);
+  line("ScanCacheIndex alone, nothing written", scan_only_s);
+  line("strings -a -t d | grep -c http", strings_s);
+  std::printf("  (strings | grep counts %llu lines; the index holds %llu records)\n",
+              static_cast<unsigned long long>(strings_count),
               static_cast<unsigned long long>(cache->records));
-  // Where the run's time goes.
-  const auto scan_only = Best([&] { return zevro::bench::TimeScanOnly(*cache); });
-  if (!scan_only) return Fail("scan breakdown");
-  std::printf("\nbreakdown of the in-process run (best of 3):\n");
-  std::printf("  %-42s %8.3f s %8.3f GB/s\n", "ScanCacheIndex alone, nothing written", *scan_only,
-              GBps(cache->bytes, *scan_only));
-  std::printf("  %-42s %8.3f s  (%.2f us per URL)\n", "the rest: file checks, index file, report",
-              *scan - *scan_only, 1e6 * (*scan - *scan_only) / static_cast<double>(cache->records));
 
-  const double read_share = scan_rate / read_rate;
-  const double strings_factor = scan_rate / strings_rate;
-  std::printf("\nscan / plain read     %6.1f%%   target >= %.0f%%: %s\n", 100 * read_share,
-              100 * kTargetReadShare, Verdict(read_share >= kTargetReadShare));
-  std::printf("scan / strings|grep   %6.1fx   target >= %.0fx: %s\n", strings_factor,
+  const double read_factor = child_s / read_s;
+  const double strings_factor = strings_s / child_s;
+  std::printf("\nwhole run / plain read       %6.1fx   target <= %.0fx: %s\n", read_factor,
+              kTargetReadFactor, Verdict(read_factor <= kTargetReadFactor));
+  std::printf("strings|grep / whole run     %6.1fx   target >= %.0fx: %s\n", strings_factor,
               kTargetStringsFactor, Verdict(strings_factor >= kTargetStringsFactor));
   if (!keep) zevro::bench::RemoveBenchCache(*cache);
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -175,16 +177,15 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
   return result;
 }
 
-std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
-  std::string program = cache.module_path;
-  char* argv[] = {program.data(), nullptr};
+std::optional<ChildResult> RunChild(const std::string& program, const std::string& directory) {
+  std::string path = program;
+  char* argv[] = {path.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  // The child runs in its program directory, as the front end starts it.
-  posix_spawn_file_actions_addchdir_np(&actions, cache.program_directory.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
   int status = 0;
@@ -195,6 +196,22 @@ std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
   result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
+  // The child runs in its program directory, as the front end starts it.
+  return RunChild(cache.module_path, cache.program_directory);
+}
+
+bool ParseCount(std::string_view text, uint64_t* value) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && ptr == text.data() + text.size() && *value > 0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace zevro::bench

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zevro::bench {
 
@@ -54,14 +56,25 @@ struct StringsResult {
 };
 std::optional<StringsResult> TimeStringsGrep(const std::string& path);
 
-// The copied scanner run as a child process: its wall time and peak
-// resident memory (ru_maxrss of that child, from wait4).
+// A program run as a child process: its wall time from the start to the
+// collected exit, and its peak resident memory (ru_maxrss, from wait4).
 struct ChildResult {
   double seconds = 0;
   int64_t max_rss_kib = 0;
   int status = -1;
 };
+// Runs `program` with no arguments in `directory`, as the front end starts
+// the scanner.
+std::optional<ChildResult> RunChild(const std::string& program, const std::string& directory);
+
+// The copied scanner run as a child process in its program directory.
 std::optional<ChildResult> RunScannerChild(const BenchCache& cache);
+
+// The median of `values` (not empty).
+double Median(std::vector<double> values);
+
+// A count given on the command line: decimal digits only, above 0.
+bool ParseCount(std::string_view text, uint64_t* value);
 
 }  // namespace zevro::bench
 

@@ -30,8 +30,13 @@ TEST(ZevrowinTest, ScreenshotCommandRendersTheWindows) {
   fs::copy_file(ZEVROWIN_PATH, program / "zevrowin");
   fs::path out = root / "out";
   fs::create_directories(out);
-  std::string command = "'" + (program / "zevrowin").string() + "' --screenshot '" + out.string() +
-                        "' > '" + (root / "log").string() + "' 2>&1";
+  std::string command = std::string("'")
+                            .append((program / "zevrowin").string())
+                            .append("' --screenshot '")
+                            .append(out.string())
+                            .append("' > '")
+                            .append((root / "log").string())
+                            .append("' 2>&1");
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -50,7 +50,10 @@ std::optional<LaunchMessage> Expected(int code, bool browser) {
 
 std::string Describe(const std::optional<LaunchMessage>& message) {
   if (!message) return "no message";
-  return "\"" + std::string(message->text) + "\" type " + std::to_string(message->type);
+  return std::string("\"")
+      .append(message->text)
+      .append("\" type ")
+      .append(std::to_string(message->type));
 }
 
 TEST(LaunchErrorMessageTest, EveryCodeInEveryContextFollowsTheTable) {

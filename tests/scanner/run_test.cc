@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +51,12 @@ class RunTest : public ::testing::Test {
 
   void Settings(const std::string& text) { env_.SetFile("/prog/zevro.ini", text); }
 
-  Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false) {
+  Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false,
+              OutputThreads threads = OutputThreads::kWhenLarge) {
     Outcome outcome;
     RunSetup setup;
     setup.env = &env;
+    setup.output_threads = threads;
     setup.module_path = kModule;
     setup.arguments = std::move(args);
     setup.previous_instance = previous;
@@ -221,53 +226,139 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Every file operation of a run is failed in turn. Each time, the report and
 // the index file hold exactly the lines written before the failure, the
-// marker is gone and the status says what happened.
+// marker is gone and the status says what happened; and so whether a failed
+// line comes to light when it is written, when a buffer is written out later
+// or only at the end, and whether the lines are written in threads of their
+// own, where the operations of the run come in another order.
 TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   Settings("[Zevro]\r\nExtract Title=1\r\nShow type=1\r\n");
   FaultEnv probe(env_);
-  ASSERT_EQ(Run(probe).status, kExitOk);
+  ASSERT_EQ(Run(probe, {"/data"}, false, OutputThreads::kNever).status, kExitOk);
   const std::vector<std::string> report = Lines(Report());
   const std::vector<std::string> index = Lines(Index());
-  const std::vector<std::string> log = probe.log();
+  const std::vector<std::string> log = probe.log();  // in the order of the run
   ASSERT_EQ(log.back(), "delete " + marker_);  // the very last step
   ASSERT_GT(probe.operations(), 20);
 
-  for (int k = 1; k <= probe.operations(); ++k) {
+  struct Mode {
+    Discovery discovery;
+    OutputThreads threads;
+  } modes[] = {
+      {Discovery::kAtWrite, OutputThreads::kNever},  {Discovery::kAtFlush, OutputThreads::kNever},
+      {Discovery::kAtClose, OutputThreads::kNever},  {Discovery::kAtWrite, OutputThreads::kAlways},
+      {Discovery::kAtFlush, OutputThreads::kAlways}, {Discovery::kAtClose, OutputThreads::kAlways},
+  };
+  for (const Mode& mode : modes) {
+    for (int k = 1; k <= probe.operations(); ++k) {
+      SetUp();
+      env_.Delete("/prog/result.htm");
+      env_.Delete("/prog/zevro.dat");
+      FaultEnv faulty(env_);
+      faulty.set_discovery(mode.discovery);
+      // Operation k of the run: the how-manieth of its kind it is.
+      const std::string& operation = log[static_cast<size_t>(k - 1)];
+      const int nth = static_cast<int>(std::count(log.begin(), log.begin() + k, operation));
+      faulty.FailNth(operation, nth);
+      Outcome o = Run(faulty, {"/data"}, false, mode.threads);
+      SCOPED_TRACE(std::to_string(static_cast<int>(mode.discovery)) + "/" +
+                   std::to_string(static_cast<int>(mode.threads)) + " " + std::to_string(k) + ": " +
+                   operation);
+      ASSERT_EQ(faulty.failed(), operation);
+      if (operation.find("zevro.ini") != std::string::npos) continue;  // defaults then
+      if (operation == "open /data/cache/fat.db" && o.status == kExitNoCacheIndex) {
+        EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
+        EXPECT_TRUE(env_.HasFile(marker_));
+        continue;
+      }
+      if (operation.find("/data/cache/M0") != std::string::npos) {
+        EXPECT_EQ(o.status, kExitOk);  // a title that cannot be read is empty
+        continue;
+      }
+      EXPECT_EQ(o.status, kExitFileError);
+      EXPECT_EQ(o.failures, std::vector<std::string>{operation.substr(operation.find(' ') + 1)});
+      EXPECT_FALSE(env_.HasFile(marker_));
+      // Lines written before operation k, in the run without a fault.
+      size_t report_lines = 0, index_lines = 0;
+      for (size_t i = 0; i + 1 < static_cast<size_t>(k); ++i) {
+        if (log[i] == "write /prog/result.htm") ++report_lines;
+        if (log[i] == "write /prog/zevro.dat") ++index_lines;
+      }
+      std::vector<std::string> got_report =
+          env_.HasFile("/prog/result.htm") ? Lines(Report()) : std::vector<std::string>{};
+      std::vector<std::string> got_index =
+          env_.HasFile("/prog/zevro.dat") ? Lines(Index()) : std::vector<std::string>{};
+      EXPECT_EQ(got_report, std::vector<std::string>(
+                                report.begin(), report.begin() + static_cast<long>(report_lines)));
+      EXPECT_EQ(got_index, std::vector<std::string>(
+                               index.begin(), index.begin() + static_cast<long>(index_lines)));
+    }
+  }
+}
+
+// The cache directory changes while a long cache index is scanned, once it
+// has been listed: the cached-file check sees the change in the blocks read
+// after it, and not in those read before.
+TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
+  // Counts the listings of the cache directory that are done.
+  class Watched final : public FaultEnv {
+   public:
+    explicit Watched(Env& base) : FaultEnv(base) {}
+    std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
+      auto names = FaultEnv::ListDirectory(path);
+      ++listings;
+      return names;
+    }
+    std::atomic<int> listings{0};
+  };
+  constexpr size_t kBlocks = 100;
+  const size_t step = BlockSize - BlockOverlap;  // block k starts at k * step
+  std::string data(kBlocks * step + 1000, '\x01');
+  auto put = [&](size_t at, const std::string& name, const std::string& url) {
+    const std::string record = Z(name) + Z(url);
+    data.replace(at, record.size(), record);
+  };
+  put(100, "M0B.GIF", "http://x/first");
+  // Enough records that the steps of the run hand on full buffers early.
+  constexpr size_t kPairs = 200;
+  for (size_t block = 1; block < kBlocks; ++block) {
+    for (size_t i = 0; i < kPairs; ++i) {
+      const std::string tag = std::to_string(block) + "-" + std::to_string(i) + "/";
+      put(block * step + 100 + i * 200, "M0NEW", "http://x/new-" + tag);
+      put(block * step + 200 + i * 200, "M0A.HTM", "http://x/a-" + tag);
+    }
+  }
+  for (OutputThreads threads : {OutputThreads::kNever, OutputThreads::kAlways}) {
+    SCOPED_TRACE(static_cast<int>(threads));
     SetUp();
-    env_.Delete("/prog/result.htm");
-    env_.Delete("/prog/zevro.dat");
-    FaultEnv faulty(env_);
-    faulty.FailOperation(k);
-    Outcome o = Run(faulty);
-    const std::string failed = faulty.failed();
-    SCOPED_TRACE(std::to_string(k) + ": " + failed);
-    ASSERT_FALSE(failed.empty());
-    if (failed.find("zevro.ini") != std::string::npos) continue;  // defaults then
-    if (failed == "open /data/cache/fat.db" && o.status == kExitNoCacheIndex) {
-      EXPECT_FALSE(env_.HasFile("/prog/result.htm"));
-      EXPECT_TRUE(env_.HasFile(marker_));
-      continue;
+    env_.SetFile(std::string(kCache) + "/fat.db", data);
+    env_.Delete(std::string(kCache) + "/M0NEW");  // from the run before
+    Watched watched(env_);
+    // At the first read after the first listing, a cached file comes and one
+    // goes; the block of that read is the first to see it.
+    std::atomic<int> reads{0};
+    std::atomic<int> first_new_block{-1};
+    watched.set_hook([&](const std::string& operation) {
+      if (operation != "read /data/cache/fat.db") return;
+      const int block = reads++;
+      if (watched.listings > 0 && first_new_block < 0) {
+        env_.SetFile(std::string(kCache) + "/M0NEW", "");
+        env_.Delete(std::string(kCache) + "/M0A.HTM");
+        first_new_block = block;
+      }
+    });
+    ASSERT_EQ(Run(watched, {"/data"}, false, threads).status, kExitOk);
+    ASSERT_GT(first_new_block, 0);
+    ASSERT_LT(first_new_block, static_cast<int>(kBlocks) - 1);
+    EXPECT_NE(Report().find("x/first\""), std::string::npos);
+    const std::string& report = Report();
+    for (int block = 1; block < static_cast<int>(kBlocks); ++block) {
+      const bool after = block >= first_new_block;
+      for (size_t i = 0; i < kPairs; i += kPairs - 1) {  // the first and the last
+        const std::string tag = std::to_string(block) + "-" + std::to_string(i) + "/\"";
+        EXPECT_EQ(report.find("new-" + tag) != std::string::npos, after) << tag;
+        EXPECT_EQ(report.find("a-" + tag) != std::string::npos, !after) << tag;
+      }
     }
-    if (failed.find("/data/cache/M0") != std::string::npos) {
-      EXPECT_EQ(o.status, kExitOk);  // a title that cannot be read is empty
-      continue;
-    }
-    EXPECT_EQ(o.status, kExitFileError);
-    EXPECT_FALSE(env_.HasFile(marker_));
-    // Lines written before operation k, in the run without a fault.
-    size_t report_lines = 0, index_lines = 0;
-    for (size_t i = 0; i + 1 < static_cast<size_t>(k) && i < log.size(); ++i) {
-      if (log[i] == "write /prog/result.htm") ++report_lines;
-      if (log[i] == "write /prog/zevro.dat") ++index_lines;
-    }
-    std::vector<std::string> got_report =
-        env_.HasFile("/prog/result.htm") ? Lines(Report()) : std::vector<std::string>{};
-    std::vector<std::string> got_index =
-        env_.HasFile("/prog/zevro.dat") ? Lines(Index()) : std::vector<std::string>{};
-    EXPECT_EQ(got_report, std::vector<std::string>(report.begin(),
-                                                   report.begin() + static_cast<long>(report_lines)));
-    EXPECT_EQ(got_index, std::vector<std::string>(index.begin(),
-                                                  index.begin() + static_cast<long>(index_lines)));
   }
 }
 

@@ -55,8 +55,7 @@ Recorder Scan(const std::string& data, const std::set<std::string>& missing = {}
 
 std::string Z(std::string_view text) { return std::string(text) + '\0'; }
 std::string Length(unsigned char n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
-// Filler that holds none of the patterns, and the 200 bytes at the end that
-// the scan never examines.
+// Filler that holds none of the patterns.
 std::string Fill(size_t n) { return std::string(n, '\x01'); }
 const std::string kTail = Fill(BlockOverlap);
 
@@ -70,11 +69,23 @@ TEST(ScanTest, RecordGivesIndexLineAndEntry) {
   EXPECT_EQ(r.entries[0], (Entry{"M0ABC.HTM", "text/html", "http://example.org/"}));
 }
 
-TEST(ScanTest, TooShortFilesGiveNothing) {
-  std::string record = Z("M0A") + Z("http://x/");
-  for (const std::string& data : {std::string(), record, record + Fill(200 - record.size())}) {
-    Recorder r = Scan(data);
-    EXPECT_TRUE(r.lines.empty()) << data.size();
+TEST(ScanTest, ShortFilesAreExaminedToo) {
+  const std::string record = Z("M0A") + Z("http://x/");
+  struct Case {
+    std::string data;
+    size_t lines;
+  } cases[] = {
+      {"", 0},
+      {record, 1},
+      {record + Fill(200 - record.size()), 1},
+      {Fill(200 - record.size()) + record, 1},
+  };
+  for (const Case& c : cases) {
+    Recorder r = Scan(c.data);
+    ASSERT_EQ(r.lines.size(), c.lines) << c.data.size();
+    if (c.lines == 1) {
+      EXPECT_EQ(r.lines[0].position, c.data.find("htt") + 1);
+    }
   }
 }
 
@@ -152,13 +163,64 @@ TEST(ScanTest, LongTextsAreCutTo255AndFilterSeesTheCut) {
   EXPECT_EQ(r.lines[0].position, 301u + 1u);  // after the name and its zero
 }
 
-TEST(ScanTest, LastTwoHundredBytesAreNeverExamined) {
-  std::string head = Z("M0A");
-  // The URL starts at offset 4; a file of 205 bytes examines offsets 0 to 4.
-  Recorder in = Scan(head + Z("http://x/") + Fill(191));
-  EXPECT_EQ(in.lines.size(), 1u);
-  Recorder out = Scan(head + Z("http://x/") + Fill(190));
-  EXPECT_TRUE(out.lines.empty());
+// The last block is examined to its last byte; a test that would need a
+// byte beyond the end of the file fails.
+TEST(ScanTest, LastBytesOfTheFileAreExamined) {
+  const std::string head = Fill(300) + Z("M0A");
+  struct Case {
+    std::string tail;  // the last bytes of the file
+    std::string url;   // the URL found, or empty for none
+    std::string type;
+  } cases[] = {
+      {Z("http://x/"), "http://x/", ""},
+      {"http://x/", "http://x/", ""},  // no zero: the text ends with the file
+      {"htt", "htt", ""},
+      {"ht", "", ""},
+      {"h", "", ""},
+      {Length(10) + Z("text/html") + "http", "http", "text/html"},
+      {Length(10) + Z("t") + "http", "http", "t"},
+  };
+  for (size_t size : {size_t{0}, BlockSize - 100, BlockSize, 2 * BlockSize + 7}) {
+    for (const Case& c : cases) {
+      std::string data = head + Fill(size) + c.tail;
+      SCOPED_TRACE(std::to_string(data.size()) + " " + c.tail);
+      Recorder r = Scan(data);
+      ASSERT_EQ(r.lines.size(), c.url.empty() ? 0u : 1u);
+      if (c.url.empty()) continue;
+      EXPECT_EQ(r.lines[0].position, data.rfind(c.url) + 1);
+      ASSERT_EQ(r.entries.size(), 1u);
+      EXPECT_EQ(r.entries[0], (Entry{"M0A", c.type, c.url}));
+    }
+  }
+  // A local name as the last two bytes, and an "M" as the last one.
+  EXPECT_TRUE(Scan(Fill(500) + "M0").lines.empty());
+  EXPECT_EQ(Scan(Z("M0A") + Z("http://x/") + "M").lines.size(), 1u);
+}
+
+// The last block lies in the buffer over bytes of the block before it; those
+// are never taken for bytes of the file.
+TEST(ScanTest, NothingBeyondTheBytesReadIsSeen) {
+  const size_t n = 250;  // bytes of the last read, which starts at BlockSize - 200
+  for (std::string tail : {"ht", "h"}) {
+    std::string data = Fill(BlockSize - BlockOverlap + n);
+    // The bytes that follow the tail in the buffer, left there by the first
+    // read, would complete "htt".
+    data.replace(n, 2, "tt");
+    data.replace(data.size() - tail.size() - 4, 4, Z("M0A"));
+    data.replace(data.size() - tail.size(), tail.size(), tail);
+    SCOPED_TRACE(tail);
+    EXPECT_TRUE(Scan(data).lines.empty());
+  }
+}
+
+// A file that ends with a full block: the next read gives the 200 bytes
+// again, and they are examined once.
+TEST(ScanTest, FinalReadOfTheOverlapAlone) {
+  std::string data = Fill(BlockSize - 50) + Z("M0A") + Z("http://x/");
+  data += Fill(BlockSize - data.size());
+  Recorder r = Scan(data);
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_EQ(r.lines[0].position, BlockSize - 50 + 4 + 1);
 }
 
 TEST(ScanTest, BlockBorder) {

@@ -25,6 +25,20 @@ bool EndsWithWholeLine(const std::string& text) {
   return text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0);
 }
 
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The run writes the 15 lines of the report's head, then for each record its
+// index-file line, its title line and its link line. After a failed line
+// each file holds just the lines written before it, so the two counts go
+// together: `failed` names the file whose line failed.
+bool CutAtTheSamePoint(size_t report_lines, size_t index_lines, const std::string& failed) {
+  constexpr size_t kHead = 15;
+  if (failed == "zevro.dat") return report_lines == kHead + 2 * index_lines;
+  return index_lines == (report_lines < kHead ? 0 : (report_lines - kHead) / 2 + 1);
+}
+
 class ZevscanFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +88,10 @@ TEST_F(ZevscanFaultTest, FailedWritesKeepWholeLinesOfACorrectRun) {
     EXPECT_TRUE(IsPrefixOf(index, full_index_) && EndsWithWholeLine(index));
     EXPECT_EQ(report.size() + index.size() < full_report_.size() + full_index_.size(),
               c.loses_lines);
+    if (c.loses_lines) {
+      EXPECT_TRUE(CutAtTheSamePoint(LineCount(report), LineCount(index), c.file))
+          << LineCount(report) << " report lines, " << LineCount(index) << " index lines";
+    }
     EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
   }
 }

@@ -365,7 +365,7 @@ TEST(ScanPairsAtTest, ProvesTheLinesOfTheWholeScanAndNoOthers) {
     writer.AddRecord(record(), 7);
     writer.AddFiller(300);
   }
-  writer.AddRecord(record());  // in the last 200 bytes: never scanned
+  writer.AddRecord(record());  // in the last 200 bytes: scanned too
   StringFile file(writer.bytes());
   const ReferenceScanResult whole =
       ReferenceScan(writer.bytes(), [](const std::string&) { return false; });
@@ -379,9 +379,13 @@ TEST(ScanPairsAtTest, ProvesTheLinesOfTheWholeScanAndNoOthers) {
     EXPECT_FALSE(ScanPairsAt(file, position, other));
     EXPECT_FALSE(ScanPairsAt(file, position + 1, line.local_name));
   }
+  // The last block is examined to its end: the record there is found and
+  // its line proven.
   const size_t last_url = writer.bytes().rfind("http://");
-  EXPECT_FALSE(ScanPairsAt(file, static_cast<int64_t>(last_url) + 1,
-                           cachegen::MakeLocalName(number, "HTM")));
+  ASSERT_LT(writer.bytes().size() - last_url, BlockOverlap);  // in the last 200 bytes
+  EXPECT_EQ(whole.lines.back().position, last_url + 1);
+  EXPECT_TRUE(ScanPairsAt(file, static_cast<int64_t>(last_url) + 1,
+                          cachegen::MakeLocalName(number, "HTM")));
   file.set_fail(true);
   EXPECT_FALSE(
       ScanPairsAt(file, static_cast<int64_t>(whole.lines[0].position), whole.lines[0].local_name));

@@ -90,13 +90,15 @@ TEST(SettingsFaultTest, RealFailuresNeverTearTheFile) {
       "fsync:error=EIO:when=1",
       "rename:error=EIO:when=1",
   };
+  const std::string args =
+      std::string("'").append(ini.string()).append("' 'Cache Directory' /new/cache");
   for (const std::string& inject : injects) {
     SCOPED_TRACE(inject);
     WriteFile(ini, kOld);
     const std::string call = inject.substr(0, inject.find(':'));
-    int status = dir.Run("'" + ini.string() + "' 'Cache Directory' /new/cache",
-                         "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + call +
-                             " -e inject=" + inject);
+    int status =
+        dir.Run(args, "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + call +
+                          " -e inject=" + inject);
     EXPECT_NE(status, 0);  // the failure is reported
     EXPECT_EQ(ReadFile(ini), kOld);
   }
@@ -120,7 +122,7 @@ TEST(SettingsFaultTest, RealFailuresNeverTearTheFile) {
 
   // And without a fault the value arrives.
   WriteFile(ini, kOld);
-  EXPECT_EQ(dir.Run("'" + ini.string() + "' 'Cache Directory' /new/cache"), 0);
+  EXPECT_EQ(dir.Run(args), 0);
   EXPECT_EQ(ProfileLookup(ReadFile(ini), "Zevro", "Cache directory"), "/new/cache");
 }
 

@@ -29,7 +29,7 @@ TEST(ProgramFilePathTest, LocationRule) {
   // A directory part of `dir_length` characters: its separator is at that
   // index of the module path.
   auto module = [](size_t dir_length) {
-    return "/" + std::string(dir_length - 1, 'd') + "/zevrowin";
+    return std::string("/").append(dir_length - 1, 'd').append("/zevrowin");
   };
   struct Case {
     std::string module;

@@ -18,18 +18,38 @@ class FaultReadableFile final : public ReadableFile {
   std::unique_ptr<ReadableFile> base_;
 };
 
+// A failed record and every record after it never reach the base file; when
+// the failure is reported depends on the env's Discovery.
 class FaultWritableFile final : public WritableFile {
  public:
   FaultWritableFile(FaultEnv& env, std::string path, std::unique_ptr<WritableFile> base)
       : env_(env), path_(std::move(path)), base_(std::move(base)) {}
   bool Append(std::string_view record) override {
-    if (failed_ || env_.Tick("write", path_)) return Failed();
+    if (failed_) return false;
+    if (latent_) {
+      if (env_.discovery() == Discovery::kAtFlush) failed_ = true;
+      return !failed_;
+    }
+    if (env_.Tick("write", path_)) {
+      if (env_.discovery() == Discovery::kAtWrite) return Failed();
+      latent_ = true;
+      return true;
+    }
     return base_->Append(record) || Failed();
+  }
+  bool Flush() override {
+    if (failed_ || latent_) return Failed();
+    return base_->Flush() || Failed();
+  }
+  uint64_t StoredSize() override { return base_->StoredSize(); }
+  bool CutBack(uint64_t size) override {
+    failed_ = true;
+    return base_->CutBack(size);
   }
   bool Close() override {
     bool tick = env_.Tick("close", path_);
     bool ok = base_->Close();
-    return ok && !tick && !failed_;
+    return ok && !tick && !failed_ && !latent_;
   }
 
  private:
@@ -41,15 +61,20 @@ class FaultWritableFile final : public WritableFile {
   std::string path_;
   std::unique_ptr<WritableFile> base_;
   bool failed_ = false;
+  bool latent_ = false;  // a record failed unseen
 };
 
 }  // namespace
 
 bool FaultEnv::Tick(const char* kind, const std::string& path) {
-  ++count_;
   std::string entry = std::string(kind) + " " + path;
+  if (hook_) hook_(entry);
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++count_;
   log_.push_back(entry);
-  if (count_ != fail_at_) return false;
+  bool fail = count_ == fail_at_;
+  if (!fail_entry_.empty() && entry == fail_entry_) fail = fail || ++nth_seen_ == fail_nth_;
+  if (!fail) return false;
   failed_ = entry;
   return true;
 }
@@ -81,6 +106,14 @@ std::unique_ptr<WritableFile> FaultEnv::Create(const std::string& path) {
   auto file = base_.Create(path);
   if (file == nullptr) return nullptr;
   return std::make_unique<FaultWritableFile>(*this, path, std::move(file));
+}
+
+bool FaultEnv::Delete(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back("delete " + path);
+  }
+  return base_.Delete(path);
 }
 
 std::optional<std::string> FaultEnv::ReadWholeFile(const std::string& path, size_t max_bytes) {

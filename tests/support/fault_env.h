@@ -1,10 +1,13 @@
-// An Env that passes every call to another Env and makes the k-th file
-// operation fail. The operations counted are opens and creates, reads,
-// appended records and closes of written files; a run with no fault tells
-// how many there are, so that a test can fail each one in turn.
+// An Env that passes every call to another Env and makes one file operation
+// fail: the k-th of all, or the n-th of those logged alike. The operations
+// counted are opens and creates, reads, appended records and closes of
+// written files; a run with no fault tells how many there are, so that a
+// test can fail each one in turn. Safe to use from several threads.
 #ifndef ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
 #define ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,12 +15,30 @@
 
 namespace zevro {
 
+// When the failure of an appended record comes to light, as with a file
+// that buffers its records.
+enum class Discovery {
+  kAtWrite,  // the Append of the failing record fails
+  kAtFlush,  // that Append succeeds; the next call on the file fails
+  kAtClose,  // every later Append succeeds; Flush or Close fails
+};
+
 class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& base) : base_(base) {}
 
   // Operation number `k` (1-based) fails; 0 fails none.
   void FailOperation(int k) { fail_at_ = k; }
+  // The `n`-th (1-based) operation logged as `entry` fails.
+  void FailNth(const std::string& entry, int n) {
+    fail_entry_ = entry;
+    fail_nth_ = n;
+  }
+  void set_discovery(Discovery discovery) { discovery_ = discovery; }
+  Discovery discovery() const { return discovery_; }
+  // Called with the log entry of every counted operation before it is done.
+  void set_hook(std::function<void(const std::string& entry)> hook) { hook_ = std::move(hook); }
+
   int operations() const { return count_; }
   // "open PATH", "read PATH", "write PATH", "close PATH", in order.
   const std::vector<std::string>& log() const { return log_; }
@@ -39,10 +60,7 @@ class FaultEnv : public Env {
     return base_.ListDirectory(path);
   }
   // Deletes are logged ("delete PATH") but not counted and never fail.
-  bool Delete(const std::string& path) override {
-    log_.push_back("delete " + path);
-    return base_.Delete(path);
-  }
+  bool Delete(const std::string& path) override;
   std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) override;
   bool ReplaceFile(const std::string& path, std::string_view contents) override;
   std::optional<int64_t> ModificationTime(const std::string& path) override {
@@ -53,6 +71,12 @@ class FaultEnv : public Env {
  private:
   Env& base_;
   int fail_at_ = 0;
+  std::string fail_entry_;
+  int fail_nth_ = 0;
+  int nth_seen_ = 0;
+  Discovery discovery_ = Discovery::kAtWrite;
+  std::function<void(const std::string&)> hook_;
+  std::mutex mutex_;
   int count_ = 0;
   std::vector<std::string> log_;
   std::string failed_;

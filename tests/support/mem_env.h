@@ -1,5 +1,6 @@
 // An Env held in memory, for tests and fuzzing: files are strings, the
 // directories that exist are listed explicitly, and today's date is set.
+// Modification times are steps of a counter.
 // Names are compared exactly (case-blind look-up is the real Env's task).
 #ifndef ZEVRO_TESTS_SUPPORT_MEM_ENV_H_
 #define ZEVRO_TESTS_SUPPORT_MEM_ENV_H_
@@ -17,8 +18,13 @@ class MemEnv : public Env {
   MemEnv() { directories_.insert("/"); }
 
   // Test set-up and inspection.
-  void AddDirectory(const std::string& path) { directories_.insert(path); }
-  void SetFile(const std::string& path, std::string content) { files_[path] = std::move(content); }
+  void AddDirectory(const std::string& path) {
+    if (directories_.insert(path).second) EntryAddedOrRemoved(path);
+  }
+  void SetFile(const std::string& path, std::string content) {
+    auto [it, added] = files_.insert_or_assign(path, std::move(content));
+    if (added) EntryAddedOrRemoved(path);
+  }
   void SetReadOnly(const std::string& path) { read_only_.insert(path); }
   bool HasFile(const std::string& path) const { return files_.count(path) != 0; }
   const std::string& File(const std::string& path) const { return files_.at(path); }
@@ -37,6 +43,9 @@ class MemEnv : public Env {
 
  private:
   bool ParentExists(const std::string& path) const;
+  // A directory's modification time changes when an entry is added to it
+  // or removed from it, as on a real file system.
+  void EntryAddedOrRemoved(const std::string& path);
 
   std::map<std::string, std::string> files_;
   std::map<std::string, int64_t> mtimes_;

@@ -15,8 +15,10 @@ ReferenceScanResult ReferenceScan(std::string_view data,
     const size_t base = static_cast<size_t>(position);
     const size_t n = base < data.size() ? std::min<size_t>(43100, data.size() - base) : 0;
     position = base + n;
-    // Byte at 1-based block position p, and the text starting there.
-    auto b = [&](size_t p) { return static_cast<unsigned char>(data[base + p - 1]); };
+    // Byte at 1-based block position p, and the text starting there. A
+    // position beyond the bytes read holds no byte: every test that needs it
+    // fails, as each one needs a byte other than zero there.
+    auto b = [&](size_t p) { return p <= n ? static_cast<unsigned char>(data[base + p - 1]) : 0; };
     auto text_at = [&](size_t p) {
       std::string t;
       for (size_t q = p; q <= n && b(q) != 0; ++q) {
@@ -24,7 +26,10 @@ ReferenceScanResult ReferenceScan(std::string_view data,
       }
       return t;
     };
-    for (size_t p = 1; n > 200 && p <= n - 200; ++p) {
+    // A full block is examined up to 200 bytes before its end, the last
+    // block (the read of fewer than 43100 bytes) to its end.
+    const size_t examined = n < 43100 ? n : n - 200;
+    for (size_t p = 1; p <= examined; ++p) {
       if (http && type.empty() && (b(p) == 10 || b(p) == 11 || b(p) == 16 || b(p) == 25) &&
           b(p + 1) == 0 && b(p + 2) == 0 && b(p + 3) == 0 && b(p + 4) != 0) {
         type = text_at(p + 4);

@@ -1,0 +1,105 @@
+#include "scanner/cached_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/mem_env.h"
+#include "tests/support/program_dir.h"  // WriteFile
+
+namespace zevro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCache[] = "/c";
+
+TEST(CachedFilesTest, NamesAreFoundWithoutRegardToCase) {
+  MemEnv env;
+  env.AddDirectory(kCache);
+  const std::string long_name = "M0" + std::string(30, 'x') + ".HTM";
+  for (const std::string& name : {std::string("M0A.HTM"), std::string("m0b.gif"), long_name,
+                                  std::string("M0X*Y"), std::string("M0DIR")}) {
+    env.SetFile(std::string(kCache) + "/" + name, "");
+  }
+  CachedFiles files(env, kCache);
+  struct Case {
+    std::string name;
+    bool exists;
+  } cases[] = {
+      {"M0A.HTM", true},  {"m0a.htm", true},    {"M0B.GIF", true},
+      {"M0C.HTM", false}, {"M0A.HT", false},    {"M0" + std::string(30, 'X') + ".htm", true},
+      {"M0X*Y", false},  // no plain DOS name, though an entry holds it
+      {"", false},        {"M0A.HTM\r", false}, {"../c/M0A.HTM", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files.Exists(c.name), c.exists) << c.name;
+}
+
+// A change to the directory is seen from the next block on whose read came
+// after it; within a block the listing holds.
+TEST(CachedFilesTest, ChangesAreSeenFromTheNextBlockReadAfterThem) {
+  MemEnv env;
+  env.AddDirectory(kCache);
+  env.SetFile("/c/M0OLD", "");
+  CachedFiles files(env, kCache);
+  ASSERT_TRUE(files.Exists("M0OLD"));
+  files.NoteBlockRead(0);
+  env.SetFile("/c/M0NEW", "");
+  env.Delete("/c/M0OLD");
+  EXPECT_FALSE(files.Exists("M0NEW"));  // the same block
+  files.EnterBlock(0);                  // read before the change
+  EXPECT_FALSE(files.Exists("M0NEW"));
+  EXPECT_TRUE(files.Exists("M0OLD"));
+  files.NoteBlockRead(42900);
+  files.EnterBlock(42900);  // read after it
+  EXPECT_TRUE(files.Exists("M0NEW"));
+  EXPECT_FALSE(files.Exists("M0OLD"));
+  // Without a note the directory is looked at when the block is entered.
+  env.SetFile("/c/M0LATER", "");
+  files.EnterBlock(85800);
+  EXPECT_TRUE(files.Exists("M0LATER"));
+}
+
+// On a real file system: a change made in the same tick of the directory's
+// clock as the listing leaves the time as it was; such a recent listing is
+// taken again once the tick is surely over.
+TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
+  char name[] = "/tmp/zevro-cached-XXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  const fs::path cache = name;
+  WriteFile(cache / "M0OLD", "");
+  struct stat st;
+  ASSERT_EQ(stat(cache.c_str(), &st), 0);
+  const int64_t stamp = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  auto set_stamp = [&](const struct timespec& time) {
+    const struct timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), times, 0), 0);
+  };
+
+  int64_t now = stamp + 1;  // the listing is fresh
+  CachedFiles files(PosixEnv(), cache.string(), [&] { return now; });
+  ASSERT_TRUE(files.Exists("M0OLD"));
+  WriteFile(cache / "M0NEW", "");
+  set_stamp(st.st_mtim);  // as if within the same tick
+  files.EnterBlock(0);
+  EXPECT_FALSE(files.Exists("M0NEW"));
+  now = stamp + kStampSlack;
+  files.EnterBlock(42900);
+  EXPECT_TRUE(files.Exists("M0NEW"));
+
+  // An old directory changed later gets a new time: seen at once.
+  set_stamp({st.st_mtim.tv_sec - 3600, 0});
+  CachedFiles old(PosixEnv(), cache.string(), [&] { return now; });
+  ASSERT_FALSE(old.Exists("M0THIRD"));
+  WriteFile(cache / "M0THIRD", "");
+  old.EnterBlock(0);
+  EXPECT_TRUE(old.Exists("M0THIRD"));
+  fs::remove_all(cache);
+}
+
+}  // namespace
+}  // namespace zevro
