@@ -122,4 +122,13 @@ std::string DamageText(const cacheindex::Damage& d) {
   return "onbekende beschadiging";
 }
 
+std::string DamageLine(const std::string& index_path, const cacheindex::Damage& damage) {
+  return "zevexport: " + index_path + ": " + DamageText(damage) + "\n";
+}
+
+std::string NoIndexLine(const std::string& index_path) {
+  return "zevexport: Geen Cache gevonden ! " + index_path +
+         " is er niet of kan niet worden gelezen.\n";
+}
+
 }  // namespace zevro::exporter

@@ -12,6 +12,13 @@ namespace zevro::exporter {
 // what was not read because of it.
 std::string DamageText(const cacheindex::Damage& damage);
 
+// The line on standard error, with its line end, for a damage of the cache
+// index at `index_path`: "zevexport: PATH: " and the text above.
+std::string DamageLine(const std::string& index_path, const cacheindex::Damage& damage);
+
+// The line on standard error when the cache index `index_path` is missing.
+std::string NoIndexLine(const std::string& index_path);
+
 }  // namespace zevro::exporter
 
 #endif  // ZEVRO_EXPORTER_DAMAGE_TEXT_H_

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "exporter/decimal_text.h"
 
@@ -86,6 +88,12 @@ class IsoDateFormatter {
 
   std::array<Day, kDaySlots> days_;
 };
+// "YYYY-MM-DDThh:mm:ssZ" for a time of years 0 to 9999 in 64-bit seconds.
+std::string IsoDateOfTime(int64_t seconds);
+
+// The seconds of an "YYYY-MM-DDThh:mm:ssZ" text of years 1000 to 9999, or
+// nullopt when `text` is not exactly such a text of a real date and time.
+std::optional<int64_t> ParseIsoDate(std::string_view text);
 
 }  // namespace zevro::exporter
 

@@ -49,8 +49,7 @@ class RowWriter final : public ListingVisitor {
 
   void OnDamage(const cacheindex::Damage& damage) override {
     progress_.Clear();
-    std::fprintf(context_.err, "zevexport: %s: %s\n", index_name_.c_str(),
-                 DamageText(damage).c_str());
+    std::fputs(DamageLine(index_name_, damage).c_str(), context_.err);
   }
 
   void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
@@ -129,10 +128,7 @@ int RunList(const ListOptions& options, const ExportContext& context) {
       ListCache(*context.env, options.cache_directory, read_options, writer);
   progress.Clear();
   if (result.status == ListingStatus::kNoIndex) {
-    std::fprintf(context.err,
-                 "zevexport: Geen Cache gevonden ! %s is er niet of kan niet worden "
-                 "gelezen.\n",
-                 result.index_path.c_str());
+    std::fputs(NoIndexLine(result.index_path).c_str(), context.err);
     return kExitNoCacheIndex;
   }
   if (!writer.Finish()) {

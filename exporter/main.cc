@@ -5,6 +5,8 @@
 #include "exporter/exit_status.h"
 #include "exporter/export_context.h"
 #include "exporter/list_command.h"
+#include "exporter/mirror_command.h"
+#include "exporter/warc_command.h"
 #include "platform/env.h"
 #include "platform/terminal.h"
 
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
       "aanroep. 'zevexport SUBCOMMANDO --help' vertelt meer.");
   int status = zevro::exporter::kExitOk;
   zevro::exporter::AddListCommand(app, context, &status);
+  zevro::exporter::AddMirrorCommand(app, context, &status);
+  zevro::exporter::AddWarcCommand(app, context, &status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -5,8 +5,8 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kProgressText[] = "zevexport: %3d%% van de pagina's gelezen";
-constexpr char kBlankLine[] = "\r                                           \r";
+constexpr char kProgressText[] = "zevexport: %3d%% %s";
+constexpr char kBlankLine[] = "\r                                                  \r";
 
 }  // namespace
 
@@ -20,7 +20,7 @@ void Progress::Update(uint64_t read, uint64_t total) {
   if (percent == percent_ && shown_) return;
   percent_ = percent;
   std::fputc('\r', err_);
-  std::fprintf(err_, kProgressText, percent);
+  std::fprintf(err_, kProgressText, percent, what_);
   std::fflush(err_);
   shown_ = true;
 }

@@ -24,7 +24,7 @@ demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 "$bin/zevmkcache" --demo "$demo/cache" >/dev/null
 mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file" \
-  "$work/fuzz_search" "$work/fuzz_cacheindex"
+  "$work/fuzz_search" "$work/fuzz_cacheindex" "$work/fuzz_mirror_page"
 for options in 0 1 2 3 4 5 6 7; do
   { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
 done
@@ -50,6 +50,14 @@ for variant in "20 1 3" "60 2 3" "40 2 5" "40 2 3 --big-endian"; do
     done
   fi
 done
+# The pages of the real-library sample, each with its own address and the
+# addresses its links lead to.
+site=http://www.gids.example/gids
+for f in samples/dbcache/M0*.HTM; do
+  { printf '%s\n' "$site/welkom.htm" "$site/plaatjes/logo.gif" "$site/steden/amsterdam.htm" \
+      "$site/stijl.css" "$site/kaart.htm?stad=ams&taal=nl" "http://www.gids.example/"
+    printf '\0'; cat "$f"; } > "$work/fuzz_mirror_page/$(basename "$f")"
+done
 # Inputs that once broke a target stay in the corpus as regressions.
 for dir in tests/fuzz/regressions/*/; do
   [ -d "$dir" ] && cp "$dir"* "$work/$(basename "$dir")/" 2>/dev/null || true
@@ -57,7 +65,8 @@ done
 
 total_findings=0
 printf '%-18s %12s %9s\n' target executions findings
-for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search fuzz_cacheindex; do
+for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search fuzz_cacheindex \
+  fuzz_mirror_page; do
   [ -x "$bin/$target" ] || continue
   mkdir -p "$work/$target" "$findings/$target"
   log="build-fuzz/$target.log"

@@ -11,6 +11,7 @@ packages=(
   chromium strace util-linux binutils
   xvfb xdotool desktop-file-utils
   libdb1-compat libcli11-dev nlohmann-json3-dev
+  libgumbo-dev liburiparser-dev zlib1g-dev nettle-dev
 )
 
 missing=()

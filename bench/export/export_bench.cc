@@ -18,10 +18,8 @@ extern char** environ;
 
 namespace zevro::bench {
 
-namespace {
-
-// Runs `argv` with its output to /dev/null. posix_spawn, not fork: a forked
-// child's peak memory would count the pages of this process.
+// posix_spawn, not fork: a forked child's peak memory would count the pages
+// of this process.
 std::optional<ChildResult> RunChild(std::vector<std::string> words) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -41,6 +39,8 @@ std::optional<ChildResult> RunChild(std::vector<std::string> words) {
   return ChildResult{elapsed.count(), usage.ru_maxrss,
                      WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
+
+namespace {
 
 // Takes each record as the list command does, as views, and drops it.
 class DropRecords final : public exporter::ListingVisitor {

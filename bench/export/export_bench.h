@@ -26,6 +26,10 @@ struct ReadOnlyRun {
 };
 std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory);
 
+// Runs the program `words[0]` with the arguments after it and its output to
+// /dev/null: its time, peak memory and exit status.
+std::optional<ChildResult> RunChild(std::vector<std::string> words);
+
 // Runs `zevexport args` with its output to /dev/null: its time, peak memory
 // and exit status.
 std::optional<ChildResult> RunExporter(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "tests/cachegen/temp_dir.h"
@@ -50,6 +51,34 @@ TEST(ZevdbcacheTest, WritesTheSameCacheTwice) {
   EXPECT_NE(first.out.find("4 bigger than a page"), std::string::npos) << first.out;
   EXPECT_EQ(ReadFile(dir.path() + "/a/fat.db"), ReadFile(dir.path() + "/b/fat.db"));
   EXPECT_FALSE(ReadFile(dir.path() + "/a/fat.db").empty());
+}
+
+// Every regular file of a directory by name, with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// The committed real-library sample is exactly what the tool writes; after a
+// change to the tool, regenerate it with the command in the README.
+TEST(ZevdbcacheTest, CommittedSampleMatchesAFreshOne) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir dir;
+  const Result result =
+      RunZevdbcache("'" + dir.path() + "/sample' --records 40 --seed 1997 --linked-site");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const auto fresh = FilesIn(dir.path() + "/sample");
+  const auto committed = FilesIn(ZEVRO_DB_SAMPLE_DIR);
+  EXPECT_GT(fresh.size(), 50u);
+  EXPECT_EQ(committed.size(), fresh.size());
+  for (const auto& [name, bytes] : fresh) {
+    const auto found = committed.find(name);
+    ASSERT_NE(found, committed.end()) << name << " is missing from " << ZEVRO_DB_SAMPLE_DIR;
+    EXPECT_TRUE(found->second == bytes) << name << " differs from a fresh one";
+  }
 }
 
 TEST(ZevdbcacheTest, NoFilesWritesTheIndexAlone) {

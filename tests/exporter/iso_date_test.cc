@@ -54,5 +54,19 @@ TEST(IsoDateTest, FormatterOfManyDatesAgrees) {
   }
 }
 
+TEST(IsoDateTest, ParsedDates) {
+  EXPECT_EQ(ParseIsoDate("1997-01-01T00:00:00Z"), 852076800);
+  EXPECT_EQ(ParseIsoDate("2000-02-29T23:59:59Z"), 951868799);
+  EXPECT_EQ(ParseIsoDate("1901-12-13T20:45:52Z"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(ParseIsoDate("2100-01-01T00:00:00Z"), 4102444800);
+  EXPECT_EQ(IsoDateOfTime(4102444800), "2100-01-01T00:00:00Z");
+  for (const char* wrong : {"1997-02-29T00:00:00Z", "1997-13-01T00:00:00Z", "1997-01-01T24:00:00Z",
+                            "1997-01-01T00:60:00Z", "1997-01-01 00:00:00Z", "1997-01-01T00:00:00",
+                            "1997-01-01T00:00:00Z ", "97-01-01T00:00:00Z", "0999-01-01T00:00:00Z",
+                            "199a-01-01T00:00:00Z", "", "nu"}) {
+    EXPECT_EQ(ParseIsoDate(wrong), std::nullopt) << wrong;
+  }
+}
+
 }  // namespace
 }  // namespace zevro::exporter

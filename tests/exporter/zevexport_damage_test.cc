@@ -116,6 +116,12 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
       {"list", "/tmp", "--colour"},
       {"list", "/tmp", "/var"},
       {"nosuch", "/tmp"},
+      {"mirror"},
+      {"mirror", "/tmp"},
+      {"mirror", "/tmp", "/var", "/usr"},
+      {"warc", "/tmp"},
+      {"warc", "/tmp", "/tmp/x.warc.gz", "--date"},
+      {"warc", "/tmp", "/tmp/x.warc.gz", "--stale"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.empty() ? "" : args.back());
@@ -135,6 +141,21 @@ TEST(ZevexportUsageTest, HelpExplainsEverything) {
   for (const char* name : kColumnNames) EXPECT_NE(list.out.find(name), std::string::npos) << name;
   for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Afsluitstatus"}) {
     EXPECT_NE(list.out.find(word), std::string::npos) << word;
+  }
+  EXPECT_NE(top.out.find("mirror"), std::string::npos);
+  EXPECT_NE(top.out.find("warc"), std::string::npos);
+  const RunResult mirror = RunZevexport({"mirror", "--help"});
+  EXPECT_EQ(mirror.status, 0);
+  for (const char* word : {"OUT_DIR/site/HOST/PAD", "index.html", "BASE", "%XX", "~2",
+                           "hoofdletters", "zonder netwerk", "link", "Afsluitstatus"}) {
+    EXPECT_NE(mirror.out.find(word), std::string::npos) << word;
+  }
+  const RunResult warc = RunZevexport({"warc", "--help"});
+  EXPECT_EQ(warc.status, 0);
+  for (const char* word :
+       {"WARC 1.1", "warcinfo", "response", "request", "WARC-Target-URI", "WARC-Date", "SHA-1",
+        "base32", "gzip", "--date", "WARC-Record-ID", "Afsluitstatus"}) {
+    EXPECT_NE(warc.out.find(word), std::string::npos) << word;
   }
 }
 

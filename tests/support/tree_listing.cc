@@ -33,7 +33,8 @@ TreeListing ListTree(const fs::path& root) {
     } else {
       entry << "other " << (st.st_mode & S_IFMT);
     }
-    listing[fs::relative(path, root).string()] = entry.str();
+    // Lexically: fs::relative would resolve a link and list it under its target.
+    listing[path.lexically_relative(root).string()] = entry.str();
   }
   return listing;
 }

@@ -1,7 +1,7 @@
 // zevdbcache: writes a used cache through the real database library.
 //   zevdbcache DIR [--records N] [--seed S] [--deleted N] [--refetched N]
 //              [--revisited N] [--post N] [--big N] [--version 3|4|5]
-//              [--bucket-size B] [--big-endian] [--no-files]
+//              [--bucket-size B] [--big-endian] [--no-files] [--linked-site]
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -21,14 +21,16 @@ constexpr int kExitNoLibrary = 3;
 constexpr const char kUsage[] =
     "usage: zevdbcache DIR [--records N] [--seed S] [--deleted N] [--refetched N]\n"
     "                  [--revisited N] [--post N] [--big N] [--version 3|4|5]\n"
-    "                  [--bucket-size B] [--big-endian] [--no-files]\n"
+    "                  [--bucket-size B] [--big-endian] [--no-files] [--linked-site]\n"
     "Writes DIR/fat.db through libdb1.so.2 (the 4.4BSD DB 1.85 hash format) and\n"
     "the cached files M0xxxxxx.EXT beside it. The same arguments give the same\n"
     "bytes. N records (default 1000) are fetched over one year; of them --deleted\n"
     "are removed again (default N/10), --refetched of those stored again later\n"
     "(N/20), --revisited stored again over their old version (N/10), --post\n"
     "have a form's MD5 in the key (N/20), --big are pairs bigger than a page\n"
-    "(N/200, at least 2). Exit status 3 when the library is not installed.\n";
+    "(N/200, at least 2). --linked-site adds a small site on www.gids.example whose\n"
+    "pages link to one another (frames, BASE, an image map, images, a style sheet).\n"
+    "Exit status 3 when the library is not installed.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
     }
     if (flag == "--no-files") {
       options.cached_files = false;
+      continue;
+    }
+    if (flag == "--linked-site") {
+      options.linked_site = true;
       continue;
     }
     uint64_t value = 0;

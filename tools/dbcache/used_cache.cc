@@ -9,6 +9,7 @@
 
 #include "tools/cachegen/cache_builder.h"
 #include "tools/cachegen/cached_files.h"
+#include "tools/dbcache/linked_site.h"
 
 namespace zevro::dbcache {
 namespace {
@@ -200,6 +201,9 @@ class UsedCacheWriter {
   // file, only the record's new state is made (for a store).
   bool Apply(HashFile* file, const Event& event, uint64_t event_number);
   bool StoreBookkeeping(HashFile& file);
+  // Stores the documents of the linked site, visited in the year's last
+  // days; false when the library refuses.
+  bool StoreLinkedSite(HashFile& file, uint64_t* event_number);
   bool Check(const std::string& path, std::string* error);
   uint64_t WriteFiles(const std::string& directory, UsedCacheSummary& summary);
 
@@ -214,6 +218,8 @@ class UsedCacheWriter {
   // Every pair the file should hold: key to data.
   std::unordered_map<std::string, std::string> expected_;
   std::vector<CacheEntry> gone_;  // versions deleted or stored over
+  // The cached files of the linked site, by local name.
+  std::unordered_map<std::string, std::string> site_files_;
 };
 
 void UsedCacheWriter::MakeSlots() {
@@ -425,6 +431,35 @@ bool UsedCacheWriter::StoreBookkeeping(HashFile& file) {
   return true;
 }
 
+bool UsedCacheWriter::StoreLinkedSite(HashFile& file, uint64_t* event_number) {
+  const std::vector<SiteDocument>& site = LinkedSite();
+  const int32_t last_day = DateOf(time_slots_ - 1) - kDaySeconds;
+  for (size_t i = 0; i < site.size(); ++i) {
+    const SiteDocument& document = site[i];
+    Slot slot;
+    slot.document.url = document.url;
+    CacheEntry& entry = slot.entry;
+    entry.version = options_.version;
+    entry.url = document.url;
+    entry.last_accessed = last_day + static_cast<int32_t>(i) * 600;
+    entry.last_modified = entry.last_accessed - 40 * kDaySeconds;
+    entry.local_name = cachegen::MakeLocalName(next_name_++, document.extension);
+    entry.content_type = document.content_type;
+    entry.content_length = static_cast<uint32_t>(document.contents.size());
+    entry.real_content_length = entry.content_length;
+    const std::string key = EncodeKey(entry);
+    const std::string data = EncodeData(entry);
+    if (!file.Put(key, data)) return false;
+    expected_[key] = data;
+    live_size_ += entry.content_length;
+    slot.live = true;
+    slot.stored_at = ++*event_number;
+    site_files_[*entry.local_name] = document.contents;
+    slots_.push_back(std::move(slot));
+  }
+  return true;
+}
+
 bool UsedCacheWriter::Check(const std::string& path, std::string* error) {
   std::unique_ptr<HashFile> file = HashFile::OpenReadOnly(path, error);
   if (file == nullptr) return false;
@@ -455,7 +490,10 @@ uint64_t UsedCacheWriter::WriteFiles(const std::string& directory, UsedCacheSumm
   for (LiveRecord& record : summary.live) {
     if (!record.entry.local_name || !options_.cached_files) continue;
     if (record.file_name.empty()) continue;
-    if (cachegen::WriteCachedFile(directory, record.file_name, FileContents(record.entry))) {
+    const auto site_file = site_files_.find(*record.entry.local_name);
+    const std::string contents =
+        site_file != site_files_.end() ? site_file->second : FileContents(record.entry);
+    if (cachegen::WriteCachedFile(directory, record.file_name, contents)) {
       ++summary.files;
     } else {
       ++failures;
@@ -497,6 +535,9 @@ std::optional<UsedCacheSummary> UsedCacheWriter::Write(const std::string& direct
     if (event_number % kBookkeepingInterval == 0 && !StoreBookkeeping(*file)) {
       return fail("the library refused a pair of " + path);
     }
+  }
+  if (options_.linked_site && !StoreLinkedSite(*file, &event_number)) {
+    return fail("the library refused a pair of " + path);
   }
   // The big pairs are made first, so that the last bookkeeping counts them,
   // and stored after it.

@@ -35,6 +35,7 @@ struct UsedCacheOptions {
   int32_t version = 3;                // record format version: 3, 4 or 5
   HashOptions hash;
   bool cached_files = true;  // write the cached files too
+  bool linked_site = false;  // store the pages and images of LinkedSite() too
 };
 
 // A live record of the written cache.

@@ -1,0 +1,2 @@
+/* doc:menu-js */
+var gids = 1;

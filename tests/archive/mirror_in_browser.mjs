@@ -1,0 +1,149 @@
+// The mirror in headless Chromium (Debian's, driven by playwright-core), from
+// disk with the network off, used as a person uses it: the report holds a
+// row per record; a click on a heading sorts, typing in the field filters;
+// a click on an address opens the copy, whose images, style sheet and script
+// come from the mirror; a click on a link of the copy opens the copy of its
+// target; a frames page shows its frames from the mirror, and a link in one
+// frame opens its copy in the other. No request leaves the mirror.
+//   node mirror_in_browser.mjs OUT_DIR ROWS [--screenshot FILE]
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const [outDir, rowsText, flag, screenshot] = process.argv.slice(2);
+const mirror = pathToFileURL(path.resolve(outDir)).href + '/';
+
+function findChromium() {
+  for (const dir of (process.env.PATH || '').split(':').concat(['/usr/bin'])) {
+    const candidate = path.join(dir || '.', 'chromium');
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  throw new Error('chromium is not installed (tools/install-deps.sh installs it)');
+}
+
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+});
+try {
+  const context = await browser.newContext({ offline: true, viewport: { width: 1280, height: 900 } });
+  const requests = [];
+  context.on('request', (request) => requests.push(request.url()));
+  const page = await context.newPage();
+  await page.goto(mirror + 'index.html');
+  if (flag === '--screenshot') {
+    await page.screenshot({ path: screenshot });
+  } else {
+    await checkMirror(page, requests);
+  }
+} finally {
+  await browser.close();
+}
+
+async function checkMirror(page, requests) {
+  // One row per record.
+  const rows = page.locator('#records tbody tr');
+  assert.equal(await rows.count(), Number(rowsText));
+  assert.equal(await page.locator('#count').textContent(), `${rowsText} van ${rowsText} records`);
+
+  // Sorting, by a click on a heading, checked in the DOM.
+  const cells = (column) =>
+    page.$$eval(`#records tbody tr`, (trs, c) =>
+      trs.map((tr) => ({ text: tr.cells[c].textContent, sort: tr.cells[c].getAttribute('data-sort') })), column);
+  await page.getByRole('button', { name: 'Adres', exact: true }).click();
+  let addresses = (await cells(1)).map((cell) => cell.text);
+  assert.deepEqual(addresses, [...addresses].sort((a, b) => a.localeCompare(b, 'nl')));
+  assert.equal(await page.locator('th').nth(1).getAttribute('aria-sort'), 'ascending');
+  await page.getByRole('button', { name: 'Adres', exact: true }).click();
+  addresses = (await cells(1)).map((cell) => cell.text);
+  assert.deepEqual(addresses, [...addresses].sort((a, b) => b.localeCompare(a, 'nl')));
+  assert.equal(await page.locator('th').nth(1).getAttribute('aria-sort'), 'descending');
+  await page.getByRole('button', { name: 'Grootte', exact: true }).click();
+  const sizes = (await cells(3)).map((cell) => Number(cell.sort));
+  assert.deepEqual(sizes, [...sizes].sort((a, b) => a - b));
+  await page.getByRole('button', { name: /Laatst bezocht/ }).click();
+  await page.getByRole('button', { name: /Laatst bezocht/ }).click();
+  const visits = (await cells(4)).map((cell) => (cell.sort === '' ? -Infinity : Number(cell.sort)));
+  assert.deepEqual(visits, [...visits].sort((a, b) => b - a));
+
+  // Filtering, by typing into the field.
+  const word = 'GIDS.example';
+  const all = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => tr.textContent));
+  const hits = all.filter((text) => text.toLowerCase().includes(word.toLowerCase())).length;
+  assert.ok(hits > 10 && hits < all.length);
+  await page.locator('#filter').click();
+  await page.keyboard.type(word);
+  const shown = await page.$$eval('#records tbody tr', (trs) =>
+    trs.filter((tr) => !tr.hidden).map((tr) => tr.textContent));
+  assert.equal(shown.length, hits);
+  for (const text of shown) assert.ok(text.toLowerCase().includes(word.toLowerCase()), text);
+  assert.equal(await page.locator('#count').textContent(), `${hits} van ${rowsText} records`);
+  for (let i = 0; i < word.length; i++) await page.keyboard.press('Backspace');
+  assert.equal(await page.$$eval('#records tbody tr', (trs) => trs.filter((tr) => tr.hidden).length), 0);
+
+  // Everything a page shows came from the mirror and loaded.
+  async function checkLoaded(frame) {
+    assert.ok(frame.url().startsWith(mirror + 'site/'), frame.url());
+    await frame.waitForFunction(() => [...document.images].every((image) => image.complete));
+    const images = await frame.$$eval('img', (imgs) =>
+      imgs.map((img) => ({ src: img.currentSrc, width: img.naturalWidth })));
+    for (const image of images) {
+      assert.ok(image.src.startsWith(mirror + 'site/'), image.src);
+      assert.ok(image.width > 0, `not loaded: ${image.src}`);
+    }
+    return images.length;
+  }
+
+  // A click on an address opens its copy.
+  await page.getByRole('link', { name: 'http://www.gids.example/gids/welkom.htm', exact: true }).click();
+  await page.waitForLoadState('load');
+  assert.equal(await checkLoaded(page.mainFrame()), 2);
+  assert.equal(await page.title(), 'Welkom in de gids');
+  // Its style sheet, script and background came from the mirror too.
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).fontFamily), 'serif');
+  assert.equal(await page.evaluate(() => window.gids), 1);
+  const background = await page.evaluate(() => getComputedStyle(document.body).backgroundImage);
+  assert.ok(background.includes(mirror + 'site/'), background);
+  const backgroundWidth = await page.evaluate(async (url) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    return image.naturalWidth;
+  }, background.slice(5, -2));
+  assert.equal(backgroundWidth, 8);
+
+  // A link of the copy opens the copy of its target.
+  await page.getByRole('link', { name: 'Amsterdam', exact: true }).click();
+  await page.waitForLoadState('load');
+  assert.ok(page.url().endsWith('/site/www.gids.example/gids/steden/amsterdam.htm'), page.url());
+  assert.equal(await checkLoaded(page.mainFrame()), 1);
+  await page.getByRole('link', { name: 'Terug naar welkom' }).click();
+  await page.waitForLoadState('load');
+  assert.equal(await page.title(), 'Welkom in de gids');
+
+  // The frames page: both frames from the mirror; a link in the menu, whose
+  // BASE names the other frame, opens its copy there.
+  await page.goto(mirror + 'index.html');
+  await page.getByRole('link', { name: 'http://www.gids.example/', exact: true }).click();
+  await page.waitForLoadState('load');
+  const menu = page.frame({ name: 'menu' });
+  const main = page.frame({ name: 'hoofd' });
+  assert.ok(menu && main);
+  assert.ok(menu.url().endsWith('/site/www.gids.example/gids/menu.htm'), menu.url());
+  assert.ok(main.url().endsWith('/site/www.gids.example/gids/welkom.htm'), main.url());
+  await checkLoaded(main);
+  await menu.getByRole('link', { name: 'Amsterdam', exact: true }).click();
+  await main.waitForURL(/\/site\/www\.gids\.example\/gids\/steden\/amsterdam\.htm$/);
+  await checkLoaded(main);
+  assert.ok(page.url().endsWith('/site/www.gids.example/index.html'), page.url());
+
+  // Nothing was asked of the network.
+  for (const url of requests) assert.ok(url.startsWith(mirror), `a request outside the mirror: ${url}`);
+  console.log(`${requests.length} requests, all within the mirror`);
+}
