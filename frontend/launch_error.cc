@@ -15,6 +15,7 @@ struct CommonMessage {
   uint16_t code;
   std::string_view text;
 };
+// clang-format off
 constexpr CommonMessage kCommonMessages[] = {
     {0, "foutje 1"},   {2, "Bestand is er niet !"}, {3, "Toegangspad onbekend !"},
     {5, "foutje 5"},   {6, "foutje 6"},             {10, "foutje 10"},
@@ -22,6 +23,7 @@ constexpr CommonMessage kCommonMessages[] = {
     {14, "foutje 14"}, {15, "foutje 15"},           {19, "foutje 19"},
     {20, "foutje 20"}, {21, "foutje 21"},
 };
+// clang-format on
 
 constexpr uint16_t kOutOfMemoryCode = 8;
 constexpr uint16_t kSecondInstanceCode = 16;

@@ -26,6 +26,7 @@ struct ErrnoCode {
   int error;
   uint16_t code;
 };
+// clang-format off
 constexpr ErrnoCode kErrnoCodes[] = {
     {ENOENT, kLaunchFileNotFound},
     {ENOTDIR, kLaunchPathNotFound},
@@ -44,6 +45,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EMFILE, kLaunchOutOfResources},
     {ENFILE, kLaunchOutOfResources},
 };
+// clang-format on
 
 // The directory part of a program path: the text before its last '/', "/"
 // for a name in the root, "." for a name without any '/'.

@@ -31,6 +31,7 @@ struct LoadCase {
 TEST(LoadFrontEndSettingsTest, StartUpValues) {
   const std::string a80(80, 'a');
   const std::string long_dir = "/" + std::string(99, 'p');  // 100 characters
+  // clang-format off
   const LoadCase cases[] = {
       {"no file", "/prog/zevrowin", std::nullopt, false,
        {kCachePrompt, "/prog", kBrowserPrompt, false}},
@@ -51,6 +52,7 @@ TEST(LoadFrontEndSettingsTest, StartUpValues) {
       {"a long program directory stays whole as the default", long_dir + "/zevrowin",
        std::nullopt, false, {kCachePrompt, long_dir, kBrowserPrompt, false}},
   };
+  // clang-format on
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     MemEnv env;
@@ -67,11 +69,13 @@ TEST(LoadFrontEndSettingsTest, StartUpValues) {
 }
 
 TEST(StripTrailingBackslashesTest, StripsSeparatorsPastTheThirdCharacter) {
+  // clang-format off
   const std::pair<const char*, const char*> cases[] = {
       {"", ""},           {"/", "/"},           {"//", "//"},       {"/a/", "/a/"},
       {"ab//", "ab/"},    {"/ab/", "/ab"},      {"/x/cache//", "/x/cache"},
       {"/x/cache///", "/x/cache"}, {"/x/cache", "/x/cache"},
   };
+  // clang-format on
   for (const auto& [in, out] : cases) {
     std::string text = in;
     StripTrailingBackslashes(text);

@@ -29,6 +29,7 @@
 namespace zevro {
 namespace {
 
+// clang-format off
 constexpr ControlTemplate kTestControls[] = {
     {1, ControlClass::kButton, "&Ok", 10, 70, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {2, ControlClass::kButton, "&Cancel", 60, 70, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP},
@@ -42,6 +43,7 @@ constexpr ControlTemplate kTestControls[] = {
 constexpr DialogTemplate kTestDialog{
     "TESTDIALOG", "", "Test caption", 5, 6, 140, 90,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, kTestControls,
+// clang-format on
 };
 
 class LayerTest : public testing::Test {
@@ -127,6 +129,7 @@ struct EndCase {
 };
 
 TEST_F(LayerTest, ModalRunEndsAsThePlatformDoes) {
+  // clang-format off
   const EndCase cases[] = {
       {"ok", true, [](TDialog& d) { ClickDlgItem(d, 1); }, IDOK,
        {"setup", "canclose", "destroy", "freed"}},
@@ -147,6 +150,7 @@ TEST_F(LayerTest, ModalRunEndsAsThePlatformDoes) {
       {"other command", true, [](TDialog& d) { ClickDlgItem(d, 20); }, kDialogLeftOpen,
        {"setup", "other 20", "destroy", "freed"}},
   };
+  // clang-format on
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> log;
@@ -289,10 +293,12 @@ TEST_F(LayerTest, EditLimitCountsTypedBytesAndRefusesLineBreaks) {
   edit->insert(QStringLiteral("/tmp\nShow type=1"));
   EXPECT_EQ(GetDlgItemText(dialog, 10, 81), "");
   edit->insert(QStringLiteral("/tmp"));
+  // clang-format off
   EXPECT_EQ(GetDlgItemText(dialog, 10, 81), "/tmp");
 }
 
 constexpr std::string_view kTwoColourRows[] = {"0F", "F "};
+  // clang-format on
 constexpr IconResource kTestIcon{"TESTICON", 2, 2, {0x000000, 0, 0, 0, 0, 0, 0, 0,
                                                     0, 0, 0, 0, 0, 0, 0, 0xFFFFFF},
                                  kTwoColourRows};

@@ -60,8 +60,10 @@ TEST_F(ShowLaunchErrorTest, SilentCodesShowNothing) {
     uint16_t code;
     int context;
   };
+  // clang-format off
   const Case cases[] = {{16, kScanContext}, {16, 7},  {1, kBrowserContext}, {31, kScanContext},
                         {32, kBrowserContext}, {33, kScanContext}, {255, kBrowserContext}};
+  // clang-format on
   for (const Case& c : cases) {
     ShowLaunchError(c.code, c.context, &owner_);
     EXPECT_TRUE(boxes_.empty()) << "code " << c.code << " context " << c.context;

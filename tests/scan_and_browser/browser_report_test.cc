@@ -178,6 +178,7 @@ TEST_F(BrowserReportTest, ChromiumShowsOneLinkPerEntryWithTheUrlsAsText) {
   const std::string out = dir_.dir() + "/dom.html";
   const std::string log = dir_.dir() + "/chromium.log";
   const std::string browser = dir_.dir() + "/browser.sh";
+  // clang-format off
   dir_.Write("browser.sh",
              "#!/bin/sh\n"
              "sandbox=\n"
@@ -187,6 +188,7 @@ TEST_F(BrowserReportTest, ChromiumShowsOneLinkPerEntryWithTheUrlsAsText) {
              " $sandbox --user-data-dir='" + dir_.dir() + "/profiel' --dump-dom \"file://$1\""
              " > '" + out + ".part' 2> '" + log + "'\n"
              "mv '" + out + ".part' '" + out + "'\n");
+  // clang-format on
   ASSERT_EQ(chmod(browser.c_str(), 0755), 0);
   ASSERT_LE(browser.size(), 80u);
   Configure(browser);

@@ -30,6 +30,7 @@ TEST_F(LaunchCommandsTest, EachStartResultShowsItsMessageInItsCommand) {
     Expected scan;
   };
   const Expected kNone{nullptr, 0};
+  // clang-format off
   const Case cases[] = {
       {0, {"foutje 1", 0x10}, {"foutje 1", 0x10}},
       {2, {"Bestand is er niet !", 0x10}, {"Bestand is er niet !", 0x10}},
@@ -42,6 +43,7 @@ TEST_F(LaunchCommandsTest, EachStartResultShowsItsMessageInItsCommand) {
       {17, kNone, kNone}, {18, kNone, kNone}, {22, kNone, kNone},   {31, kNone, kNone},
       {32, kNone, kNone}, {33, kNone, kNone}, {0xFFFF, kNone, kNone},
   };
+  // clang-format on
   std::string result = dir_.MakeDirectory("uitslag");
   Configure("/opt/netscape/netscape", result);
   RecordingStarter starter;

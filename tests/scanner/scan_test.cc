@@ -252,6 +252,7 @@ TEST(ScanTest, ReadFailureEndsScanAndIsReported) {
 
 // The fast scan agrees with the position-by-position reference on odd and
 // hostile inputs, across several blocks.
+// clang-format off
 TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
   std::mt19937 rng(7);
   std::vector<std::string> inputs = {
@@ -259,6 +260,7 @@ TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
       [] { std::string s; while (s.size() < 100000) s += "M0"; return s; }(),
       [] { std::string s; while (s.size() < 100000) s += "htt"; return s; }(),
       [] { std::string s; while (s.size() < 100000) s += Z("M0x") + Length(10) + "htt"; return s; }(),
+// clang-format on
   };
   const char alphabet[] = {'M', '0', 'h', 't', 0, 10, 11, 16, 25, 3, '\x99', 'a'};
   for (int k = 0; k < 12; ++k) {

@@ -24,6 +24,7 @@ TEST(ProfileTest, Lookup) {
     const char* section;
     const char* key;
     std::optional<std::string> value;
+  // clang-format off
   } cases[] = {
       {"Zevro", "Show type", "1"},  {"ZEVRO", "cache DIRECTORY", "C:\\CACHE"},
       {"Zevro", "Empty", ""},       {"Zevro", "Missing", std::nullopt},
@@ -31,6 +32,7 @@ TEST(ProfileTest, Lookup) {
       {"Zevro", "noequals", std::nullopt},
       {"Zevro", "Later", std::nullopt},  // only the first section of a name counts
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ProfileLookup(text, c.section, c.key), c.value) << c.section << "/" << c.key;
   }
@@ -40,8 +42,10 @@ TEST(ProfileTest, IntegerTakesLeadingDigits) {
   struct Case {
     const char* value;
     int integer;
+  // clang-format off
   } cases[] = {{"1", 1},   {" 12abc", 12}, {"abc", 0},        {"", 0},
                {"-1", 0},  {"007", 7},     {"99999999999", 2147483647}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ProfileInteger(c.value), c.integer) << c.value;
 }
 
