@@ -10,8 +10,6 @@
 
 namespace zevro {
 
-class TWindow;
-
 // Launch contexts. Every value other than kBrowserContext selects the scan
 // context's texts.
 inline constexpr int kBrowserContext = 1;
@@ -32,10 +30,6 @@ struct LaunchMessage {
 // The message that `code` (what WinExec returned) shows in `context`, or
 // nothing for the silent codes and for every code of 32 or more.
 std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, int context);
-
-// Shows LaunchErrorMessage(code, context) as a message box owned by `owner`
-// with the caption kLaunchErrorCaption, or nothing. At most one box.
-void ShowLaunchError(uint16_t code, int context, TWindow* owner);
 
 }  // namespace zevro
 

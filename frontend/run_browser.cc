@@ -5,6 +5,7 @@
 
 #include "frontend/cache_window.h"
 #include "frontend/launch_error.h"
+#include "frontend/show_launch_error.h"
 #include "platform/program_start.h"
 #include "shared/program_files.h"
 

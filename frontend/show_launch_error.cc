@@ -1,4 +1,4 @@
-#include "frontend/launch_error.h"
+#include "frontend/show_launch_error.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "frontend/cache_window.h"
 #include "frontend/launch_error.h"
 #include "frontend/resources/resource_ids.h"
+#include "frontend/show_launch_error.h"
 #include "frontend/wait_dialog.h"
 #include "platform/gui/application.h"
 #include "platform/program_start.h"

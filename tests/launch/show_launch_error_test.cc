@@ -1,8 +1,9 @@
+#include "frontend/show_launch_error.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "frontend/launch_error.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/window.h"
 
