@@ -23,8 +23,7 @@ constexpr unsigned kConfigureRequestType = MB_OK | MB_ICONHAND | MB_ICONASTERISK
 
 }  // namespace
 
-TCacheWindow::TCacheWindow(TWindow* parent, std::string_view template_name,
-                           FrontEndContext context)
+TCacheWindow::TCacheWindow(TWindow* parent, std::string_view template_name, FrontEndContext context)
     : TDlgWindow(parent, template_name), context_(std::move(context)) {
   BindMessage(WM_PAINT, &TCacheWindow::WMPaint);
   BindCommand(kStartScanButton, &TCacheWindow::StartScan);

@@ -42,9 +42,9 @@ void TSettingsDialog::SetupWindow() {
   SetDlgItemText(*this, kResultDirectoryEdit, MainWindow().ResultDirectory());
   SetDlgItemText(*this, kBrowserPathEdit, MainWindow().BrowserPath());
   for (const OptionBox& box : kOptionBoxes) {
-    int state = path.empty() ? 0
-                             : GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key,
-                                                    0, path);
+    int state = path.empty()
+                    ? 0
+                    : GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key, 0, path);
     CheckDlgButton(*this, box.id, static_cast<unsigned>(state));
   }
 }

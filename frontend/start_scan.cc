@@ -31,9 +31,8 @@ void TCacheWindow::StartScan(RTMessage msg) {
   // later: the first tick finds no marker and ends the wait.
   if (marker_named) CreateBusyMarker(env(), marker);
   // A path that names no file is a missing scanner; it is not started.
-  const uint16_t result = NamesNoFile(scanner)
-                              ? kLaunchFileNotFound
-                              : starter().WinExec(scanner, {}, SW_SHOWNORMAL);
+  const uint16_t result =
+      NamesNoFile(scanner) ? kLaunchFileNotFound : starter().WinExec(scanner, {}, SW_SHOWNORMAL);
   if (result <= kLaunchErrorLimit) {
     // A failed start (below 32) and the odd result 32 open no wait dialog,
     // so the marker this press made does not stay behind; a scanner that

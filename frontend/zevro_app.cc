@@ -17,9 +17,7 @@ TZevroApp::TZevroApp(int& argc, char** argv, FrontEndContext context)
   RegisterZevroResources();
 }
 
-void TZevroApp::InitMainWindow() {
-  SetMainWindow(new TCacheWindow(nullptr, kCacheName, context_));
-}
+void TZevroApp::InitMainWindow() { SetMainWindow(new TCacheWindow(nullptr, kCacheName, context_)); }
 
 int RunZevro(int argc, char** argv) {
   bool screenshot = argc == 3 && std::string_view(argv[1]) == "--screenshot";

@@ -1,3 +1,5 @@
+#include "platform/env.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "platform/env.h"
 
 namespace zevro {
 namespace {
@@ -25,7 +26,6 @@ namespace {
 constexpr size_t kWriteChunk = 1 << 20;
 // Output is gathered up to this size before it is written.
 constexpr size_t kWriteBuffer = 64 << 10;
-
 
 // Writes all of `data`, going on after short writes; false on an error or
 // when the kernel accepts nothing.
@@ -201,8 +201,7 @@ std::optional<std::string> RealPath(const std::string& path) {
 
 class PosixEnvImpl final : public Env {
  public:
-  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
-                                     Links links) override {
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode, Links links) override {
     OpenError ignored;
     return OpenWithError(path, mode, links, &ignored);
   }

@@ -98,7 +98,8 @@ constexpr DialogTemplate kRemoveUrl{
 }  // namespace
 
 void RegisterZevroResources() {
-  for (const DialogTemplate* t : {&kCache, &kAboutBox, &kConfiguration, &kPleaseWait, &kRemoveUrl}) {
+  for (const DialogTemplate* t :
+       {&kCache, &kAboutBox, &kConfiguration, &kPleaseWait, &kRemoveUrl}) {
     RegisterDialogTemplate(*t);
   }
   RegisterIcon(CacheIcon());

@@ -1,8 +1,8 @@
+#include "platform/gui/runnable_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/gui/runnable_file.h"
 
 namespace zevro {
 

@@ -39,8 +39,8 @@ class FrontEndTest : public testing::Test {
 
   // The application with its main window made and set up.
   TCacheWindow& Start() {
-    app_ = std::make_unique<TZevroApp>(argc_, argv_,
-                                       FrontEndContext{&PosixEnv(), dir_.module_path()});
+    app_ =
+        std::make_unique<TZevroApp>(argc_, argv_, FrontEndContext{&PosixEnv(), dir_.module_path()});
     EXPECT_TRUE(app_->InitInstance());
     return *app_->cache_window();
   }

@@ -141,8 +141,8 @@ TEST_F(MainWindowTest, ShippedHelpFileShowsInTheViewer) {
   std::unique_ptr<QWidget> viewer(MakeHelpViewer(shipped));
   EXPECT_EQ(viewer->windowTitle(), "Zevro Help");
   QString text = HelpViewerText(*viewer);
-  for (const char* part : {"Begin onderzoek", "Draai Netscape", "Instellen", "Wis URL", "Einde",
-                           "klembord"}) {
+  for (const char* part :
+       {"Begin onderzoek", "Draai Netscape", "Instellen", "Wis URL", "Einde", "klembord"}) {
     EXPECT_TRUE(text.contains(part)) << part;
   }
 }

@@ -186,8 +186,8 @@ TEST_F(SettingsDialogTest, SaveKeepsTheOtherLinesOfAnExistingFile) {
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(dir_.Read("zevro.ini"),
             "; mine\r\n[Other]\r\nCache Directory=/other\r\n\r\n[zevro]\r\nShow type=1\r\n"
-            "extra=keep\r\nCache Directory=" + cache + "\r\nResult Directory=" + cache +
-                "\r\nRun Netscape=" + browser +
+            "extra=keep\r\nCache Directory=" +
+                cache + "\r\nResult Directory=" + cache + "\r\nRun Netscape=" + browser +
                 "\r\nExtract Title=0\r\nShow local name=0\r\n\r\n[After]\r\nz=1\r\n");
 }
 
@@ -281,7 +281,8 @@ TEST_F(SettingsDialogTest, CheckBoxesComeFromTheFileEachTime) {
   });
   // Changed by hand while the program runs: the options follow the file,
   // the paths stay those read at start-up.
-  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/changed\r\nShow type=0\r\nExtract Title=2\r\n");
+  dir_.Write("zevro.ini",
+             "[Zevro]\r\nCache Directory=/changed\r\nShow type=0\r\nExtract Title=2\r\n");
   std::string good = dir_.MakeDirectory("good");
   DriveSettings([&](TDialog& d) {
     EXPECT_EQ(IsDlgButtonChecked(d, kShowTypeBox), 0u);

@@ -203,8 +203,8 @@ TEST_F(UnwritableProbeTest, UnwritableDirectoryFails) {
   }
 
   // As nobody: the locked directory is root's, the open one anybody's.
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                                Quote(helper) + " ";
+  const std::string as_nobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(helper) + " ";
   Result probe = RunShell(as_nobody + Quote(locked));
   if (probe.output.find("uid=65534") != std::string::npos) {
     EXPECT_EQ(probe.status, 1) << probe.output;

@@ -47,7 +47,8 @@ inline QString TextOf(QWidget* w) {
   return {};
 }
 
-inline void ExpectControls(const TWindow& window, std::span<const ControlExpectation> expectations) {
+inline void ExpectControls(const TWindow& window,
+                           std::span<const ControlExpectation> expectations) {
   QWidget* widget = WidgetOf(window);
   ASSERT_NE(widget, nullptr);
   DialogBaseUnits units = BaseUnitsOf(widget->font());
@@ -62,10 +63,18 @@ inline void ExpectControls(const TWindow& window, std::span<const ControlExpecta
         ASSERT_NE(push, nullptr);
         EXPECT_EQ(push->property("zevro_default").toBool(), s.kind == Kind::kDefPush);
         break;
-      case Kind::kCheck: EXPECT_NE(qobject_cast<QCheckBox*>(c), nullptr); break;
-      case Kind::kEdit: EXPECT_NE(qobject_cast<QLineEdit*>(c), nullptr); break;
-      case Kind::kText: EXPECT_NE(qobject_cast<QLabel*>(c), nullptr); break;
-      case Kind::kGroup: EXPECT_NE(qobject_cast<QGroupBox*>(c), nullptr); break;
+      case Kind::kCheck:
+        EXPECT_NE(qobject_cast<QCheckBox*>(c), nullptr);
+        break;
+      case Kind::kEdit:
+        EXPECT_NE(qobject_cast<QLineEdit*>(c), nullptr);
+        break;
+      case Kind::kText:
+        EXPECT_NE(qobject_cast<QLabel*>(c), nullptr);
+        break;
+      case Kind::kGroup:
+        EXPECT_NE(qobject_cast<QGroupBox*>(c), nullptr);
+        break;
       case Kind::kIcon: {
         auto* label = qobject_cast<QLabel*>(c);
         ASSERT_NE(label, nullptr);

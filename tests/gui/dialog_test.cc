@@ -43,7 +43,7 @@ constexpr ControlTemplate kTestControls[] = {
 constexpr DialogTemplate kTestDialog{
     "TESTDIALOG", "", "Test caption", 5, 6, 140, 90,
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, kTestControls,
-// clang-format on
+    // clang-format on
 };
 
 class LayerTest : public testing::Test {
@@ -204,7 +204,8 @@ TEST_F(LayerTest, DerivedClassInheritsAndOverridesBindings) {
     d.Dispatch(command);
   });
   EXPECT_EQ(app_.ExecDialog(new DerivedWindow(&log)), IDCANCEL);
-  EXPECT_EQ(log, (std::vector<std::string>{"base box", "derived other", "tick 7", "derived cancel"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"base box", "derived other", "tick 7", "derived cancel"}));
 }
 
 TEST_F(LayerTest, TimerTicksReachTheResponseUntilKilled) {
@@ -241,21 +242,21 @@ TEST_F(LayerTest, ItemTextsAndCheckStates) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(GetDlgItem(dialog, 10))->cursorPosition(), 0);
   SetDlgItemText(dialog, 10, "caf\xC3\xA9");
   char buffer[4] = {'x', 'x', 'x', 'x'};
-  EXPECT_EQ(SendDlgItemMessage(dialog, 10, WM_GETTEXT, sizeof buffer,
-                               reinterpret_cast<intptr_t>(buffer)),
-            3);
+  EXPECT_EQ(
+      SendDlgItemMessage(dialog, 10, WM_GETTEXT, sizeof buffer, reinterpret_cast<intptr_t>(buffer)),
+      3);
   EXPECT_STREQ(buffer, "caf");
-  EXPECT_EQ(SendDlgItemMessage(dialog, 99, WM_GETTEXT, sizeof buffer,
-                               reinterpret_cast<intptr_t>(buffer)),
-            0);
+  EXPECT_EQ(
+      SendDlgItemMessage(dialog, 99, WM_GETTEXT, sizeof buffer, reinterpret_cast<intptr_t>(buffer)),
+      0);
 
   struct CheckCase {
     unsigned set;
     unsigned read;
     unsigned after_click;
   };
-  for (const CheckCase& c : {CheckCase{0, 0, 1}, CheckCase{1, 1, 0}, CheckCase{2, 2, 1},
-                             CheckCase{7, 2, 1}}) {
+  for (const CheckCase& c :
+       {CheckCase{0, 0, 1}, CheckCase{1, 1, 0}, CheckCase{2, 2, 1}, CheckCase{7, 2, 1}}) {
     SCOPED_TRACE(c.set);
     CheckDlgButton(dialog, 11, c.set);
     EXPECT_EQ(IsDlgButtonChecked(dialog, 11), c.read);
@@ -298,15 +299,19 @@ TEST_F(LayerTest, EditLimitCountsTypedBytesAndRefusesLineBreaks) {
 }
 
 constexpr std::string_view kTwoColourRows[] = {"0F", "F "};
-  // clang-format on
-constexpr IconResource kTestIcon{"TESTICON", 2, 2, {0x000000, 0, 0, 0, 0, 0, 0, 0,
-                                                    0, 0, 0, 0, 0, 0, 0, 0xFFFFFF},
+// clang-format on
+constexpr IconResource kTestIcon{"TESTICON",
+                                 2,
+                                 2,
+                                 {0x000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF},
                                  kTwoColourRows};
 
 // Paints the client area red with a black outline and the icon at (3, 4).
 class PaintedWindow : public TDlgWindow {
  public:
-  PaintedWindow() : TDlgWindow(nullptr, "TESTDIALOG") { BindMessage(WM_PAINT, &PaintedWindow::Paint); }
+  PaintedWindow() : TDlgWindow(nullptr, "TESTDIALOG") {
+    BindMessage(WM_PAINT, &PaintedWindow::Paint);
+  }
   std::string GetClassName() override { return "PaintedWindow"; }
   void GetWindowClass(WNDCLASS& wc) override {
     TDlgWindow::GetWindowClass(wc);

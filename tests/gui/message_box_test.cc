@@ -1,10 +1,10 @@
 // MessageBox: the hook gets every box; without a display a box is one line
 // on standard error.
+#include "platform/gui/message_box.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/gui/message_box.h"
 
 namespace zevro {
 namespace {

@@ -24,8 +24,9 @@ const std::map<int, Row>& WrittenTable() {
       {3, {"Toegangspad onbekend !", "Toegangspad onbekend !", 0x10}},
       {5, {"foutje 5", "foutje 5", 0x10}},
       {6, {"foutje 6", "foutje 6", 0x10}},
-      {8, {"Onvoldoende geheugen om Netscape te draaien.",
-           "Geheugen ontoereikend voor het onderzoek", 0x10}},
+      {8,
+       {"Onvoldoende geheugen om Netscape te draaien.", "Geheugen ontoereikend voor het onderzoek",
+        0x10}},
       {10, {"foutje 10", "foutje 10", 0x10}},
       {11, {"foutje 11", "foutje 11", 0x10}},
       {12, {"foutje 12", "foutje 12", 0x10}},
@@ -62,7 +63,8 @@ TEST(LaunchErrorMessageTest, EveryCodeInEveryContextFollowsTheTable) {
   for (int code = 0; code <= 40; ++code) {
     for (int context : contexts) {
       std::optional<LaunchMessage> expected = Expected(code, context == kBrowserContext);
-      std::optional<LaunchMessage> actual = LaunchErrorMessage(static_cast<uint16_t>(code), context);
+      std::optional<LaunchMessage> actual =
+          LaunchErrorMessage(static_cast<uint16_t>(code), context);
       EXPECT_EQ(actual, expected) << "code " << code << " context " << context << ": got "
                                   << Describe(actual) << ", want " << Describe(expected);
     }

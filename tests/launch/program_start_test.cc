@@ -183,7 +183,9 @@ TEST_F(ProgramStartTest, FailedStartsGiveTheirCodes) {
        },
        11},
       {"argument beyond the exec limit",
-       [&] { return Copy(ZEVRO_LAUNCH_RECORDER, "big"); }, 8, {std::string(200000, 'x')}},
+       [&] { return Copy(ZEVRO_LAUNCH_RECORDER, "big"); },
+       8,
+       {std::string(200000, 'x')}},
   };
   for (const Case& c : cases) {
     std::string program = c.make();

@@ -53,9 +53,7 @@ inline bool WriteWhole(const std::string& path, std::string_view content) {
 }
 
 // Writes this process's id to `path`.
-inline bool WritePid(const std::string& path) {
-  return WriteWhole(path, std::to_string(getpid()));
-}
+inline bool WritePid(const std::string& path) { return WriteWhole(path, std::to_string(getpid())); }
 
 // Waits until `path` exists; false after kGiveUpSeconds.
 inline bool WaitUntilExists(const std::string& path) {

@@ -115,9 +115,10 @@ std::vector<Token> Tokenize(const std::string& html) {
       if (i < html.size() && html[i] == '=') {
         ++i;
         char quote = i < html.size() && (html[i] == '"' || html[i] == '\'') ? html[i++] : 0;
-        while (i < html.size() && (quote != 0 ? html[i] != quote
-                                              : !std::isspace(static_cast<unsigned char>(html[i])) &&
-                                                    html[i] != '>')) {
+        while (i < html.size() &&
+               (quote != 0
+                    ? html[i] != quote
+                    : !std::isspace(static_cast<unsigned char>(html[i])) && html[i] != '>')) {
           value += html[i++];
         }
         if (quote != 0 && i < html.size()) ++i;

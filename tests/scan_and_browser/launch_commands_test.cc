@@ -74,8 +74,8 @@ TEST_F(LaunchCommandsTest, EachStartResultShowsItsMessageInItsCommand) {
         // start above 32 opens the wait dialog and keeps the marker.
         EXPECT_EQ(start.watched_size, std::optional<uintmax_t>(0));
         bool started = c.code > 32;
-        EXPECT_EQ(dialogs_, started ? std::vector<std::string>{"PLEASEWAIT"}
-                                    : std::vector<std::string>{});
+        EXPECT_EQ(dialogs_,
+                  started ? std::vector<std::string>{"PLEASEWAIT"} : std::vector<std::string>{});
         EXPECT_EQ(fs::exists(marker_path()), started);
         fs::remove(marker_path());
       }

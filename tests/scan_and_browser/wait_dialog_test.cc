@@ -1,5 +1,7 @@
 // The wait dialog "PLEASEWAIT" on its own, its ticks driven directly: the
 // template, the timer, the dots, and the ways it ends.
+#include "frontend/wait_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "frontend/resources/resource_ids.h"
-#include "frontend/wait_dialog.h"
 #include "platform/gui/dialog_items.h"
 #include "tests/frontend/template_expectations.h"
 #include "tests/scan_and_browser/scan_fixture.h"

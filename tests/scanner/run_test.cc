@@ -237,7 +237,7 @@ TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   const std::vector<std::string> report = Lines(Report());
   const std::vector<std::string> index = Lines(Index());
   const std::vector<std::string> log = probe.log();  // in the order of the run
-  ASSERT_EQ(log.back(), "delete " + marker_);  // the very last step
+  ASSERT_EQ(log.back(), "delete " + marker_);        // the very last step
   ASSERT_GT(probe.operations(), 20);
 
   struct Mode {

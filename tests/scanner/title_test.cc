@@ -32,8 +32,8 @@ TEST(TitleTest, Extraction) {
       {Pad("<title>Eerste</title><title>Tweede</title>", 100), "Eerste"},
       {Pad("<title>A &amp; B  </title>", 100), "A &amp; B  "},
       {Pad("<title>", 100), std::string(93, '.')},  // runs to the end of the bytes
-      {"<title>x</title>", ""},                       // 50 bytes or fewer
-      {Pad("<title>x</title>", 51), "x"},             // 51 bytes: position 1 only
+      {"<title>x</title>", ""},                     // 50 bytes or fewer
+      {Pad("<title>x</title>", 51), "x"},           // 51 bytes: position 1 only
       {Pad(".<title>x</title>", 51), ""},
       {Pad(std::string(449, ' ') + "<title>Laat</title>", 500), "Laat"},
       {Pad(std::string(450, ' ') + "<title>Te laat</title>", 500), ""},

@@ -60,7 +60,8 @@ TEST_F(ZevscanTest, FailedFileOperationGivesStatus2) {
   const fs::path missing = dir_.root() / "missing";
   WriteFile(Prog("zevro.ini"), "[Zevro]\r\nResult directory=" + missing.string());
   EXPECT_EQ(Run(dir_.root().string()), 2);
-  EXPECT_EQ(dir_.stderr_text(), "zevscan: bestandsfout: " + (missing / "result.htm").string() + "\n");
+  EXPECT_EQ(dir_.stderr_text(),
+            "zevscan: bestandsfout: " + (missing / "result.htm").string() + "\n");
   EXPECT_EQ(ReadFile(Prog("zevro.dat")), "");
   EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
 }
@@ -81,8 +82,8 @@ TEST_F(ZevscanTest, SecondInstanceEndsAtOnce) {
 TEST_F(ZevscanTest, SparseIndexPast4GiB) {
   const fs::path index = dir_.cache_dir() / "fat.db";
   const uint64_t far = (uint64_t{1} << 32) + 10;
-  std::string record = std::string("M01001.HTM") + '\0' + "http://example.org/far" + '\0' +
-                       std::string(200, '\x01');
+  std::string record =
+      std::string("M01001.HTM") + '\0' + "http://example.org/far" + '\0' + std::string(200, '\x01');
   {
     std::ofstream out(index, std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(static_cast<std::streamoff>(far));

@@ -57,8 +57,9 @@ class ZevscanFaultTest : public ::testing::Test {
   // strace failing or cutting the given call on `path`. The leak checker of
   // a sanitizer build cannot run under ptrace, so it is switched off there.
   std::string Strace(const std::string& inject, const fs::path& path) {
-    return "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" + inject.substr(0, inject.find(':')) +
-           " -e inject=" + inject + " -P '" + path.string() + "'";
+    return "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=" +
+           inject.substr(0, inject.find(':')) + " -e inject=" + inject + " -P '" + path.string() +
+           "'";
   }
 
   TempProgramDir dir_{ZEVSCAN_PATH};
@@ -104,9 +105,8 @@ TEST_F(ZevscanFaultTest, FullFileSystemForTheReport) {
   // directory; the report is copied out before the namespace ends.
   const fs::path kept = dir_.root() / "kept.htm";
   std::string script = "mount -t tmpfs -o size=16k zevro '" + out.string() + "' || exit 99; '" +
-                       dir_.program().string() + "' '" + dir_.root().string() +
-                       "'; s=$?; cp '" + (out / "result.htm").string() + "' '" + kept.string() +
-                       "'; exit $s";
+                       dir_.program().string() + "' '" + dir_.root().string() + "'; s=$?; cp '" +
+                       (out / "result.htm").string() + "' '" + kept.string() + "'; exit $s";
   const fs::path sh = dir_.root() / "full.sh";
   WriteFile(sh, script);
   int status = std::system(("unshare -rm sh '" + sh.string() + "' 2>/dev/null").c_str());
@@ -137,7 +137,7 @@ TEST_F(ZevscanFaultTest, UnwritableProgramDirectory) {
   EXPECT_EQ(dir_.stderr_text(), "zevscan: bestandsfout: " + Prog("zevro.dat").string() + "\n");
   EXPECT_FALSE(fs::exists(Prog("zevro.dat")));
   EXPECT_EQ(ReadFile(out / "result.htm"), "");  // created before, empty after the failure
-  EXPECT_TRUE(fs::exists(Prog("zevro.pro")));    // it cannot be deleted there
+  EXPECT_TRUE(fs::exists(Prog("zevro.pro")));   // it cannot be deleted there
 }
 
 TEST_F(ZevscanFaultTest, CacheIndexEndingOrFailingWhileRead) {

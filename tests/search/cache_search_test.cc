@@ -1,5 +1,4 @@
 #include "frontend/cache_search.h"
-#include "tests/support/string_file.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "frontend/fold.h"
+#include "tests/support/string_file.h"
 
 namespace zevro {
 namespace {

@@ -84,11 +84,11 @@ TEST(SettingsFaultTest, RealFailuresNeverTearTheFile) {
   // makes are failed; the full file system below covers failing writes.
   const std::vector<std::string> injects = {
 #if !defined(__SANITIZE_ADDRESS__)
-      "write:error=ENOSPC:when=1",
-      "write:signal=KILL:when=1",
+    "write:error=ENOSPC:when=1",
+    "write:signal=KILL:when=1",
 #endif
-      "fsync:error=EIO:when=1",
-      "rename:error=EIO:when=1",
+    "fsync:error=EIO:when=1",
+    "rename:error=EIO:when=1",
   };
   const std::string args =
       std::string("'").append(ini.string()).append("' 'Cache Directory' /new/cache");
@@ -108,13 +108,13 @@ TEST(SettingsFaultTest, RealFailuresNeverTearTheFile) {
   const std::string script = "mount -t tmpfs -o size=4k zevro '" + small.string() +
                              "' || exit 99; printf '" + std::string("%s") + "' \"$1\" > '" +
                              (small / "zevro.ini").string() + "'; '" + dir.program().string() +
-                             "' '" + (small / "zevro.ini").string() +
-                             "' 'Cache Directory' " + std::string(3000, 'x') + "; s=$?; cp '" +
-                             (small / "zevro.ini").string() + "' '" + ini.string() +
-                             "'; exit $s";
+                             "' '" + (small / "zevro.ini").string() + "' 'Cache Directory' " +
+                             std::string(3000, 'x') + "; s=$?; cp '" +
+                             (small / "zevro.ini").string() + "' '" + ini.string() + "'; exit $s";
   WriteFile(dir.root() / "full.sh", script);
   int status = std::system(("unshare -rm sh '" + (dir.root() / "full.sh").string() + "' '" +
-                            std::string(kOld) + "' 2>/dev/null").c_str());
+                            std::string(kOld) + "' 2>/dev/null")
+                               .c_str());
   if (WEXITSTATUS(status) != 99) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(ReadFile(ini), kOld);

@@ -24,7 +24,7 @@ TEST(ProfileTest, Lookup) {
     const char* section;
     const char* key;
     std::optional<std::string> value;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"Zevro", "Show type", "1"},  {"ZEVRO", "cache DIRECTORY", "C:\\CACHE"},
       {"Zevro", "Empty", ""},       {"Zevro", "Missing", std::nullopt},
@@ -42,7 +42,7 @@ TEST(ProfileTest, IntegerTakesLeadingDigits) {
   struct Case {
     const char* value;
     int integer;
-  // clang-format off
+    // clang-format off
   } cases[] = {{"1", 1},   {" 12abc", 12}, {"abc", 0},        {"", 0},
                {"-1", 0},  {"007", 7},     {"99999999999", 2147483647}};
   // clang-format on
@@ -56,8 +56,7 @@ TEST(ProfileTest, UpdateKeepsEveryOtherLine) {
       {"", "Show type", "1", "[Zevro]\r\nShow type=1\r\n"},
       {"; mine\n[Other]\nx=1", "Show type", "0",
        "; mine\n[Other]\nx=1\r\n\r\n[Zevro]\r\nShow type=0\r\n"},
-      {"[zevro]\nshow TYPE = 1 \n; keep\r\n", "Show type", "0",
-       "[zevro]\nShow type=0\n; keep\r\n"},
+      {"[zevro]\nshow TYPE = 1 \n; keep\r\n", "Show type", "0", "[zevro]\nShow type=0\n; keep\r\n"},
       {"[Zevro]\r\nA=1\r\n\r\n[Other]\r\nB=2\r\n", "Show type", "1",
        "[Zevro]\r\nA=1\r\nShow type=1\r\n\r\n[Other]\r\nB=2\r\n"},
       {"[Zevro]\r\nRun Netscape=old", "Run Netscape", "/usr/bin/x",

@@ -156,8 +156,8 @@ TEST(IndexFileTest, ReaderSplitsAtCarriageReturns) {
   std::vector<std::string> lines;
   ShortString line;
   while (reader.Next(&line)) lines.push_back(line.str());
-  EXPECT_EQ(lines, (std::vector<std::string>{"1 M0A", "2 M0B", "3 M0\nC", "",
-                                             std::string(255, 'x'), "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"1 M0A", "2 M0B", "3 M0\nC", "", std::string(255, 'x'),
+                                             "last"}));
 }
 
 }  // namespace
