@@ -11,6 +11,7 @@
 #include "frontend/front_end_settings.h"
 #include "platform/env.h"
 #include "platform/gui/dialog.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 
@@ -48,7 +49,7 @@ class TCacheWindow : public TDlgWindow {
   const std::string& module_path() const { return context_.module_path; }
   // ProgramFilePath for this run: `name` (e.g. "/zevro.ini") beside the
   // executable.
-  std::string ProgramFile(std::string_view name) const;
+  LocatedPath ProgramFile(std::string_view name) const;
 
  private:
   // The two commands that start programs, while Configured is clear: the

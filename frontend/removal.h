@@ -78,10 +78,12 @@ enum class RemovalResult {
 // mode (it is only read), searches it with `search` from offset 1 for the
 // whole stored URL, and deletes `cache_directory` + "/" + the local name of
 // the first line of the index file at `index_file_path` whose number equals
-// the position found, once ScanPairsAt has proven that line. Silent; every
-// file is closed before it returns.
+// the position found, once ScanPairsAt has proven that line. An index file
+// path of nullopt (the location rule named no file) reads as a missing index
+// file. Silent; every file is closed before it returns.
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
-                               const ShortString& url_to_remove, const std::string& index_file_path,
+                               const ShortString& url_to_remove,
+                               const std::optional<std::string>& index_file_path,
                                CacheIndexSearch& search);
 
 // True when the scan of `cache_index` from its start, as the scanner runs

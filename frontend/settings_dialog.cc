@@ -1,5 +1,8 @@
 #include "frontend/settings_dialog.h"
 
+#include <optional>
+#include <string>
+
 #include "frontend/cache_window.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/resources/resource_ids.h"
@@ -33,7 +36,7 @@ TSettingsDialog::TSettingsDialog(TCacheWindow* parent, std::string_view template
 TCacheWindow& TSettingsDialog::MainWindow() const { return *static_cast<TCacheWindow*>(Parent()); }
 
 void TSettingsDialog::SetupWindow() {
-  std::string path = SettingsFilePath(MainWindow().module_path());
+  const std::optional<std::string> path = SettingsFilePath(MainWindow().module_path());
   TDialog::SetupWindow();
   for (int id : {kCacheDirectoryEdit, kResultDirectoryEdit, kBrowserPathEdit}) {
     SendDlgItemMessage(*this, id, EM_LIMITTEXT, kMaxPathSetting, 0);
@@ -42,9 +45,8 @@ void TSettingsDialog::SetupWindow() {
   SetDlgItemText(*this, kResultDirectoryEdit, MainWindow().ResultDirectory());
   SetDlgItemText(*this, kBrowserPathEdit, MainWindow().BrowserPath());
   for (const OptionBox& box : kOptionBoxes) {
-    int state = path.empty()
-                    ? 0
-                    : GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key, 0, path);
+    int state =
+        path ? GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key, 0, *path) : 0;
     CheckDlgButton(*this, box.id, static_cast<unsigned>(state));
   }
 }

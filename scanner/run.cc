@@ -1,6 +1,8 @@
 #include "scanner/run.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "scanner/report.h"
 #include "scanner/run_output.h"
@@ -29,28 +31,31 @@ int RunScanner(const RunSetup& setup) {
   if (!setup.arguments.empty()) default_cache = setup.arguments[0] + "/" + default_cache;
 
   // 3. Settings, options first, then the two directories.
-  const std::string program_directory = ProgramFilePathFor(setup.module_path, "");
-  std::string settings_path = ProgramFilePathFor(setup.module_path, kSettingsFileName);
-  if (NamesNoFile(settings_path)) settings_path.clear();
+  const LocatedPath program_directory = ProgramFilePathFor(setup.module_path, "");
+  const std::optional<std::string> settings_path =
+      ProgramFilePathFor(setup.module_path, kSettingsFileName).file;
   auto read_option = [&](std::string_view key) {
-    return !settings_path.empty() && ReadOptionSetting(env, settings_path, key);
+    return settings_path && ReadOptionSetting(env, *settings_path, key);
   };
   // A default is used whole: cut, it would name another directory.
   auto read_path = [&](std::string_view key, std::string_view default_value) {
-    return settings_path.empty() ? std::string(default_value)
-                                 : ReadPathSetting(env, settings_path, key, default_value);
+    return settings_path ? ReadPathSetting(env, *settings_path, key, default_value)
+                         : std::string(default_value);
   };
   ReportOptions options;
   options.ShowLocalName = read_option(kShowLocalNameKey);
   options.ShowType = read_option(kShowTypeKey);
   options.ExtractTitle = read_option(kExtractTitleKey);
   const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
-  const std::string result_directory = read_path(kResultDirectoryKey, program_directory);
+  const std::string result_directory = read_path(kResultDirectoryKey, program_directory.text);
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
-  // A program directory that names no file gives a report that names none.
-  const std::string report_path = NamesNoFile(result_directory)
-                                      ? result_directory
-                                      : result_directory + std::string(kReportFileName);
+  // A program directory that names no file has no settings either: its
+  // text is the result directory, and the report names no file.
+  LocatedPath report{std::nullopt, result_directory};
+  if (program_directory.file) {
+    report.text += kReportFileName;
+    report.file = report.text;
+  }
 
   // 4. No cache index: the one message, and nothing else happens. An open
   // that failed for another reason is a failed file operation instead.
@@ -67,9 +72,10 @@ int RunScanner(const RunSetup& setup) {
   std::unique_ptr<ReadableFile> cache_index =
       existence == OpenError::kNone ? OpenCacheIndex(env, cache_index_path) : nullptr;
   if (cache_index == nullptr) output.Fail(cache_index_path);
-  output.OpenReport(report_path);
+  output.OpenReport(report);
   output.OpenIndexFile(ProgramFilePathFor(setup.module_path, kIndexFileName));
-  const std::string busy_marker_path = ProgramFilePathFor(setup.module_path, kBusyMarkerName);
+  const std::optional<std::string> busy_marker_path =
+      ProgramFilePathFor(setup.module_path, kBusyMarkerName).file;
 
   // 9. to 14.
   output.WriteReportHeader(env.Today());
@@ -87,7 +93,7 @@ int RunScanner(const RunSetup& setup) {
 
   // 15. The very last step: the front end takes the marker's end as the
   // scan's end, so every file is closed before it goes.
-  if (!NamesNoFile(busy_marker_path)) DeleteBusyMarker(env, busy_marker_path);
+  if (busy_marker_path) DeleteBusyMarker(env, *busy_marker_path);
 
   if (output.failed()) {
     if (setup.report_failure) setup.report_failure(output.failed_path());

@@ -91,7 +91,7 @@ int Main(int argc, char** argv) {
   }
   if (command == "save" && args.size() == 3) {
     return WritePrivateProfileString(env, kSettingsSection, args[1], args[2],
-                                     SettingsFilePath(args[0]))
+                                     SettingsFilePath(args[0]).value_or(""))
                ? 0
                : 1;
   }
@@ -101,7 +101,8 @@ int Main(int argc, char** argv) {
     if (!url) return 100;
     CacheIndexSearch search;
     return static_cast<int>(RemoveCachedFile(env, settings.cache_directory, *url,
-                                             ProgramFilePathFor(args[0], kIndexFileName), search));
+                                             ProgramFilePathFor(args[0], kIndexFileName).file,
+                                             search));
   }
   return 64;
 }

@@ -193,6 +193,17 @@ TEST_F(RunTest, LongDirectoryValuesAreUsedWhole) {
   EXPECT_FALSE(env_.HasFile(dir80 + "/result.htm"));
 }
 
+// A "?" at the end of a directory setting is part of its name: only the
+// location rule's own result names no file.
+TEST_F(RunTest, ResultDirectoryEndingInAQuestionMarkIsADirectory) {
+  env_.AddDirectory("/data/what?");
+  Settings("[Zevro]\r\nResult directory=/data/what?\r\n");
+  Outcome o = Run();
+  EXPECT_EQ(o.status, kExitOk);
+  EXPECT_TRUE(o.failures.empty());
+  EXPECT_TRUE(env_.HasFile("/data/what?/result.htm"));
+}
+
 TEST_F(RunTest, AnotherInstanceTouchesNothing) {
   Outcome o = Run({"/data"}, /*previous=*/true);
   EXPECT_EQ(o.status, kExitAlreadyRunning);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "shared/index_file.h"
@@ -60,10 +61,14 @@ TEST(ProgramFilePathTest, LocationRule) {
        "/" + std::string(125, 'd') + "/x?"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProgramFilePathFor(c.module, c.name), c.expected) << c.module.size();
+    const LocatedPath path = ProgramFilePathFor(c.module, c.name);
+    EXPECT_EQ(path.text, c.expected) << c.module.size();
+    // The text ends in "?" exactly when the path names no file.
+    const bool names_file = c.expected.empty() || c.expected.back() != '?';
+    EXPECT_EQ(path.file, names_file ? std::optional(c.expected) : std::nullopt) << c.module.size();
   }
-  EXPECT_TRUE(NamesNoFile(ProgramFilePathFor(module(116), "/zevro.ini")));
-  EXPECT_FALSE(NamesNoFile("/opt/zevro/zevro.ini"));
+  EXPECT_FALSE(ProgramFilePathFor(module(116), "/zevro.ini").file);
+  EXPECT_EQ(ProgramFilePathFor("/opt/zevro/zevrowin", "/zevro.ini").file, "/opt/zevro/zevro.ini");
 }
 
 TEST(FileExistsTest, ReadAndWriteOpen) {
