@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/ascii_case.h"
 #include "platform/file_size.h"
 #include "shared/program_files.h"
 
@@ -14,21 +13,17 @@ CachedFiles::CachedFiles(Env& env, std::string directory)
 void CachedFiles::Load() {
   loaded_ = true;
   std::optional<std::vector<std::string>> names = env_.ListDirectory(directory_);
-  if (!names) return;
-  listed_ = true;
-  for (std::string& name : *names) by_folded_name_.emplace(AsciiLowered(name), std::move(name));
+  if (names) names_.emplace(std::move(*names));
 }
 
 CachedFile CachedFiles::Find(std::string_view local_name) {
   CachedFile file;
   if (!IsPlainDosFileName(local_name)) return file;
   if (!loaded_) Load();
-  if (listed_) {
-    folded_.assign(local_name);
-    for (char& c : folded_) c = static_cast<char>(AsciiLower(static_cast<unsigned char>(c)));
-    auto found = by_folded_name_.find(folded_);
-    if (found == by_folded_name_.end()) return file;
-    file.path = directory_ + "/" + found->second;
+  if (names_) {
+    const std::string* found = names_->Find(local_name);
+    if (found == nullptr) return file;
+    file.path = directory_ + "/" + *found;
   } else {
     file.path = directory_ + "/" + std::string(local_name);
     if (!env_.EntryExists(file.path)) {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/env.h"
+#include "platform/folded_names.h"
 
 namespace zevro::exporter {
 
@@ -37,9 +37,7 @@ class CachedFiles {
   Env& env_;
   std::string directory_;
   bool loaded_ = false;
-  bool listed_ = false;
-  std::unordered_map<std::string, std::string> by_folded_name_;
-  std::string folded_;  // the name looked up, reused
+  std::optional<FoldedNames> names_;  // nullopt: not listed, asked name by name
 };
 
 }  // namespace zevro::exporter
