@@ -54,7 +54,8 @@ class TCacheWindow : public TDlgWindow {
  private:
   // The two commands that start programs, while Configured is clear: the
   // request to configure (text "Configureer alsjeblieft Zevro !!", caption
-  // "Zevro", type 0x50, owned by this window), then OpenSettings with `msg`.
+  // "Zevro", type MB_OK | MB_ICONHAND | MB_ICONASTERISK, owned by this
+  // window), then OpenSettings with `msg`.
   void AskToConfigure(RTMessage msg);
 
   FrontEndContext context_;

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/message_box_type.h"
+
 namespace zevro {
 namespace {
 
-// Type values: an OK button with the stop icon, or with the information icon.
-constexpr unsigned kStopType = 0x10;
-constexpr unsigned kInformationType = 0x40;
+// An OK button with the stop icon, or with the information icon.
+constexpr unsigned kStopType = MB_OK | MB_ICONHAND;
+constexpr unsigned kInformationType = MB_OK | MB_ICONINFORMATION;
 
 // The messages common to both contexts. Code 0 says "foutje 1".
 struct CommonMessage {
@@ -30,8 +32,8 @@ constexpr uint16_t kSecondInstanceCode = 16;
 
 }  // namespace
 
-std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, int context) {
-  bool browser = context == kBrowserContext;
+std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, LaunchContext context) {
+  bool browser = context == LaunchContext::kBrowser;
   if (code == kOutOfMemoryCode) {
     return LaunchMessage{browser ? "Onvoldoende geheugen om Netscape te draaien."
                                  : "Geheugen ontoereikend voor het onderzoek",

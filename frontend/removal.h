@@ -33,6 +33,7 @@
 
 #include "frontend/cache_search.h"
 #include "platform/env.h"
+#include "platform/message_box_type.h"
 #include "shared/program_files.h"
 #include "shared/short_string.h"
 
@@ -50,8 +51,7 @@ inline constexpr int64_t kRemovalSearchStart = 1;
 
 // The message of both refusals of a clipboard text.
 inline constexpr std::string_view kNoUrlText = "Kopieer alsjeblieft een URL naar het Klembord.";
-inline constexpr std::string_view kNoUrlCaption = "Foutje !";
-inline constexpr unsigned kNoUrlType = 0x40;  // MB_OK | MB_ICONINFORMATION
+inline constexpr unsigned kNoUrlType = MB_OK | MB_ICONINFORMATION;  // caption kErrorCaption
 
 // Checks a clipboard text (Windows-1252 bytes, as copied; it ends at its
 // first zero byte). Gives the folded text, UrlToRemove, when it begins with

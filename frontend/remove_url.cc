@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/cache_window.h"
+#include "frontend/error_caption.h"
 #include "frontend/removal.h"
 #include "frontend/remove_url_dialog.h"
 #include "frontend/resources/resource_ids.h"
@@ -46,7 +47,7 @@ void TCacheWindow::RemoveUrl(RTMessage) {
   const std::optional<ShortString> url =
       copied ? CheckClipboardText(state.clipboard_text) : std::nullopt;
   if (!url) {
-    MessageBox(this, kNoUrlText, kNoUrlCaption, kNoUrlType);
+    MessageBox(this, kNoUrlText, kErrorCaption, kNoUrlType);
     return;
   }
   state.url_to_remove = *url;

@@ -28,7 +28,7 @@ void TCacheWindow::RunBrowser(RTMessage msg) {
     // Not even a save in the settings dialog starts the browser from here.
     AskToConfigure(msg);
   }
-  if (result < kLaunchErrorLimit) ShowLaunchError(result, kBrowserContext, this);
+  if (result < kLaunchErrorLimit) ShowLaunchError(result, LaunchContext::kBrowser, this);
 }
 
 }  // namespace zevro

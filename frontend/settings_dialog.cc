@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/cache_window.h"
+#include "frontend/error_caption.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/resources/resource_ids.h"
 #include "platform/gui/dialog_items.h"
@@ -13,8 +14,6 @@
 
 namespace zevro {
 namespace {
-
-constexpr std::string_view kErrorCaption = "Foutje !";
 
 // The check boxes and the option keys they show, in the order the set-up
 // reads them.

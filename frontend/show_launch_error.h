@@ -11,8 +11,8 @@ namespace zevro {
 class TWindow;
 
 // Shows LaunchErrorMessage(code, context) as a message box owned by `owner`
-// with the caption kLaunchErrorCaption, or nothing. At most one box.
-void ShowLaunchError(uint16_t code, int context, TWindow* owner);
+// with the caption kErrorCaption, or nothing. At most one box.
+void ShowLaunchError(uint16_t code, LaunchContext context, TWindow* owner);
 
 }  // namespace zevro
 

@@ -38,7 +38,7 @@ void TCacheWindow::StartScan(RTMessage msg) {
     // so the marker this press made does not stay behind; a scanner that
     // did start finds it gone, which is no error.
     if (marker && !marker_was_there) DeleteBusyMarker(env(), *marker);
-    if (result < kLaunchErrorLimit) ShowLaunchError(result, kScanContext, this);
+    if (result < kLaunchErrorLimit) ShowLaunchError(result, LaunchContext::kScan, this);
     return;
   }
   GetApplication()->ExecDialog(new TWaitDialog(this, kPleaseWaitTemplate));

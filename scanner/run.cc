@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/message_box_type.h"
 #include "scanner/report.h"
 #include "scanner/run_output.h"
 #include "scanner/scan.h"
@@ -17,20 +18,20 @@ namespace {
 constexpr std::string_view kDefaultCacheDirectory = "cache";
 constexpr std::string_view kNoCacheIndexText = "Geen Cache gevonden !\rZevro instellen aub.";
 constexpr std::string_view kNoCacheIndexCaption = "Zevro 1.0";
-constexpr unsigned kNoCacheIndexType = 0x10;  // OK button, stop icon
+constexpr unsigned kNoCacheIndexType = MB_OK | MB_ICONHAND;
 
 }  // namespace
 
 int RunScanner(const RunSetup& setup) {
-  // 1. Another scan runs: end at once, touching nothing.
+  // Another scan runs: end at once, touching nothing.
   if (setup.previous_instance) return kExitAlreadyRunning;
   Env& env = *setup.env;
 
-  // 2. The default cache directory comes from the first argument.
+  // The default cache directory comes from the first argument.
   std::string default_cache(kDefaultCacheDirectory);
   if (!setup.arguments.empty()) default_cache = setup.arguments[0] + "/" + default_cache;
 
-  // 3. Settings, options first, then the two directories.
+  // Settings, options first, then the two directories.
   const LocatedPath program_directory = ProgramFilePathFor(setup.module_path, "");
   const std::optional<std::string> settings_path =
       ProgramFilePathFor(setup.module_path, kSettingsFileName).file;
@@ -57,7 +58,7 @@ int RunScanner(const RunSetup& setup) {
     report.file = report.text;
   }
 
-  // 4. No cache index: the one message, and nothing else happens. An open
+  // No cache index: the one message, and nothing else happens. An open
   // that failed for another reason is a failed file operation instead.
   const OpenError existence = CacheIndexExists(env, cache_index_path);
   if (existence == OpenError::kNoFile) {
@@ -68,7 +69,8 @@ int RunScanner(const RunSetup& setup) {
   }
 
   RunOutput output(env, cache_directory, options, setup.output_threads);
-  // 5. to 8.
+  // The cache index is opened, then the report and the index file are
+  // created; each that fails is a failed file operation of the run.
   std::unique_ptr<ReadableFile> cache_index =
       existence == OpenError::kNone ? OpenCacheIndex(env, cache_index_path) : nullptr;
   if (cache_index == nullptr) output.Fail(cache_index_path);
@@ -77,7 +79,8 @@ int RunScanner(const RunSetup& setup) {
   const std::optional<std::string> busy_marker_path =
       ProgramFilePathFor(setup.module_path, kBusyMarkerName).file;
 
-  // 9. to 14.
+  // The report's header, a line in both files for each URL of the cache
+  // index, the report's footer; then both files are closed.
   output.WriteReportHeader(env.Today());
   // Everything in this thread when told so: the operations then come in the
   // run's order.
@@ -91,7 +94,7 @@ int RunScanner(const RunSetup& setup) {
   output.WriteReportFooter();
   output.Close();  // the report, then the index file
 
-  // 15. The very last step: the front end takes the marker's end as the
+  // The very last step: the front end takes the marker's end as the
   // scan's end, so every file is closed before it goes.
   if (busy_marker_path) DeleteBusyMarker(env, *busy_marker_path);
 

@@ -59,20 +59,23 @@ std::string Describe(const std::optional<LaunchMessage>& message) {
 
 TEST(LaunchErrorMessageTest, EveryCodeInEveryContextFollowsTheTable) {
   // 1 is the browser; 2 the scan, and every other value reads as the scan.
-  const int contexts[] = {kBrowserContext, kScanContext, 0, 3, -1, 255, 32767, -32768};
+  const int contexts[] = {1, 2, 0, 3, -1, 255, 32767, -32768};
+  EXPECT_EQ(static_cast<int>(LaunchContext::kBrowser), 1);
+  EXPECT_EQ(static_cast<int>(LaunchContext::kScan), 2);
   for (int code = 0; code <= 40; ++code) {
     for (int context : contexts) {
-      std::optional<LaunchMessage> expected = Expected(code, context == kBrowserContext);
+      std::optional<LaunchMessage> expected = Expected(code, context == 1);
       std::optional<LaunchMessage> actual =
-          LaunchErrorMessage(static_cast<uint16_t>(code), context);
+          LaunchErrorMessage(static_cast<uint16_t>(code), static_cast<LaunchContext>(context));
       EXPECT_EQ(actual, expected) << "code " << code << " context " << context << ": got "
                                   << Describe(actual) << ", want " << Describe(expected);
     }
   }
   // Results of a start that worked, and the browser command's "not tried".
   for (int code : {255, 0x8000, 0xFFFF}) {
-    EXPECT_EQ(LaunchErrorMessage(static_cast<uint16_t>(code), kBrowserContext), std::nullopt);
-    EXPECT_EQ(LaunchErrorMessage(static_cast<uint16_t>(code), kScanContext), std::nullopt);
+    EXPECT_EQ(LaunchErrorMessage(static_cast<uint16_t>(code), LaunchContext::kBrowser),
+              std::nullopt);
+    EXPECT_EQ(LaunchErrorMessage(static_cast<uint16_t>(code), LaunchContext::kScan), std::nullopt);
   }
 }
 
