@@ -16,13 +16,6 @@
 namespace zevro {
 namespace {
 
-// ClipboardText, UrlToRemove and the one search of the run. Never destroyed,
-// so that no exit-time order matters.
-RemoveUrlState& State() {
-  static auto* state = new RemoveUrlState;
-  return *state;
-}
-
 // The clipboard's text in Windows-1252 up to its first zero byte, as the
 // platform hands CF_TEXT over; nullopt when there is no text or it holds a
 // character that the code page cannot hold.
@@ -38,7 +31,7 @@ std::optional<std::string> CopiedText() {
 }  // namespace
 
 void TCacheWindow::RemoveUrl(RTMessage) {
-  RemoveUrlState& state = State();
+  RemoveUrlState& state = remove_url_state_;
   state.url_to_remove.clear();
   std::optional<std::string> copied = CopiedText();
   state.clipboard_text = copied.value_or(std::string());
