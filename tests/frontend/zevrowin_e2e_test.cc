@@ -1,6 +1,6 @@
-// The built zevrowin, run in a program directory of its own: it starts,
-// renders its windows offscreen and ends; the desktop entry and its icon
-// lie beside the programs.
+// The built zevshot, run in a program directory of its own: it starts,
+// renders zevrowin's windows offscreen and ends; and the desktop entry of
+// zevrowin and its icon, which lie beside the programs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -27,12 +27,12 @@ TEST(ZevrowinTest, ScreenshotCommandRendersTheWindows) {
   fs::path root = pattern;
   fs::path program = root / "program";
   fs::create_directories(program);
-  fs::copy_file(ZEVROWIN_PATH, program / "zevrowin");
+  fs::copy_file(ZEVSHOT_PATH, program / "zevshot");
   fs::path out = root / "out";
   fs::create_directories(out);
   std::string command = std::string("'")
-                            .append((program / "zevrowin").string())
-                            .append("' --screenshot '")
+                            .append((program / "zevshot").string())
+                            .append("' '")
                             .append(out.string())
                             .append("' > '")
                             .append((root / "log").string())

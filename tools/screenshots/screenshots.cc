@@ -1,4 +1,4 @@
-#include "frontend/screenshots.h"
+#include "tools/screenshots/screenshots.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,7 +12,7 @@ namespace {
 
 bool Save(TWindow& window, const std::string& path) {
   if (SaveWindowImage(window, path)) return true;
-  std::fprintf(stderr, "zevrowin: kan %s niet schrijven\n", path.c_str());
+  std::fprintf(stderr, "zevshot: kan %s niet schrijven\n", path.c_str());
   return false;
 }
 

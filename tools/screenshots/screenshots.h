@@ -1,6 +1,6 @@
 // Pictures of the front end's windows for the documentation.
-#ifndef ZEVRO_FRONTEND_SCREENSHOTS_H_
-#define ZEVRO_FRONTEND_SCREENSHOTS_H_
+#ifndef ZEVRO_TOOLS_SCREENSHOTS_SCREENSHOTS_H_
+#define ZEVRO_TOOLS_SCREENSHOTS_SCREENSHOTS_H_
 
 #include <string>
 
@@ -16,4 +16,4 @@ bool WriteScreenshots(TZevroApp& app, const std::string& directory);
 
 }  // namespace zevro
 
-#endif  // ZEVRO_FRONTEND_SCREENSHOTS_H_
+#endif  // ZEVRO_TOOLS_SCREENSHOTS_SCREENSHOTS_H_
