@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/scan/scan_bench.h"
+#include "bench/harness/child_run.h"
 
 namespace zevro::bench {
 
