@@ -1,7 +1,7 @@
 #include "frontend/front_end_settings.h"
 
-#include "platform/gui/runnable_file.h"
 #include "platform/profile.h"
+#include "platform/runnable_file.h"
 #include "shared/program_files.h"
 #include "shared/settings.h"
 

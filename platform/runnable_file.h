@@ -1,6 +1,6 @@
 // Whether a file may be run: the platform's test for a program to start.
-#ifndef ZEVRO_PLATFORM_GUI_RUNNABLE_FILE_H_
-#define ZEVRO_PLATFORM_GUI_RUNNABLE_FILE_H_
+#ifndef ZEVRO_PLATFORM_RUNNABLE_FILE_H_
+#define ZEVRO_PLATFORM_RUNNABLE_FILE_H_
 
 #include <string>
 
@@ -13,4 +13,4 @@ bool IsRunnableFile(const std::string& path);
 
 }  // namespace zevro
 
-#endif  // ZEVRO_PLATFORM_GUI_RUNNABLE_FILE_H_
+#endif  // ZEVRO_PLATFORM_RUNNABLE_FILE_H_

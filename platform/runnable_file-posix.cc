@@ -1,4 +1,4 @@
-#include "platform/gui/runnable_file.h"
+#include "platform/runnable_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
