@@ -9,8 +9,8 @@
 #include "frontend/resources/resource_ids.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
-#include "tests/frontend/front_end_fixture.h"
-#include "tests/frontend/template_expectations.h"
+#include "tests/support/front_end_fixture.h"
+#include "tests/support/template_expectations.h"
 
 namespace zevro {
 namespace {

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace zevro {
 namespace {
 
@@ -45,16 +48,12 @@ TEST(TitleTest, Extraction) {
 
 class ReadPageTitleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zevro-title-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   void Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    WriteFile(dir_ + "/" + name, content);
   }
-  std::string dir_;
+  TempDir temp_{"zevro-title-"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(ReadPageTitleTest, ReadsCachedFileAndCopesWithOddEntries) {
