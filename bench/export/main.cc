@@ -15,6 +15,7 @@
 
 #include "bench/export/export_bench.h"
 #include "bench/harness/bench_options.h"
+#include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
 #include "bench/harness/rounds.h"
 
@@ -30,10 +31,6 @@ constexpr int kMemoryRuns = 3;
 // memory of the large index within this much of the small one's.
 constexpr double kTargetReadShare = 0.25;
 constexpr int64_t kTargetMemoryKiB = 2048;
-
-double MBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e6; }
-
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 int Fail(const char* what) {
   std::fprintf(stderr, "export_bench: %s failed\n", what);
@@ -112,22 +109,22 @@ int main(int argc, char** argv) {
   if (!medians) return Fail("a measurement");
   std::printf("median of %llu rounds, each kind once per round\n",
               static_cast<unsigned long long>(runs));
-  const double plain_rate = MBps(*large_bytes, (*medians)[0]);
+  const double plain_rate = zevro::bench::MBps(*large_bytes, (*medians)[0]);
   std::printf("%-34s %9.1f MB/s\n", "plain read (1 MiB blocks)", plain_rate);
-  const double pages_rate = MBps(*large_bytes, (*medians)[1]);
+  const double pages_rate = zevro::bench::MBps(*large_bytes, (*medians)[1]);
   std::printf("%-34s %9.1f MB/s  %5.3f of the plain read\n", "plain read (4 KiB pages)", pages_rate,
               pages_rate / plain_rate);
-  const double reading_rate = MBps(*large_bytes, (*medians)[2]);
+  const double reading_rate = zevro::bench::MBps(*large_bytes, (*medians)[2]);
   std::printf("%-34s %9.1f MB/s  %5.3f of the plain read\n", "reading and decoding alone",
               reading_rate, reading_rate / plain_rate);
   bool all_met = true;
   for (size_t i = 0; i < std::size(variants); ++i) {
-    const double rate = MBps(*large_bytes, (*medians)[3 + i]);
+    const double rate = zevro::bench::MBps(*large_bytes, (*medians)[3 + i]);
     const double share = rate / plain_rate;
     const bool met = share >= kTargetReadShare;
     all_met = all_met && met;
     std::printf("%-34s %9.1f MB/s  %5.3f of the plain read (target %.2f: %s)\n", variants[i].name,
-                rate, share, kTargetReadShare, Verdict(met));
+                rate, share, kTargetReadShare, zevro::bench::Verdict(met));
   }
 
   // Memory: pages are read one at a time, so the peak follows the page and
@@ -143,7 +140,7 @@ int main(int argc, char** argv) {
       static_cast<long long>(*small_peak), static_cast<unsigned long long>(*small_bytes),
       static_cast<long long>(*large_peak), static_cast<unsigned long long>(*large_bytes),
       static_cast<long long>(growth), static_cast<long long>(kTargetMemoryKiB),
-      Verdict(memory_met));
+      zevro::bench::Verdict(memory_met));
 
   if (keep) {
     std::printf("kept: %s\n", work.c_str());

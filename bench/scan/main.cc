@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/harness/bench_options.h"
+#include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
 #include "bench/harness/rounds.h"
 #include "bench/scan/scan_bench.h"
@@ -34,10 +35,6 @@ constexpr int kDefaultRuns = 7;
 constexpr double kTargetReadFactor = 6.0;
 constexpr double kTargetStringsFactor = 10.0;
 constexpr int64_t kTargetMemoryKiB = 2048;
-
-double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
-
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 int Fail(const char* what) {
   std::fprintf(stderr, "scan_bench: %s failed\n", what);
@@ -120,7 +117,7 @@ int main(int argc, char** argv) {
   const double scan_only_s = (*medians)[6];
   auto line = [&](const char* what, double seconds) {
     std::printf("%-52s %8.3f s %8.3f GB/s %6.1fx read\n", what, seconds,
-                GBps(cache->bytes, seconds), seconds / read_s);
+                zevro::bench::GBps(cache->bytes, seconds), seconds / read_s);
   };
   line("plain read() in 1 MiB blocks", read_s);
   line("plain read() in 43100-byte blocks", block_read_s);
@@ -136,9 +133,9 @@ int main(int argc, char** argv) {
   const double read_factor = child_s / read_s;
   const double strings_factor = strings_s / child_s;
   std::printf("\nwhole run / plain read       %6.1fx   target <= %.0fx: %s\n", read_factor,
-              kTargetReadFactor, Verdict(read_factor <= kTargetReadFactor));
+              kTargetReadFactor, zevro::bench::Verdict(read_factor <= kTargetReadFactor));
   std::printf("strings|grep / whole run     %6.1fx   target >= %.0fx: %s\n", strings_factor,
-              kTargetStringsFactor, Verdict(strings_factor >= kTargetStringsFactor));
+              kTargetStringsFactor, zevro::bench::Verdict(strings_factor >= kTargetStringsFactor));
   if (!keep) zevro::bench::RemoveBenchCache(*cache);
 
   if (memory) {
@@ -156,9 +153,10 @@ int main(int argc, char** argv) {
       if (!keep) zevro::bench::RemoveBenchCache(*sized);
     }
     const int64_t difference = peaks[1] - peaks[0];
-    std::printf("\ndifference %lld KiB   target within %lld KiB: %s\n",
-                static_cast<long long>(difference), static_cast<long long>(kTargetMemoryKiB),
-                Verdict(difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB));
+    std::printf(
+        "\ndifference %lld KiB   target within %lld KiB: %s\n", static_cast<long long>(difference),
+        static_cast<long long>(kTargetMemoryKiB),
+        zevro::bench::Verdict(difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB));
   }
   if (!keep) std::filesystem::remove_all(work, error);
   return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/harness/bench_options.h"
+#include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
 #include "bench/harness/rounds.h"
 #include "frontend/cache_search.h"
@@ -33,8 +34,6 @@ constexpr uint64_t kTargetFromEnd = 64 * 1024;
 constexpr double kTargetShare = 0.5;
 constexpr std::string_view kTargetUrl = "http://www.target.example.nl/near/the/end/index.html";
 constexpr std::string_view kTargetName = "M0TARGET.HTM";
-
-double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
 
 int Fail(const char* what) {
   std::fprintf(stderr, "search_bench: %s failed\n", what);
@@ -156,17 +155,18 @@ int main(int argc, char** argv) {
   const double read_median = zevro::bench::Median(reads);
   const double search_median = zevro::bench::Median(searches);
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
-              "plain read() in 10000-byte blocks", read_best, GBps(bytes, read_best), read_median,
-              GBps(bytes, read_median));
+              "plain read() in 10000-byte blocks", read_best, zevro::bench::GBps(bytes, read_best),
+              read_median, zevro::bench::GBps(bytes, read_median));
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
-              "FindInCacheIndex (whole stored URL)", search_best, GBps(bytes, search_best),
-              search_median, GBps(bytes, search_median));
+              "FindInCacheIndex (whole stored URL)", search_best,
+              zevro::bench::GBps(bytes, search_best), search_median,
+              zevro::bench::GBps(bytes, search_median));
   std::printf("%-44s best %7.3f s %6.2f GB/s   (%.1f%% of the plain read)\n",
               "  the same, portable kernel (no SSE2)", portables.front(),
-              GBps(bytes, portables.front()), 100 * read_best / portables.front());
+              zevro::bench::GBps(bytes, portables.front()), 100 * read_best / portables.front());
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s (%.1f%% of the plain read)\n",
               "ScanPairsAt (the proof before a deletion)", proofs.front(),
-              GBps(bytes, proofs.front()), zevro::bench::Median(proofs),
+              zevro::bench::GBps(bytes, proofs.front()), zevro::bench::Median(proofs),
               100 * read_best / proofs.front());
   const double share = read_best / search_best;
   std::printf("search / plain read: %.1f%% (best), %.1f%% (median)   target >= %.0f%%: %s\n",
