@@ -1,6 +1,7 @@
 // Any bytes as "fat.db", any option set: the whole scanner run, written to
-// memory. The first input byte picks the options; the rest is the cache
-// index.
+// memory. The first input byte picks the options and whether the run uses
+// its reading and writing threads (bit 3; without it the run stays in one
+// thread, which is much faster to fuzz); the rest is the cache index.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunSetup setup;
   setup.env = &env;
   setup.module_path = "/p/zevscan";
+  setup.output_threads = (options & 8) != 0 ? OutputThreads::kWhenLarge : OutputThreads::kNever;
   Check(RunScanner(setup) == kExitOk, "run ends with status 0");
 
   // The index file: exactly one CR LF line per URL, as the reference finds.
