@@ -80,9 +80,9 @@ TEST_F(SettingsDialogTest, TypingAndPastingStopAtEightyCharacters) {
     // A paste of 100 characters into the empty field keeps the first 80.
     SetDlgItemText(d, kBrowserPathEdit, "");
     ASSERT_TRUE(ClickDlgItem(d, kBrowserPathEdit));
-    SetClipboardText("/" + std::string(99, 'p'));
+    SetClipboardText(std::string("/").append(99, 'p'));
     SendKey(d, 'V', kControlKey);
-    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), "/" + std::string(79, 'p'));
+    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), std::string("/").append(79, 'p'));
     ClickDlgItem(d, 2);
   });
 }

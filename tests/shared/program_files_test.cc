@@ -20,6 +20,9 @@ TEST(ProgramFilePathTest, LocationRule) {
   auto module = [](size_t dir_length) {
     return std::string("/").append(dir_length - 1, 'd').append("/zevrowin");
   };
+  // "/" and `count` times `c`: one component of a path. (Built by append:
+  // GCC 12 at -O3 reports a false -Wrestrict for "/" + std::string(...).)
+  auto part = [](char c, size_t count) { return std::string("/").append(count, c); };
   struct Case {
     std::string module;
     std::string name;
@@ -33,20 +36,17 @@ TEST(ProgramFilePathTest, LocationRule) {
       {"zevrowin", "/zevro.ini", "?"},
       {"", "/zevro.ini", "?"},
       {"", "", "?"},
-      {module(115), "/zevro.dat", "/" + std::string(114, 'd') + "/zevro.dat"},
-      {module(116), "/zevro.dat", "/" + std::string(115, 'd') + "?"},
-      {module(116), "", "/" + std::string(115, 'd') + "?"},
+      {module(115), "/zevro.dat", part('d', 114) + "/zevro.dat"},
+      {module(116), "/zevro.dat", part('d', 115) + "?"},
+      {module(116), "", part('d', 115) + "?"},
       // The buffer holds 127 characters and a zero: a path that fits whole
       // works; a longer one names no file, not the directory of its first
       // 127 characters, an ancestor.
-      {"/" + std::string(100, 'd') + "/" + std::string(25, 'x'), "/zevro.ini",
-       "/" + std::string(100, 'd') + "/zevro.ini"},
-      {"/" + std::string(100, 'd') + "/" + std::string(26, 'x'), "/zevro.ini",
-       "/" + std::string(100, 'd') + "?"},
-      {"/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "/zevscan", "/zevro.ini",
-       "/" + std::string(60, 'a') + "/" + std::string(69, 'd') + "?"},
-      {"/" + std::string(125, 'd') + "/x/zevrowin", "/zevro.ini",
-       "/" + std::string(125, 'd') + "/x?"},
+      {part('d', 100) + part('x', 25), "/zevro.ini", part('d', 100) + "/zevro.ini"},
+      {part('d', 100) + part('x', 26), "/zevro.ini", part('d', 100) + "?"},
+      {part('a', 60) + part('d', 69) + "/zevscan", "/zevro.ini",
+       part('a', 60) + part('d', 69) + "?"},
+      {part('d', 125) + "/x/zevrowin", "/zevro.ini", part('d', 125) + "/x?"},
   };
   for (const Case& c : cases) {
     const LocatedPath path = ProgramFilePathFor(c.module, c.name);
