@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/env.h"
+#include "platform/folded_names.h"
 
 namespace zevro::exporter {
 
@@ -37,31 +37,7 @@ class CachedFiles {
   Env& env_;
   std::string directory_;
   bool loaded_ = false;
-  bool listed_ = false;
-  struct Entry {
-    std::string name;  // as on disk
-    bool plain;        // a plain DOS file name, as every name that folds to it is
-  };
-  // A name is looked up by its folded bytes and their hash, made while it
-  // is folded eight bytes at a time, without a string made for it.
-  struct FoldedName {
-    std::string_view text;
-    uint64_t hash;
-  };
-  static uint64_t HashOf(std::string_view folded);
-  struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(const std::string& folded) const { return HashOf(folded); }
-    size_t operator()(const FoldedName& name) const { return name.hash; }
-  };
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
-    bool operator()(const FoldedName& a, const std::string& b) const { return a.text == b; }
-    bool operator()(const std::string& a, const FoldedName& b) const { return a == b.text; }
-  };
-  std::unordered_map<std::string, Entry, FoldedHash, FoldedEqual> by_folded_name_;
-  std::string folded_;  // room for the name looked up, folded; reused
+  std::optional<FoldedNames> names_;  // nullopt: not listed, asked name by name
 };
 
 }  // namespace zevro::exporter

@@ -23,8 +23,7 @@ constexpr unsigned kConfigureRequestType = MB_OK | MB_ICONHAND | MB_ICONASTERISK
 
 }  // namespace
 
-TCacheWindow::TCacheWindow(TWindow* parent, std::string_view template_name,
-                           FrontEndContext context)
+TCacheWindow::TCacheWindow(TWindow* parent, std::string_view template_name, FrontEndContext context)
     : TDlgWindow(parent, template_name), context_(std::move(context)) {
   BindMessage(WM_PAINT, &TCacheWindow::WMPaint);
   BindCommand(kStartScanButton, &TCacheWindow::StartScan);
@@ -47,7 +46,7 @@ void TCacheWindow::SetupWindow() {
   settings_ = LoadFrontEndSettings(env(), module_path());
 }
 
-std::string TCacheWindow::ProgramFile(std::string_view name) const {
+LocatedPath TCacheWindow::ProgramFile(std::string_view name) const {
   return ProgramFilePathFor(module_path(), name);
 }
 
@@ -73,10 +72,8 @@ void TCacheWindow::AskToConfigure(RTMessage msg) {
 }
 
 void TCacheWindow::ShowHelp(RTMessage) {
-  std::string path = ProgramFile(kHelpFileName);
   // A path that names no file is not opened; the viewer reports it missing.
-  if (NamesNoFile(path)) path.clear();
-  WinHelp(this, path, HELP_INDEX, 0);
+  WinHelp(this, ProgramFile(kHelpFileName).file.value_or(""), HELP_INDEX, 0);
 }
 
 void TCacheWindow::ShowAbout(RTMessage) {

@@ -1,7 +1,7 @@
 // The main window "CACHE": a dialog with seven buttons that holds the front
-// end's settings state for the whole run. It loads the settings when it is
-// set up, paints the button-face background and the icon, and hands each
-// button to its command.
+// end's state for the whole run: the settings and the removal's state. It loads the settings when
+// it is set up, paints the button-face background and the icon, and hands each button to its
+// command.
 #ifndef ZEVRO_FRONTEND_CACHE_WINDOW_H_
 #define ZEVRO_FRONTEND_CACHE_WINDOW_H_
 
@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "frontend/front_end_settings.h"
+#include "frontend/remove_url_dialog.h"
 #include "platform/env.h"
 #include "platform/gui/dialog.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 
@@ -48,16 +50,20 @@ class TCacheWindow : public TDlgWindow {
   const std::string& module_path() const { return context_.module_path; }
   // ProgramFilePath for this run: `name` (e.g. "/zevro.ini") beside the
   // executable.
-  std::string ProgramFile(std::string_view name) const;
+  LocatedPath ProgramFile(std::string_view name) const;
 
  private:
   // The two commands that start programs, while Configured is clear: the
   // request to configure (text "Configureer alsjeblieft Zevro !!", caption
-  // "Zevro", type 0x50, owned by this window), then OpenSettings with `msg`.
+  // "Zevro", type MB_OK | MB_ICONHAND | MB_ICONASTERISK, owned by this
+  // window), then OpenSettings with `msg`.
   void AskToConfigure(RTMessage msg);
 
   FrontEndContext context_;
   FrontEndSettings settings_;
+  // ClipboardText, UrlToRemove and the one search of the run, kept from one
+  // press of "&Wis URL" to the next.
+  RemoveUrlState remove_url_state_;
 };
 
 }  // namespace zevro

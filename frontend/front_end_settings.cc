@@ -1,7 +1,7 @@
 #include "frontend/front_end_settings.h"
 
-#include "platform/gui/runnable_file.h"
 #include "platform/profile.h"
+#include "platform/runnable_file.h"
 #include "shared/program_files.h"
 #include "shared/settings.h"
 
@@ -13,28 +13,26 @@ constexpr std::string_view kFileNotFound = "Bestand niet gevonden:\r";
 
 }  // namespace
 
-std::string SettingsFilePath(std::string_view module_path) {
-  std::string path = ProgramFilePathFor(module_path, kSettingsFileName);
-  return NamesNoFile(path) ? std::string() : path;
+std::optional<std::string> SettingsFilePath(std::string_view module_path) {
+  return ProgramFilePathFor(module_path, kSettingsFileName).file;
 }
 
 FrontEndSettings LoadFrontEndSettings(Env& env, std::string_view module_path) {
   FrontEndSettings settings;
-  settings.result_directory = ProgramFilePathFor(module_path, "");
+  settings.result_directory = ProgramFilePathFor(module_path, "").text;
   settings.cache_directory = std::string(kCacheDirectoryPrompt);
   settings.browser_path = std::string(kBrowserPathPrompt);
-  std::string path = SettingsFilePath(module_path);
-  // The empty path would count as existing (the standard input).
-  if (path.empty() || !FileExists(env, path)) {
+  std::optional<std::string> path = SettingsFilePath(module_path);
+  if (!path || !FileExists(env, *path)) {
     settings.configured = false;
     return settings;
   }
   settings.configured = true;
   settings.cache_directory =
-      ReadPathSetting(env, path, kCacheDirectoryKey, settings.cache_directory);
+      ReadPathSetting(env, *path, kCacheDirectoryKey, settings.cache_directory);
   settings.result_directory =
-      ReadPathSetting(env, path, kResultDirectoryKey, settings.result_directory);
-  settings.browser_path = ReadPathSetting(env, path, kBrowserPathKey, settings.browser_path);
+      ReadPathSetting(env, *path, kResultDirectoryKey, settings.result_directory);
+  settings.browser_path = ReadPathSetting(env, *path, kBrowserPathKey, settings.browser_path);
   return settings;
 }
 
@@ -63,9 +61,9 @@ std::string BrowserFileError(const std::string& path) {
 
 void SaveFrontEndSettings(Env& env, std::string_view module_path, const SettingsForm& form,
                           FrontEndSettings& settings) {
-  std::string path = SettingsFilePath(module_path);
+  const std::optional<std::string> path = SettingsFilePath(module_path);
   auto write = [&](std::string_view key, std::string_view value) {
-    if (!path.empty()) WritePrivateProfileString(env, kSettingsSection, key, value, path);
+    if (path) WritePrivateProfileString(env, kSettingsSection, key, value, *path);
   };
   settings.cache_directory = form.cache_directory;
   StripTrailingBackslashes(settings.cache_directory);

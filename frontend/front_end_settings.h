@@ -5,6 +5,7 @@
 #ifndef ZEVRO_FRONTEND_FRONT_END_SETTINGS_H_
 #define ZEVRO_FRONTEND_FRONT_END_SETTINGS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,9 @@ struct FrontEndSettings {
 // The probe file that ProbeDirectory creates and deletes.
 inline constexpr std::string_view kProbeFileName = "/smurtz.iad";
 
-// The settings file beside the executable, or the empty text when the
-// location rule gives a path that names no file.
-std::string SettingsFilePath(std::string_view module_path);
+// The settings file beside the executable, or nullopt when the location
+// rule names no file.
+std::optional<std::string> SettingsFilePath(std::string_view module_path);
 
 // The start-up values: the prompts and the program directory, then, when the
 // settings file exists (opens for reading and writing), the three paths

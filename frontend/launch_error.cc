@@ -3,18 +3,21 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/message_box_type.h"
+
 namespace zevro {
 namespace {
 
-// Type values: an OK button with the stop icon, or with the information icon.
-constexpr unsigned kStopType = 0x10;
-constexpr unsigned kInformationType = 0x40;
+// An OK button with the stop icon, or with the information icon.
+constexpr unsigned kStopType = MB_OK | MB_ICONHAND;
+constexpr unsigned kInformationType = MB_OK | MB_ICONINFORMATION;
 
 // The messages common to both contexts. Code 0 says "foutje 1".
 struct CommonMessage {
   uint16_t code;
   std::string_view text;
 };
+// clang-format off
 constexpr CommonMessage kCommonMessages[] = {
     {0, "foutje 1"},   {2, "Bestand is er niet !"}, {3, "Toegangspad onbekend !"},
     {5, "foutje 5"},   {6, "foutje 6"},             {10, "foutje 10"},
@@ -22,14 +25,15 @@ constexpr CommonMessage kCommonMessages[] = {
     {14, "foutje 14"}, {15, "foutje 15"},           {19, "foutje 19"},
     {20, "foutje 20"}, {21, "foutje 21"},
 };
+// clang-format on
 
 constexpr uint16_t kOutOfMemoryCode = 8;
 constexpr uint16_t kSecondInstanceCode = 16;
 
 }  // namespace
 
-std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, int context) {
-  bool browser = context == kBrowserContext;
+std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, LaunchContext context) {
+  bool browser = context == LaunchContext::kBrowser;
   if (code == kOutOfMemoryCode) {
     return LaunchMessage{browser ? "Onvoldoende geheugen om Netscape te draaien."
                                  : "Geheugen ontoereikend voor het onderzoek",

@@ -1,6 +1,5 @@
 // The Dutch messages for a program start that failed, shared by the two
-// commands that start programs: the browser (context 1) and the scanner
-// (context 2).
+// commands that start programs: the browser and the scanner.
 #ifndef ZEVRO_FRONTEND_LAUNCH_ERROR_H_
 #define ZEVRO_FRONTEND_LAUNCH_ERROR_H_
 
@@ -10,18 +9,16 @@
 
 namespace zevro {
 
-class TWindow;
+// The two commands that start programs. Every value other than kBrowser
+// selects the scan's texts.
+enum class LaunchContext : int {
+  kBrowser = 1,
+  kScan = 2,
+};
 
-// Launch contexts. Every value other than kBrowserContext selects the scan
-// context's texts.
-inline constexpr int kBrowserContext = 1;
-inline constexpr int kScanContext = 2;
-
-// The caption of every launch-error message.
-inline constexpr std::string_view kLaunchErrorCaption = "Foutje !";
-
-// One message box: its text and its type value (0x10, or 0x40 for the
-// browser that already runs). The caption is kLaunchErrorCaption.
+// One message box: its text and its type value (MB_OK | MB_ICONHAND, or
+// MB_OK | MB_ICONINFORMATION for the browser that already runs). The
+// caption is kErrorCaption.
 struct LaunchMessage {
   std::string_view text;
   unsigned type = 0;
@@ -31,11 +28,7 @@ struct LaunchMessage {
 
 // The message that `code` (what WinExec returned) shows in `context`, or
 // nothing for the silent codes and for every code of 32 or more.
-std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, int context);
-
-// Shows LaunchErrorMessage(code, context) as a message box owned by `owner`
-// with the caption kLaunchErrorCaption, or nothing. At most one box.
-void ShowLaunchError(uint16_t code, int context, TWindow* owner);
+std::optional<LaunchMessage> LaunchErrorMessage(uint16_t code, LaunchContext context);
 
 }  // namespace zevro
 

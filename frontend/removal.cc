@@ -119,18 +119,19 @@ bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString&
 }
 
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
-                               const ShortString& url_to_remove, const std::string& index_file_path,
+                               const ShortString& url_to_remove,
+                               const std::optional<std::string>& index_file_path,
                                CacheIndexSearch& search) {
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
   const std::unique_ptr<ReadableFile> cache_index = OpenCacheIndex(env, cache_index_path);
   if (cache_index == nullptr) return RemovalResult::kNoCacheIndex;
   const std::unique_ptr<ReadableFile> index_file =
-      NamesNoFile(index_file_path) ? nullptr : env.Open(index_file_path, OpenMode::kReadOnly);
+      index_file_path ? env.Open(*index_file_path, OpenMode::kReadOnly) : nullptr;
   if (index_file == nullptr) return RemovalResult::kNoIndexFile;
 
   // Positions in the index file hold only for the cache index that was
   // scanned; a cache index changed since then may hold another URL there.
-  const std::optional<int64_t> index_time = env.ModificationTime(index_file_path);
+  const std::optional<int64_t> index_time = env.ModificationTime(*index_file_path);
   const std::optional<int64_t> cache_time = env.ModificationTime(cache_index_path);
   if (!index_time || !cache_time || *cache_time > *index_time) {
     return RemovalResult::kStaleIndexFile;

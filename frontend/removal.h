@@ -33,6 +33,7 @@
 
 #include "frontend/cache_search.h"
 #include "platform/env.h"
+#include "platform/message_box_type.h"
 #include "shared/program_files.h"
 #include "shared/short_string.h"
 
@@ -50,8 +51,7 @@ inline constexpr int64_t kRemovalSearchStart = 1;
 
 // The message of both refusals of a clipboard text.
 inline constexpr std::string_view kNoUrlText = "Kopieer alsjeblieft een URL naar het Klembord.";
-inline constexpr std::string_view kNoUrlCaption = "Foutje !";
-inline constexpr unsigned kNoUrlType = 0x40;  // MB_OK | MB_ICONINFORMATION
+inline constexpr unsigned kNoUrlType = MB_OK | MB_ICONINFORMATION;  // caption kErrorCaption
 
 // Checks a clipboard text (Windows-1252 bytes, as copied; it ends at its
 // first zero byte). Gives the folded text, UrlToRemove, when it begins with
@@ -78,10 +78,12 @@ enum class RemovalResult {
 // mode (it is only read), searches it with `search` from offset 1 for the
 // whole stored URL, and deletes `cache_directory` + "/" + the local name of
 // the first line of the index file at `index_file_path` whose number equals
-// the position found, once ScanPairsAt has proven that line. Silent; every
-// file is closed before it returns.
+// the position found, once ScanPairsAt has proven that line. An index file
+// path of nullopt (the location rule named no file) reads as a missing index
+// file. Silent; every file is closed before it returns.
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
-                               const ShortString& url_to_remove, const std::string& index_file_path,
+                               const ShortString& url_to_remove,
+                               const std::optional<std::string>& index_file_path,
                                CacheIndexSearch& search);
 
 // True when the scan of `cache_index` from its start, as the scanner runs

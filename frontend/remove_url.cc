@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/cache_window.h"
+#include "frontend/error_caption.h"
 #include "frontend/removal.h"
 #include "frontend/remove_url_dialog.h"
 #include "frontend/resources/resource_ids.h"
@@ -14,13 +15,6 @@
 
 namespace zevro {
 namespace {
-
-// ClipboardText, UrlToRemove and the one search of the run. Never destroyed,
-// so that no exit-time order matters.
-RemoveUrlState& State() {
-  static auto* state = new RemoveUrlState;
-  return *state;
-}
 
 // The clipboard's text in Windows-1252 up to its first zero byte, as the
 // platform hands CF_TEXT over; nullopt when there is no text or it holds a
@@ -37,7 +31,7 @@ std::optional<std::string> CopiedText() {
 }  // namespace
 
 void TCacheWindow::RemoveUrl(RTMessage) {
-  RemoveUrlState& state = State();
+  RemoveUrlState& state = remove_url_state_;
   state.url_to_remove.clear();
   std::optional<std::string> copied = CopiedText();
   state.clipboard_text = copied.value_or(std::string());
@@ -46,7 +40,7 @@ void TCacheWindow::RemoveUrl(RTMessage) {
   const std::optional<ShortString> url =
       copied ? CheckClipboardText(state.clipboard_text) : std::nullopt;
   if (!url) {
-    MessageBox(this, kNoUrlText, kNoUrlCaption, kNoUrlType);
+    MessageBox(this, kNoUrlText, kErrorCaption, kNoUrlType);
     return;
   }
   state.url_to_remove = *url;

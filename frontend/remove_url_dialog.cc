@@ -24,7 +24,7 @@ void TRemoveUrlDialog::Ok(RTMessage msg) {
   TCacheWindow& window = MainWindow();
   // Silent whatever happens; the result only tells tests.
   RemoveCachedFile(window.env(), window.CacheDirectory(), state_.url_to_remove,
-                   window.ProgramFile(kIndexFileName), state_.search);
+                   window.ProgramFile(kIndexFileName).file, state_.search);
   TDialog::Ok(msg);
 }
 

@@ -5,6 +5,7 @@
 
 #include "frontend/cache_window.h"
 #include "frontend/launch_error.h"
+#include "frontend/show_launch_error.h"
 #include "platform/program_start.h"
 #include "shared/program_files.h"
 
@@ -27,7 +28,7 @@ void TCacheWindow::RunBrowser(RTMessage msg) {
     // Not even a save in the settings dialog starts the browser from here.
     AskToConfigure(msg);
   }
-  if (result < kLaunchErrorLimit) ShowLaunchError(result, kBrowserContext, this);
+  if (result < kLaunchErrorLimit) ShowLaunchError(result, LaunchContext::kBrowser, this);
 }
 
 }  // namespace zevro

@@ -1,6 +1,10 @@
 #include "frontend/settings_dialog.h"
 
+#include <optional>
+#include <string>
+
 #include "frontend/cache_window.h"
+#include "frontend/error_caption.h"
 #include "frontend/front_end_settings.h"
 #include "frontend/resources/resource_ids.h"
 #include "platform/gui/dialog_items.h"
@@ -10,8 +14,6 @@
 
 namespace zevro {
 namespace {
-
-constexpr std::string_view kErrorCaption = "Foutje !";
 
 // The check boxes and the option keys they show, in the order the set-up
 // reads them.
@@ -33,7 +35,7 @@ TSettingsDialog::TSettingsDialog(TCacheWindow* parent, std::string_view template
 TCacheWindow& TSettingsDialog::MainWindow() const { return *static_cast<TCacheWindow*>(Parent()); }
 
 void TSettingsDialog::SetupWindow() {
-  std::string path = SettingsFilePath(MainWindow().module_path());
+  const std::optional<std::string> path = SettingsFilePath(MainWindow().module_path());
   TDialog::SetupWindow();
   for (int id : {kCacheDirectoryEdit, kResultDirectoryEdit, kBrowserPathEdit}) {
     SendDlgItemMessage(*this, id, EM_LIMITTEXT, kMaxPathSetting, 0);
@@ -42,9 +44,8 @@ void TSettingsDialog::SetupWindow() {
   SetDlgItemText(*this, kResultDirectoryEdit, MainWindow().ResultDirectory());
   SetDlgItemText(*this, kBrowserPathEdit, MainWindow().BrowserPath());
   for (const OptionBox& box : kOptionBoxes) {
-    int state = path.empty() ? 0
-                             : GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key,
-                                                    0, path);
+    int state =
+        path ? GetPrivateProfileInt(MainWindow().env(), kSettingsSection, box.key, 0, *path) : 0;
     CheckDlgButton(*this, box.id, static_cast<unsigned>(state));
   }
 }

@@ -1,15 +1,16 @@
-#include "frontend/launch_error.h"
+#include "frontend/show_launch_error.h"
 
 #include <cstdint>
 #include <optional>
 
+#include "frontend/error_caption.h"
 #include "platform/gui/message_box.h"
 
 namespace zevro {
 
-void ShowLaunchError(uint16_t code, int context, TWindow* owner) {
+void ShowLaunchError(uint16_t code, LaunchContext context, TWindow* owner) {
   if (std::optional<LaunchMessage> message = LaunchErrorMessage(code, context)) {
-    MessageBox(owner, message->text, kLaunchErrorCaption, message->type);
+    MessageBox(owner, message->text, kErrorCaption, message->type);
   }
 }
 

@@ -1,10 +1,12 @@
 // The command of button 101: start the scanner and wait for it.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "frontend/cache_window.h"
 #include "frontend/launch_error.h"
 #include "frontend/resources/resource_ids.h"
+#include "frontend/show_launch_error.h"
 #include "frontend/wait_dialog.h"
 #include "platform/gui/application.h"
 #include "platform/program_start.h"
@@ -19,26 +21,24 @@ void TCacheWindow::StartScan(RTMessage msg) {
     AskToConfigure(msg);
     return;
   }
-  const std::string scanner = ProgramFile(kScannerFileName);
-  const std::string marker = ProgramFile(kBusyMarkerName);
-  const bool marker_named = !NamesNoFile(marker);
+  const std::optional<std::string> scanner = ProgramFile(kScannerFileName).file;
+  const std::optional<std::string> marker = ProgramFile(kBusyMarkerName).file;
   // A marker that is there already (left by a run that ended early, or of a
   // scan still running) is not this press's to remove.
-  const bool marker_was_there = marker_named && env().EntryExists(marker);
+  const bool marker_was_there = marker && env().EntryExists(*marker);
   // The scanner runs side by side with us and may finish at once, so the
   // marker it deletes at its end must exist before it starts. Failures show
   // later: the first tick finds no marker and ends the wait.
-  if (marker_named) CreateBusyMarker(env(), marker);
+  if (marker) CreateBusyMarker(env(), *marker);
   // A path that names no file is a missing scanner; it is not started.
-  const uint16_t result = NamesNoFile(scanner)
-                              ? kLaunchFileNotFound
-                              : starter().WinExec(scanner, {}, SW_SHOWNORMAL);
+  const uint16_t result =
+      scanner ? starter().WinExec(*scanner, {}, SW_SHOWNORMAL) : kLaunchFileNotFound;
   if (result <= kLaunchErrorLimit) {
     // A failed start (below 32) and the odd result 32 open no wait dialog,
     // so the marker this press made does not stay behind; a scanner that
     // did start finds it gone, which is no error.
-    if (marker_named && !marker_was_there) DeleteBusyMarker(env(), marker);
-    if (result < kLaunchErrorLimit) ShowLaunchError(result, kScanContext, this);
+    if (marker && !marker_was_there) DeleteBusyMarker(env(), *marker);
+    if (result < kLaunchErrorLimit) ShowLaunchError(result, LaunchContext::kScan, this);
     return;
   }
   GetApplication()->ExecDialog(new TWaitDialog(this, kPleaseWaitTemplate));

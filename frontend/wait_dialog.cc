@@ -19,7 +19,7 @@ TCacheWindow& TWaitDialog::MainWindow() const { return *static_cast<TCacheWindow
 
 void TWaitDialog::SetupWindow() {
   TDialog::SetupWindow();
-  busy_marker_path_ = MainWindow().ProgramFile(kBusyMarkerName);
+  busy_marker_path_ = MainWindow().ProgramFile(kBusyMarkerName).file;
   // Without a timer the dialog ends only when the user closes it.
   SetTimer(*this, kWaitTimerId, kWaitTimerPeriodMs);
   dot_count_ = 1;
@@ -28,8 +28,8 @@ void TWaitDialog::SetupWindow() {
 void TWaitDialog::WMTimer(RTMessage msg) {
   // A path that names no file never counts as the marker (the empty path
   // would count as existing).
-  const bool marker_present = !busy_marker_path_.empty() && !NamesNoFile(busy_marker_path_) &&
-                              FileExists(MainWindow().env(), busy_marker_path_);
+  const bool marker_present = busy_marker_path_ && !busy_marker_path_->empty() &&
+                              FileExists(MainWindow().env(), *busy_marker_path_);
   // The dialog closes once this tick has returned, so the dots still move.
   if (!marker_present) Ok(msg);
   SetDlgItemText(*this, kWaitDotsText, std::string(static_cast<size_t>(dot_count_), '.'));

@@ -5,6 +5,7 @@
 #ifndef ZEVRO_FRONTEND_WAIT_DIALOG_H_
 #define ZEVRO_FRONTEND_WAIT_DIALOG_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,14 +38,15 @@ class TWaitDialog : public TDialog {
   // Kills timer 15, then the inherited response.
   void WMDestroy(RTMessage msg) override;
 
-  const std::string& BusyMarkerPath() const { return busy_marker_path_; }
+  // The marker's path; nullopt when the location rule names no file.
+  const std::optional<std::string>& BusyMarkerPath() const { return busy_marker_path_; }
   // The number of dots that the next tick shows, 1 to 5.
   int DotCount() const { return dot_count_; }
 
  private:
   TCacheWindow& MainWindow() const;
 
-  std::string busy_marker_path_;
+  std::optional<std::string> busy_marker_path_;
   int dot_count_ = 1;
 };
 

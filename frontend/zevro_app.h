@@ -27,8 +27,6 @@ class TZevroApp : public TApplication {
 };
 
 // The whole program: the 3-D look, the application and its message loop.
-// With the arguments "--screenshot DIR" it instead renders the main window,
-// the about box and the settings dialog offscreen into PNG files in DIR.
 // Returns the exit status.
 int RunZevro(int argc, char** argv);
 

@@ -1,11 +1,11 @@
+#include "platform/box_program.h"
+
 #include <errno.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/box_program.h"
 
 extern char** environ;
 

@@ -1,3 +1,5 @@
+#include "platform/env.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -12,11 +14,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/env.h"
+#include "platform/folded_names.h"
 
 namespace zevro {
 namespace {
@@ -25,7 +25,6 @@ namespace {
 constexpr size_t kWriteChunk = 1 << 20;
 // Output is gathered up to this size before it is written.
 constexpr size_t kWriteBuffer = 64 << 10;
-
 
 // Writes all of `data`, going on after short writes; false on an error or
 // when the kernel accepts nothing.
@@ -201,8 +200,7 @@ std::optional<std::string> RealPath(const std::string& path) {
 
 class PosixEnvImpl final : public Env {
  public:
-  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
-                                     Links links) override {
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode, Links links) override {
     OpenError ignored;
     return OpenWithError(path, mode, links, &ignored);
   }
@@ -365,7 +363,7 @@ class PosixEnvImpl final : public Env {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
-    std::unordered_map<std::string, std::string> by_folded_name;  // first in name order wins
+    FoldedNames names;  // read in name order: the first in name order wins
   };
 
   static mode_t CurrentUmask() {
@@ -459,15 +457,12 @@ class PosixEnvImpl final : public Env {
     if (found == listings_.end() || found->second.dev != st.st_dev ||
         found->second.ino != st.st_ino || found->second.mtime.tv_sec != st.st_mtim.tv_sec ||
         found->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-      Listing listing{st.st_dev, st.st_ino, st.st_mtim, {}};
-      for (std::string& entry : ReadNames(dir)) {
-        listing.by_folded_name.emplace(AsciiLowered(entry), std::move(entry));
-      }
+      Listing listing{st.st_dev, st.st_ino, st.st_mtim, FoldedNames(ReadNames(dir))};
       found = listings_.insert_or_assign(dir, std::move(listing)).first;
     }
-    auto match = found->second.by_folded_name.find(AsciiLowered(name));
-    if (match == found->second.by_folded_name.end()) return std::nullopt;
-    return match->second;
+    const std::string* match = found->second.names.Find(name);
+    if (match == nullptr) return std::nullopt;
+    return *match;
   }
 
   static std::vector<std::string> ReadNames(const std::string& dir) {

@@ -139,8 +139,7 @@ class Env {
 
   // The whole content of a regular file of at most `max_bytes`, or nullopt
   // when it cannot be read or is larger.
-  virtual std::optional<std::string> ReadWholeFile(const std::string& path,
-                                                   size_t max_bytes) = 0;
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path, size_t max_bytes) = 0;
 
   // Replaces the file `path` by `contents` atomically: a new file is written
   // beside it and renamed over it, so that readers see the old or the new

@@ -1,6 +1,6 @@
-#include <sys/stat.h>
-
 #include "platform/file_size.h"
+
+#include <sys/stat.h>
 
 namespace zevro {
 

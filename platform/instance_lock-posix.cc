@@ -1,8 +1,8 @@
+#include "platform/instance_lock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include "platform/instance_lock.h"
 
 namespace zevro {
 

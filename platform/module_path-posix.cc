@@ -1,3 +1,5 @@
+#include "platform/module_path.h"
+
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/auxv.h>
@@ -5,8 +7,6 @@
 
 #include <cstdlib>
 #include <vector>
-
-#include "platform/module_path.h"
 
 namespace zevro {
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/output_tree.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/output_tree.h"
 
 namespace zevro {
 namespace {

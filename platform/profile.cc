@@ -64,9 +64,7 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
 // file system a path whose tail it would never see.
 std::string_view UpToZeroByte(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::string_view ValueOf(std::string_view line) {
-  return Trim(line.substr(line.find('=') + 1));
-}
+std::string_view ValueOf(std::string_view line) { return Trim(line.substr(line.find('=') + 1)); }
 
 // Ends the last line of `text` when it has no line end yet; a lone CR gets
 // its LF.

@@ -1,4 +1,4 @@
-// Private profile (INI) files with the semantics of the original platform:
+// Private profile (INI) files with the platform's semantics:
 // section and key names are matched without regard to case, a value is the
 // text after the first '=' with surrounding blanks removed, integer reads
 // take the leading decimal digits, and a write replaces the key's line in

@@ -26,6 +26,7 @@ struct ErrnoCode {
   int error;
   uint16_t code;
 };
+// clang-format off
 constexpr ErrnoCode kErrnoCodes[] = {
     {ENOENT, kLaunchFileNotFound},
     {ENOTDIR, kLaunchPathNotFound},
@@ -44,6 +45,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EMFILE, kLaunchOutOfResources},
     {ENFILE, kLaunchOutOfResources},
 };
+// clang-format on
 
 // The directory part of a program path: the text before its last '/', "/"
 // for a name in the root, "." for a name without any '/'.
@@ -148,7 +150,8 @@ class PosixStarter final : public ProgramStarter {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -173,7 +176,8 @@ class PosixStarter final : public ProgramStarter {
     if (error == 0) error = posix_spawnattr_setsigdefault(&attr, &all);
     pid_t pid = -1;
     // glibc reports a failed exec in the child as the result of posix_spawn.
-    if (error == 0) error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    if (error == 0)
+      error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return LaunchErrorForErrno(error);

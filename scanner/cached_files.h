@@ -24,31 +24,13 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/folded_names.h"
 
 namespace zevro {
 
 // The coarsest tick of the file systems a cache may lie on (FAT keeps
 // times in steps of 2 seconds), with a margin, in nanoseconds.
 inline constexpr int64_t kStampSlack = 3'000'000'000;
-
-// A set of names looked up without regard to the case of ASCII letters.
-// Names of up to 15 bytes (every DOS name) lie in the table's slots
-// themselves, so that a look-up touches one slot and allocates nothing.
-class FoldedNameSet {
- public:
-  explicit FoldedNameSet(const std::vector<std::string>& names);
-  ~FoldedNameSet();
-  bool Contains(std::string_view name) const;
-
- private:
-  struct Slot;
-  // The key of a name of 1 to 15 bytes; false for any other name.
-  static bool MakeKey(std::string_view name, Slot* key);
-  static size_t Hash(const Slot& key);
-
-  std::vector<Slot> slots_;
-  std::vector<std::string> long_names_;  // folded, sorted
-};
 
 class CachedFiles {
  public:
@@ -82,7 +64,7 @@ class CachedFiles {
   Clock now_;
   bool listed_ = false;
   std::optional<int64_t> stamp_;
-  std::unique_ptr<FoldedNameSet> names_;  // nullptr: ask name by name
+  std::unique_ptr<FoldedNames> names_;  // plain DOS names only; nullptr: ask name by name
   std::optional<int64_t> list_again_at_;
 
   struct Note {

@@ -1,6 +1,7 @@
 // zevscan: scans the browser's cache index and writes the report and the
 // index file. See scanner/run.h for the run and its exit statuses.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,9 @@ int main(int argc, char** argv) {
   // The box is shown by zevmsgbox from the program directory; when that
   // cannot be done it is written to standard error.
   setup.message_box = [&setup](std::string_view text, std::string_view caption, unsigned type) {
-    const std::string program =
-        zevro::ProgramFilePathFor(setup.module_path, zevro::kMessageBoxProgramName);
-    if (!zevro::NamesNoFile(program) &&
-        zevro::ShowBoxThroughProgram(program, text, caption, type)) {
+    const std::optional<std::string> program =
+        zevro::ProgramFilePathFor(setup.module_path, zevro::kMessageBoxProgramName).file;
+    if (program && zevro::ShowBoxThroughProgram(*program, text, caption, type)) {
       return;
     }
     std::string line = std::string(caption) + ": " + std::string(text);

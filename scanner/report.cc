@@ -103,10 +103,18 @@ void AppendHtmlEscaped(std::string_view text, std::string* out) {
     out->append(text.substr(0, special));
     if (special == text.size()) return;
     switch (text[special]) {
-      case '&': out->append("&amp;"); break;
-      case '<': out->append("&lt;"); break;
-      case '>': out->append("&gt;"); break;
-      default: out->append("&quot;"); break;
+      case '&':
+        out->append("&amp;");
+        break;
+      case '<':
+        out->append("&lt;");
+        break;
+      case '>':
+        out->append("&gt;");
+        break;
+      default:
+        out->append("&quot;");
+        break;
     }
     text.remove_prefix(special + 1);
   }

@@ -1,7 +1,10 @@
 #include "scanner/run.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/message_box_type.h"
 #include "scanner/report.h"
 #include "scanner/run_output.h"
 #include "scanner/scan.h"
@@ -15,44 +18,47 @@ namespace {
 constexpr std::string_view kDefaultCacheDirectory = "cache";
 constexpr std::string_view kNoCacheIndexText = "Geen Cache gevonden !\rZevro instellen aub.";
 constexpr std::string_view kNoCacheIndexCaption = "Zevro 1.0";
-constexpr unsigned kNoCacheIndexType = 0x10;  // OK button, stop icon
+constexpr unsigned kNoCacheIndexType = MB_OK | MB_ICONHAND;
 
 }  // namespace
 
 int RunScanner(const RunSetup& setup) {
-  // 1. Another scan runs: end at once, touching nothing.
+  // Another scan runs: end at once, touching nothing.
   if (setup.previous_instance) return kExitAlreadyRunning;
   Env& env = *setup.env;
 
-  // 2. The default cache directory comes from the first argument.
+  // The default cache directory comes from the first argument.
   std::string default_cache(kDefaultCacheDirectory);
   if (!setup.arguments.empty()) default_cache = setup.arguments[0] + "/" + default_cache;
 
-  // 3. Settings, options first, then the two directories.
-  const std::string program_directory = ProgramFilePathFor(setup.module_path, "");
-  std::string settings_path = ProgramFilePathFor(setup.module_path, kSettingsFileName);
-  if (NamesNoFile(settings_path)) settings_path.clear();
+  // Settings, options first, then the two directories.
+  const LocatedPath program_directory = ProgramFilePathFor(setup.module_path, "");
+  const std::optional<std::string> settings_path =
+      ProgramFilePathFor(setup.module_path, kSettingsFileName).file;
   auto read_option = [&](std::string_view key) {
-    return !settings_path.empty() && ReadOptionSetting(env, settings_path, key);
+    return settings_path && ReadOptionSetting(env, *settings_path, key);
   };
   // A default is used whole: cut, it would name another directory.
   auto read_path = [&](std::string_view key, std::string_view default_value) {
-    return settings_path.empty() ? std::string(default_value)
-                                 : ReadPathSetting(env, settings_path, key, default_value);
+    return settings_path ? ReadPathSetting(env, *settings_path, key, default_value)
+                         : std::string(default_value);
   };
   ReportOptions options;
   options.ShowLocalName = read_option(kShowLocalNameKey);
   options.ShowType = read_option(kShowTypeKey);
   options.ExtractTitle = read_option(kExtractTitleKey);
   const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
-  const std::string result_directory = read_path(kResultDirectoryKey, program_directory);
+  const std::string result_directory = read_path(kResultDirectoryKey, program_directory.text);
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
-  // A program directory that names no file gives a report that names none.
-  const std::string report_path = NamesNoFile(result_directory)
-                                      ? result_directory
-                                      : result_directory + std::string(kReportFileName);
+  // A program directory that names no file has no settings either: its
+  // text is the result directory, and the report names no file.
+  LocatedPath report{std::nullopt, result_directory};
+  if (program_directory.file) {
+    report.text += kReportFileName;
+    report.file = report.text;
+  }
 
-  // 4. No cache index: the one message, and nothing else happens. An open
+  // No cache index: the one message, and nothing else happens. An open
   // that failed for another reason is a failed file operation instead.
   const OpenError existence = CacheIndexExists(env, cache_index_path);
   if (existence == OpenError::kNoFile) {
@@ -63,15 +69,18 @@ int RunScanner(const RunSetup& setup) {
   }
 
   RunOutput output(env, cache_directory, options, setup.output_threads);
-  // 5. to 8.
+  // The cache index is opened, then the report and the index file are
+  // created; each that fails is a failed file operation of the run.
   std::unique_ptr<ReadableFile> cache_index =
       existence == OpenError::kNone ? OpenCacheIndex(env, cache_index_path) : nullptr;
   if (cache_index == nullptr) output.Fail(cache_index_path);
-  output.OpenReport(report_path);
+  output.OpenReport(report);
   output.OpenIndexFile(ProgramFilePathFor(setup.module_path, kIndexFileName));
-  const std::string busy_marker_path = ProgramFilePathFor(setup.module_path, kBusyMarkerName);
+  const std::optional<std::string> busy_marker_path =
+      ProgramFilePathFor(setup.module_path, kBusyMarkerName).file;
 
-  // 9. to 14.
+  // The report's header, a line in both files for each URL of the cache
+  // index, the report's footer; then both files are closed.
   output.WriteReportHeader(env.Today());
   // Everything in this thread when told so: the operations then come in the
   // run's order.
@@ -85,9 +94,9 @@ int RunScanner(const RunSetup& setup) {
   output.WriteReportFooter();
   output.Close();  // the report, then the index file
 
-  // 15. The very last step: the front end takes the marker's end as the
+  // The very last step: the front end takes the marker's end as the
   // scan's end, so every file is closed before it goes.
-  if (!NamesNoFile(busy_marker_path)) DeleteBusyMarker(env, busy_marker_path);
+  if (busy_marker_path) DeleteBusyMarker(env, *busy_marker_path);
 
   if (output.failed()) {
     if (setup.report_failure) setup.report_failure(output.failed_path());

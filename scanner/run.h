@@ -14,10 +14,10 @@
 namespace zevro {
 
 // Exit statuses of zevscan.
-inline constexpr int kExitOk = 0;             // every file operation done
-inline constexpr int kExitNoCacheIndex = 1;   // no cache index (after the message)
-inline constexpr int kExitFileError = 2;      // a file operation failed later on
-inline constexpr int kExitAlreadyRunning = 3; // another scan was running
+inline constexpr int kExitOk = 0;              // every file operation done
+inline constexpr int kExitNoCacheIndex = 1;    // no cache index (after the message)
+inline constexpr int kExitFileError = 2;       // a file operation failed later on
+inline constexpr int kExitAlreadyRunning = 3;  // another scan was running
 
 struct RunSetup {
   Env* env = nullptr;

@@ -201,12 +201,12 @@ RunOutput::~RunOutput() {
   to_writer_.Finish();
 }
 
-void RunOutput::OpenReport(const std::string& path) {
-  files_.Open(OutputFiles::kReport, NamesNoFile(path) ? nullptr : env_.Create(path), path);
+void RunOutput::OpenReport(const LocatedPath& path) {
+  files_.Open(OutputFiles::kReport, path.file ? env_.Create(*path.file) : nullptr, path.text);
 }
 
-void RunOutput::OpenIndexFile(const std::string& path) {
-  files_.Open(OutputFiles::kIndexFile, NamesNoFile(path) ? nullptr : env_.Create(path), path);
+void RunOutput::OpenIndexFile(const LocatedPath& path) {
+  files_.Open(OutputFiles::kIndexFile, path.file ? env_.Create(*path.file) : nullptr, path.text);
 }
 
 void RunOutput::Fail(const std::string& path) {

@@ -22,6 +22,7 @@
 #include "scanner/pipe.h"
 #include "scanner/report.h"
 #include "scanner/scan.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 
@@ -38,10 +39,11 @@ class RunOutput final : public ScanListener {
             OutputThreads threads);
   ~RunOutput() override;
 
-  // Create the two files; a failed create is the run's failure. A path that
-  // names no file is not created and counts as a failed create.
-  void OpenReport(const std::string& path);
-  void OpenIndexFile(const std::string& path);
+  // Create the two files; a failed create is the run's failure, named by
+  // the path's text. A path that names no file is not created and counts as
+  // a failed create.
+  void OpenReport(const LocatedPath& path);
+  void OpenIndexFile(const LocatedPath& path);
 
   // A failed operation on another file (the cache index) at this point of
   // the run: no later line reaches either file.

@@ -29,7 +29,7 @@ std::string FormatIndexLine(uint64_t position, std::string_view local_name);
 void AppendIndexLine(uint64_t position, std::string_view local_name, std::string* out);
 
 struct IndexLine {
-  int32_t number = 0;    // 0 for an empty, malformed or out-of-range number
+  int32_t number = 0;  // 0 for an empty, malformed or out-of-range number
   ShortString local_name;
 };
 

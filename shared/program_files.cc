@@ -4,7 +4,7 @@
 
 namespace zevro {
 
-std::string ProgramFilePathFor(std::string_view module_path, std::string_view name) {
+LocatedPath ProgramFilePathFor(std::string_view module_path, std::string_view name) {
   size_t stop = 0;
   for (size_t i = module_path.size(); i-- > 1;) {
     if (module_path[i] == '/') {
@@ -12,20 +12,22 @@ std::string ProgramFilePathFor(std::string_view module_path, std::string_view na
       break;
     }
   }
-  std::string result(module_path.substr(0, stop));
+  LocatedPath result;
+  result.text = module_path.substr(0, stop);
   // A path cut to the buffer would name the directory of a shorter prefix,
   // an ancestor: such a path, like an unknown or relative one, names no file.
   const bool fits =
       !module_path.empty() && module_path[0] == '/' && module_path.size() < kModulePathBufferSize;
   if (!fits || stop + kModuleNameRoom > kModulePathBufferSize) {
-    result += '?';
+    result.text += '?';
   } else {
-    result += name;
+    result.text += name;
+    result.file = result.text;
   }
   return result;
 }
 
-std::string ProgramFilePath(std::string_view name) {
+LocatedPath ProgramFilePath(std::string_view name) {
   return ProgramFilePathFor(ModuleFileName(), name);
 }
 
@@ -40,20 +42,13 @@ bool IsPlainDosFileName(std::string_view name) {
   return true;
 }
 
-bool NamesNoFile(std::string_view path) { return !path.empty() && path.back() == '?'; }
-
 bool FileExists(Env& env, const std::string& path) {
-  if (NamesNoFile(path)) return false;
   return env.Open(path, OpenMode::kReadWrite) != nullptr;
 }
 
 std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path, OpenError* error) {
   OpenError ignored;
   if (error == nullptr) error = &ignored;
-  if (NamesNoFile(path)) {
-    *error = OpenError::kNoFile;
-    return nullptr;
-  }
   return env.OpenWithError(path, OpenMode::kReadWrite, Links::kInsideDirectory, error);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ inline constexpr size_t kModulePathBufferSize = 128;
 // Room the location rule keeps for a bare name behind the separator.
 inline constexpr size_t kModuleNameRoom = 13;
 
+// What the location rule gives for a name: the path of a file, or no file.
+struct LocatedPath {
+  // The path; nullopt when the rule names no file. Only this is ever
+  // opened, created or deleted.
+  std::optional<std::string> file;
+  // The rule's result as text, which messages and the settings show: the
+  // path, or, when it names no file, the directory part followed by "?".
+  std::string text;
+};
+
 // The location rule applied to a given module path: the last '/' (never the
 // first character) is searched from the end, and the text from it on is
 // replaced by `name`, or by "?" when the separator lies too far in (index +
@@ -38,8 +49,9 @@ inline constexpr size_t kModuleNameRoom = 13;
 // bytes), an empty one (the executable's path is unknown) and one that is
 // not absolute name no file either: every name then gives the directory part
 // followed by "?". An empty name gives the program directory without a
-// trailing separator.
-std::string ProgramFilePathFor(std::string_view module_path, std::string_view name);
+// trailing separator. Whether a module path names files does not depend on
+// the name: for one module path every name gives a file, or none does.
+LocatedPath ProgramFilePathFor(std::string_view module_path, std::string_view name);
 
 // True for a local name from the cache index that can only name an entry of
 // the directory it is joined to: a plain DOS file name, not empty, not "."
@@ -47,13 +59,8 @@ std::string ProgramFilePathFor(std::string_view module_path, std::string_view na
 // name names no file: it is never read or deleted.
 bool IsPlainDosFileName(std::string_view name);
 
-// True for a path that the location rule marked as naming no file (it ends
-// in "?"). On this platform "?" is a valid name, so callers must not create,
-// read or delete such a path.
-bool NamesNoFile(std::string_view path);
-
 // ProgramFilePathFor applied to the path of the running executable.
-std::string ProgramFilePath(std::string_view name);
+LocatedPath ProgramFilePath(std::string_view name);
 
 // True when `path` can be opened for reading and writing (closed again at
 // once); the empty path is true. No message on failure.

@@ -16,7 +16,7 @@ class ShortString {
 
   ShortString() = default;
   ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit on purpose
-  ShortString(const char* text) : ShortString(std::string_view(text)) {}  // NOLINT
+  ShortString(const char* text) : ShortString(std::string_view(text)) {}         // NOLINT
   ShortString(const std::string& text) : ShortString(std::string_view(text)) {}  // NOLINT
 
   ShortString& operator=(std::string_view text) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "bench/export/export_bench.h"
+#include "bench/harness/child_run.h"
+#include "bench/harness/rounds.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ constexpr uint64_t kDefaultRecords = 10000;
 constexpr int kDefaultRounds = 7;
 constexpr char kCopy[] = "/bin/cp";
 constexpr char kDate[] = "1998-01-01T00:00:00Z";
+// The programs run in this directory with their output dropped.
+const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "archive_bench: %s failed\n", what.c_str());
@@ -35,12 +39,6 @@ int Fail(const std::string& what) {
 bool ParseNumber(std::string_view text, uint64_t* value) {
   const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return error == std::errc() && ptr == text.data() + text.size();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 uint64_t TreeBytes(const std::string& path) {
@@ -82,7 +80,8 @@ int main(int argc, char** argv) {
   if (::mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
   const std::string cache = work + "/cache";
   const auto made = zevro::bench::RunChild(
-      {ZEVDBCACHE_PATH, cache, "--records", std::to_string(records), "--linked-site"});
+      {ZEVDBCACHE_PATH, cache, "--records", std::to_string(records), "--linked-site"},
+      kOutputDiscarded);
   if (!made || made->status != 0) return Fail("zevdbcache (is libdb1-compat installed?)");
   const uint64_t cache_bytes = TreeBytes(cache);
   std::printf("cache: %llu records, %llu bytes of fat.db and cached files\n",
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     fs::remove_all(copy, error);
     fs::remove_all(mirror, error);
     fs::remove(warc, error);
-    const auto copied = zevro::bench::RunChild({kCopy, "-r", cache, copy});
+    const auto copied = zevro::bench::RunChild({kCopy, "-r", cache, copy}, kOutputDiscarded);
     const auto mirrored = zevro::bench::RunExporter({"mirror", cache, mirror});
     const auto warced = zevro::bench::RunExporter({"warc", cache, warc, "--date", kDate});
     if (!copied || copied->status != 0) return Fail("cp -r");
@@ -120,11 +119,11 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(rounds));
   auto line = [](const char* name, const std::vector<double>& seconds,
                  const std::vector<double>* ratios) {
-    std::printf("%-26s %8.1f ms (%.1f to %.1f)", name, Median(seconds) * 1000,
+    std::printf("%-26s %8.1f ms (%.1f to %.1f)", name, zevro::bench::Median(seconds) * 1000,
                 *std::min_element(seconds.begin(), seconds.end()) * 1000,
                 *std::max_element(seconds.begin(), seconds.end()) * 1000);
     if (ratios != nullptr) {
-      std::printf("   %5.2f x cp -r (%.2f to %.2f)", Median(*ratios),
+      std::printf("   %5.2f x cp -r (%.2f to %.2f)", zevro::bench::Median(*ratios),
                   *std::min_element(ratios->begin(), ratios->end()),
                   *std::max_element(ratios->begin(), ratios->end()));
     }

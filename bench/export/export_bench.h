@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/scan/scan_bench.h"
+#include "bench/harness/child_run.h"
 
 namespace zevro::bench {
 
@@ -25,10 +25,6 @@ struct ReadOnlyRun {
   uint64_t records = 0;
 };
 std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory);
-
-// Runs the program `words[0]` with the arguments after it and its output to
-// /dev/null: its time, peak memory and exit status.
-std::optional<ChildResult> RunChild(std::vector<std::string> words);
 
 // Runs `zevexport args` with its output to /dev/null: its time, peak memory
 // and exit status.

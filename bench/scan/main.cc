@@ -4,8 +4,6 @@
 // Every figure is the median of runs taken in turn, one of each kind per
 // round, so that a busy spell of the machine falls on all of them alike.
 //   scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/harness/bench_options.h"
+#include "bench/harness/figures.h"
+#include "bench/harness/plain_read.h"
+#include "bench/harness/rounds.h"
 #include "bench/scan/scan_bench.h"
 #include "scanner/scan.h"
 
@@ -34,13 +36,14 @@ constexpr double kTargetReadFactor = 6.0;
 constexpr double kTargetStringsFactor = 10.0;
 constexpr int64_t kTargetMemoryKiB = 2048;
 
-double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
-
-const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
-
 int Fail(const char* what) {
   std::fprintf(stderr, "scan_bench: %s failed\n", what);
   return 1;
+}
+
+std::optional<double> Failed(const char* what) {
+  std::fprintf(stderr, "scan_bench: %s failed\n", what);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -48,30 +51,20 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
   uint64_t mib = kDefaultMiB;
   uint64_t runs = kDefaultRuns;
-  bool memory = true;
-  bool keep = false;
+  bool no_memory = false;
+  zevro::bench::WorkOptions work_options;
+  CLI::App app("The whole scanner run against a plain read and strings | grep", "scan_bench");
+  zevro::bench::AddCount(app, "--mib", &mib, "size of the cache index in MiB");
+  zevro::bench::AddCount(app, "--runs", &runs, "rounds, each kind once per round");
+  app.add_flag("--no-memory", no_memory, "leave out the peak memory runs");
+  zevro::bench::AddWorkOptions(app, &work_options);
+  if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
+  const bool memory = !no_memory;
+  const bool keep = work_options.keep;
   std::error_code error;
-  std::string parent = std::filesystem::temp_directory_path(error).string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--mib" && i + 1 < argc) {
-      if (!zevro::bench::ParseCount(argv[++i], &mib)) return Fail("--mib");
-    } else if (arg == "--runs" && i + 1 < argc) {
-      if (!zevro::bench::ParseCount(argv[++i], &runs)) return Fail("--runs");
-    } else if (arg == "--no-memory") {
-      memory = false;
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--dir" && i + 1 < argc) {
-      parent = argv[++i];
-    } else {
-      std::fputs("usage: scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]\n",
-                 stderr);
-      return 2;
-    }
-  }
-  std::string work = parent + "/zevbench.XXXXXX";
-  if (mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
+  const auto made = zevro::bench::MakeWorkDirectory(work_options.parent, "zevbench");
+  if (!made) return Fail("mkdtemp");
+  const std::string& work = *made;
   std::printf("work directory %s\n", work.c_str());
 
   const auto cache =
@@ -85,49 +78,49 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(runs));
 
   // One round: each measurement once, in this order.
-  std::vector<double> read, block_read, scan, scan_only, child, fresh_child, strings;
   uint64_t strings_count = 0;
   const std::filesystem::path program_directory = cache->program_directory;
-  for (uint64_t round = 0; round < runs; ++round) {
-    const auto r = zevro::bench::TimePlainRead(cache->index_path, kPlainReadBlock);
-    const auto b = zevro::bench::TimePlainRead(cache->index_path, zevro::BlockSize);
-    if (!r || !b) return Fail("plain read");
-    read.push_back(*r);
-    block_read.push_back(*b);
-    const auto s = zevro::bench::TimeScanInProcess(*cache);
-    if (!s) return Fail("scan");
-    scan.push_back(*s);
+  auto child = [&](const char* what) -> std::optional<double> {
     const auto c = zevro::bench::RunScannerChild(*cache);
-    if (!c || c->status != 0) return Fail("zevscan child");
-    child.push_back(c->seconds);
-    // The same into a program directory without the files of a run before,
-    // which the scanner otherwise has to cut back first.
-    std::filesystem::remove(program_directory / "result.htm", error);
-    std::filesystem::remove(program_directory / "zevro.dat", error);
-    const auto f = zevro::bench::RunScannerChild(*cache);
-    if (!f || f->status != 0) return Fail("zevscan child");
-    fresh_child.push_back(f->seconds);
-    const auto g = zevro::bench::TimeStringsGrep(cache->index_path);
-    if (!g) return Fail("strings | grep");
-    strings.push_back(g->seconds);
-    strings_count = g->count;
-    const auto o = zevro::bench::TimeScanOnly(*cache);
-    if (!o) return Fail("scan breakdown");
-    scan_only.push_back(*o);
-  }
-
-  const double read_s = zevro::bench::Median(read);
-  const double scan_s = zevro::bench::Median(scan);
-  const double child_s = zevro::bench::Median(child);
-  const double fresh_s = zevro::bench::Median(fresh_child);
-  const double strings_s = zevro::bench::Median(strings);
-  const double scan_only_s = zevro::bench::Median(scan_only);
+    if (!c || c->status != 0) return Failed(what);
+    return c->seconds;
+  };
+  const auto medians = zevro::bench::MediansOfRounds(
+      runs, {
+                [&] { return zevro::bench::TimePlainRead(cache->index_path, kPlainReadBlock); },
+                [&] { return zevro::bench::TimePlainRead(cache->index_path, zevro::BlockSize); },
+                [&] { return zevro::bench::TimeScanInProcess(*cache); },
+                [&] { return child("zevscan child"); },
+                // The same into a program directory without the files of a
+                // run before, which the scanner otherwise has to cut back
+                // first.
+                [&] {
+                  std::filesystem::remove(program_directory / "result.htm", error);
+                  std::filesystem::remove(program_directory / "zevro.dat", error);
+                  return child("zevscan child, no files before");
+                },
+                [&]() -> std::optional<double> {
+                  const auto g = zevro::bench::TimeStringsGrep(cache->index_path);
+                  if (!g) return Failed("strings | grep");
+                  strings_count = g->count;
+                  return g->seconds;
+                },
+                [&] { return zevro::bench::TimeScanOnly(*cache); },
+            });
+  if (!medians) return Fail("a measurement");
+  const double read_s = (*medians)[0];
+  const double block_read_s = (*medians)[1];
+  const double scan_s = (*medians)[2];
+  const double child_s = (*medians)[3];
+  const double fresh_s = (*medians)[4];
+  const double strings_s = (*medians)[5];
+  const double scan_only_s = (*medians)[6];
   auto line = [&](const char* what, double seconds) {
     std::printf("%-52s %8.3f s %8.3f GB/s %6.1fx read\n", what, seconds,
-                GBps(cache->bytes, seconds), seconds / read_s);
+                zevro::bench::GBps(cache->bytes, seconds), seconds / read_s);
   };
   line("plain read() in 1 MiB blocks", read_s);
-  line("plain read() in 43100-byte blocks", zevro::bench::Median(block_read));
+  line("plain read() in 43100-byte blocks", block_read_s);
   line("whole run: zevscan as a child, over its last files", child_s);
   line("whole run: zevscan as a child, no files before", fresh_s);
   line("whole run: RunScanner in process, over its last files", scan_s);
@@ -140,9 +133,9 @@ int main(int argc, char** argv) {
   const double read_factor = child_s / read_s;
   const double strings_factor = strings_s / child_s;
   std::printf("\nwhole run / plain read       %6.1fx   target <= %.0fx: %s\n", read_factor,
-              kTargetReadFactor, Verdict(read_factor <= kTargetReadFactor));
+              kTargetReadFactor, zevro::bench::Verdict(read_factor <= kTargetReadFactor));
   std::printf("strings|grep / whole run     %6.1fx   target >= %.0fx: %s\n", strings_factor,
-              kTargetStringsFactor, Verdict(strings_factor >= kTargetStringsFactor));
+              kTargetStringsFactor, zevro::bench::Verdict(strings_factor >= kTargetStringsFactor));
   if (!keep) zevro::bench::RemoveBenchCache(*cache);
 
   if (memory) {
@@ -160,9 +153,10 @@ int main(int argc, char** argv) {
       if (!keep) zevro::bench::RemoveBenchCache(*sized);
     }
     const int64_t difference = peaks[1] - peaks[0];
-    std::printf("\ndifference %lld KiB   target within %lld KiB: %s\n",
-                static_cast<long long>(difference), static_cast<long long>(kTargetMemoryKiB),
-                Verdict(difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB));
+    std::printf(
+        "\ndifference %lld KiB   target within %lld KiB: %s\n", static_cast<long long>(difference),
+        static_cast<long long>(kTargetMemoryKiB),
+        zevro::bench::Verdict(difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB));
   }
   if (!keep) std::filesystem::remove_all(work, error);
   return 0;

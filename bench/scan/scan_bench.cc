@@ -1,26 +1,14 @@
 #include "bench/scan/scan_bench.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 
+#include "bench/harness/rounds.h"
 #include "platform/env.h"
 #include "scanner/run.h"
 #include "scanner/scan.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/cachegen/synthetic_cache.h"
-
-extern char** environ;
 
 namespace zevro::bench {
 namespace {
@@ -28,10 +16,6 @@ namespace {
 constexpr uint64_t kSeed = 2024;
 // The scanner uses at most 80 characters of the "Cache directory" value.
 constexpr size_t kMaxCacheDirectory = 80;
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A path quoted for the shell: inside single quotes, each ' as '\''.
 std::string ShellQuote(const std::string& text) {
@@ -101,30 +85,6 @@ void RemoveBenchCache(const BenchCache& cache) {
   std::filesystem::remove_all(cache.program_directory, error);
 }
 
-std::optional<double> TimePlainRead(const std::string& path, size_t block_size) {
-  std::vector<char> block(block_size);
-  const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  uint64_t total = 0;
-  unsigned char check = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    total += static_cast<uint64_t>(got);
-    check = static_cast<unsigned char>(check ^ block[static_cast<size_t>(got) - 1]);
-  }
-  ::close(fd);
-  const double seconds = SecondsSince(start);
-  // Keeps the reads from being dropped as unused.
-  if (total == 0 && check == 1) std::fputc('\0', stderr);
-  return seconds;
-}
-
 std::optional<double> TimeScanInProcess(const BenchCache& cache) {
   RunSetup setup;
   setup.env = &PosixEnv();
@@ -136,7 +96,7 @@ std::optional<double> TimeScanInProcess(const BenchCache& cache) {
   setup.report_failure = [](const std::string& path) {
     std::fprintf(stderr, "scan: file error on %s\n", path.c_str());
   };
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Now();
   const int status = RunScanner(setup);
   const double seconds = SecondsSince(start);
   if (status != kExitOk) {
@@ -147,7 +107,7 @@ std::optional<double> TimeScanInProcess(const BenchCache& cache) {
 }
 
 std::optional<double> TimeScanOnly(const BenchCache& cache) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Now();
   auto file = PosixEnv().Open(cache.index_path, OpenMode::kReadOnly);
   if (file == nullptr) return std::nullopt;
   DroppingListener listener;
@@ -164,7 +124,7 @@ std::optional<double> TimeScanOnly(const BenchCache& cache) {
 
 std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
   const std::string command = "strings -a -t d " + ShellQuote(path) + " | grep -c http";
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Now();
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   unsigned long long count = 0;
@@ -177,41 +137,9 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
   return result;
 }
 
-std::optional<ChildResult> RunChild(const std::string& program, const std::string& directory) {
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
-  ChildResult result;
-  result.seconds = SecondsSince(start);
-  result.max_rss_kib = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
 std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
   // The child runs in its program directory, as the front end starts it.
-  return RunChild(cache.module_path, cache.program_directory);
-}
-
-bool ParseCount(std::string_view text, uint64_t* value) {
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && ptr == text.data() + text.size() && *value > 0;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+  return RunChild({cache.module_path}, {.directory = cache.program_directory});
 }
 
 }  // namespace zevro::bench

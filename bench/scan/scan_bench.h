@@ -1,16 +1,15 @@
 // The pieces of the scanner benchmark: a work directory with a synthetic
-// cache and a program directory, and one timed measurement each for a plain
-// read, the scan in this process, `strings | grep` and the scanner program
-// as a child process.
+// cache and a program directory, and one timed measurement each for the
+// scan in this process, `strings | grep` and the scanner program as a child
+// process (the plain read and child runs are bench/harness's).
 #ifndef ZEVRO_BENCH_SCAN_SCAN_BENCH_H_
 #define ZEVRO_BENCH_SCAN_SCAN_BENCH_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "bench/harness/child_run.h"
 
 namespace zevro::bench {
 
@@ -36,10 +35,6 @@ std::optional<BenchCache> MakeBenchCache(const std::string& parent, const std::s
 // Removes the cache's two directories.
 void RemoveBenchCache(const BenchCache& cache);
 
-// Seconds of a plain sequential read() of the whole file in blocks of
-// `block_size` bytes; nothing when it fails.
-std::optional<double> TimePlainRead(const std::string& path, size_t block_size);
-
 // Seconds of one whole scanner run in this process (settings, scan, index
 // file, report, cached-file checks); nothing unless it ends with status 0.
 std::optional<double> TimeScanInProcess(const BenchCache& cache);
@@ -56,25 +51,8 @@ struct StringsResult {
 };
 std::optional<StringsResult> TimeStringsGrep(const std::string& path);
 
-// A program run as a child process: its wall time from the start to the
-// collected exit, and its peak resident memory (ru_maxrss, from wait4).
-struct ChildResult {
-  double seconds = 0;
-  int64_t max_rss_kib = 0;
-  int status = -1;
-};
-// Runs `program` with no arguments in `directory`, as the front end starts
-// the scanner.
-std::optional<ChildResult> RunChild(const std::string& program, const std::string& directory);
-
 // The copied scanner run as a child process in its program directory.
 std::optional<ChildResult> RunScannerChild(const BenchCache& cache);
-
-// The median of `values` (not empty).
-double Median(std::vector<double> values);
-
-// A count given on the command line: decimal digits only, above 0.
-bool ParseCount(std::string_view text, uint64_t* value);
 
 }  // namespace zevro::bench
 

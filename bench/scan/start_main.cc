@@ -2,16 +2,16 @@
 // the start to the collected exit, against /bin/true started the same way.
 // Each figure is the median of runs taken in turn.
 //   start_bench [--runs R] [--dir PARENT]
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "bench/scan/scan_bench.h"
+#include "bench/harness/bench_options.h"
+#include "bench/harness/child_run.h"
+#include "bench/harness/rounds.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/cachegen/demo_cache.h"
 
@@ -33,21 +33,15 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   uint64_t runs = kDefaultRuns;
+  zevro::bench::WorkOptions work_options;
+  CLI::App app("zevscan's whole process on the demo cache against /bin/true", "start_bench");
+  zevro::bench::AddCount(app, "--runs", &runs, "runs of each, taken in turn");
+  zevro::bench::AddWorkOptions(app, &work_options, /*keep=*/false);
+  if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
   std::error_code error;
-  std::string parent = std::filesystem::temp_directory_path(error).string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) {
-      if (!zevro::bench::ParseCount(argv[++i], &runs)) return Fail("--runs");
-    } else if (arg == "--dir" && i + 1 < argc) {
-      parent = argv[++i];
-    } else {
-      std::fputs("usage: start_bench [--runs R] [--dir PARENT]\n", stderr);
-      return 2;
-    }
-  }
-  std::string work = parent + "/zevstart.XXXXXX";
-  if (mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
+  const auto made = zevro::bench::MakeWorkDirectory(work_options.parent, "zevstart");
+  if (!made) return Fail("mkdtemp");
+  const std::string& work = *made;
   const std::string cache = work + "/cache";
   const std::string program_directory = work + "/prog";
   const std::string program = program_directory + "/zevscan";
@@ -60,16 +54,16 @@ int main(int argc, char** argv) {
     return Fail("setting up the program directory");
   }
 
-  std::vector<double> scanner, truth;
-  for (uint64_t round = 0; round < runs; ++round) {
-    const auto t = zevro::bench::RunChild(kTrue, program_directory);
-    const auto s = zevro::bench::RunChild(program, program_directory);
-    if (!t || !s || s->status != 0) return Fail("a run");
-    truth.push_back(t->seconds);
-    scanner.push_back(s->seconds);
-  }
-  const double true_s = zevro::bench::Median(truth);
-  const double scanner_s = zevro::bench::Median(scanner);
+  auto run = [&](const std::string& path) -> std::optional<double> {
+    const auto r = zevro::bench::RunChild({path}, {.directory = program_directory});
+    if (!r || r->status != 0) return std::nullopt;
+    return r->seconds;
+  };
+  const auto medians = zevro::bench::MediansOfRounds(
+      runs, {[&] { return run(kTrue); }, [&] { return run(program); }});
+  if (!medians) return Fail("a run");
+  const double true_s = (*medians)[0];
+  const double scanner_s = (*medians)[1];
   std::printf("median of %llu runs each, taken in turn\n", static_cast<unsigned long long>(runs));
   std::printf("%-44s %8.3f ms\n", "/bin/true", true_s * 1e3);
   std::printf("%-44s %8.3f ms\n", "zevscan on the demo cache (40 records)", scanner_s * 1e3);

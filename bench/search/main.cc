@@ -4,13 +4,7 @@
 // against a plain sequential read() of the same file in blocks of the same
 // size, in the same run.
 //   search_bench [--mib N] [--repeats R] [--dir PARENT] [--keep]
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/harness/bench_options.h"
+#include "bench/harness/figures.h"
+#include "bench/harness/plain_read.h"
+#include "bench/harness/rounds.h"
 #include "frontend/cache_search.h"
 #include "frontend/fold.h"
 #include "frontend/removal.h"
@@ -36,12 +34,6 @@ constexpr uint64_t kTargetFromEnd = 64 * 1024;
 constexpr double kTargetShare = 0.5;
 constexpr std::string_view kTargetUrl = "http://www.target.example.nl/near/the/end/index.html";
 constexpr std::string_view kTargetName = "M0TARGET.HTM";
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double GBps(uint64_t bytes, double seconds) { return static_cast<double>(bytes) / seconds / 1e9; }
 
 int Fail(const char* what) {
   std::fprintf(stderr, "search_bench: %s failed\n", what);
@@ -80,38 +72,17 @@ std::optional<uint64_t> WriteCacheIndex(const std::string& path, uint64_t bytes)
   return target_at;
 }
 
-std::optional<double> TimePlainRead(const std::string& path) {
-  std::vector<char> block(zevro::kSearchBlockSize);
-  const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  unsigned char check = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    check = static_cast<unsigned char>(check ^ block[static_cast<size_t>(got) - 1]);
-  }
-  ::close(fd);
-  const double seconds = Seconds(start);
-  if (check == 0x5A) std::fputc('\0', stderr);  // keeps the reads from being dropped
-  return seconds;
-}
-
 // The search as the removal runs it: open, search from offset 1, close.
 std::optional<double> TimeSearch(const std::string& path, zevro::CacheIndexSearch& search,
                                  int64_t expected_position) {
   const zevro::ShortString pattern = zevro::FoldText(zevro::ShortString(kTargetUrl));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = zevro::bench::Now();
   auto file = zevro::PosixEnv().Open(path, zevro::OpenMode::kReadWrite);
   if (!file) return std::nullopt;
   const int64_t position =
       search.FindInCacheIndex(file.get(), 1, pattern, zevro::MatchEnd::kEndOfText);
   file.reset();
-  const double seconds = Seconds(start);
+  const double seconds = zevro::bench::SecondsSince(start);
   if (!search.found() || position != expected_position) {
     std::fprintf(stderr, "search_bench: found %d at %lld, expected %lld\n", search.found(),
                  static_cast<long long>(position), static_cast<long long>(expected_position));
@@ -123,12 +94,12 @@ std::optional<double> TimeSearch(const std::string& path, zevro::CacheIndexSearc
 // The proof as the removal runs it before a deletion: the scan up to the
 // position found pairs the line's local name with it.
 std::optional<double> TimeProof(const std::string& path, int64_t position) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = zevro::bench::Now();
   auto file = zevro::PosixEnv().Open(path, zevro::OpenMode::kReadWrite);
   if (!file) return std::nullopt;
   const bool proven = zevro::ScanPairsAt(*file, position, zevro::ShortString(kTargetName));
   file.reset();
-  const double seconds = Seconds(start);
+  const double seconds = zevro::bench::SecondsSince(start);
   if (!proven) {
     std::fputs("search_bench: the proof failed\n", stderr);
     return std::nullopt;
@@ -136,36 +107,22 @@ std::optional<double> TimeProof(const std::string& path, int64_t position) {
   return seconds;
 }
 
-bool ParseNumber(std::string_view text, uint64_t* value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size() && *value > 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   uint64_t mib = kDefaultMiB;
   uint64_t repeats = kDefaultRepeats;
-  bool keep = false;
+  zevro::bench::WorkOptions work_options;
+  CLI::App app("The removal's search and its proof against a plain read", "search_bench");
+  zevro::bench::AddCount(app, "--mib", &mib, "size of the cache index in MiB");
+  zevro::bench::AddCount(app, "--repeats", &repeats, "rounds, each kind once per round");
+  zevro::bench::AddWorkOptions(app, &work_options);
+  if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
+  const bool keep = work_options.keep;
   std::error_code error;
-  std::string parent = std::filesystem::temp_directory_path(error).string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--mib" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], &mib)) return Fail("--mib");
-    } else if (arg == "--repeats" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], &repeats)) return Fail("--repeats");
-    } else if (arg == "--dir" && i + 1 < argc) {
-      parent = argv[++i];
-    } else if (arg == "--keep") {
-      keep = true;
-    } else {
-      std::fputs("usage: search_bench [--mib N] [--repeats R] [--dir PARENT] [--keep]\n", stderr);
-      return 2;
-    }
-  }
-  std::string work = parent + "/zevsearchbench.XXXXXX";
-  if (mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
+  const auto made = zevro::bench::MakeWorkDirectory(work_options.parent, "zevsearchbench");
+  if (!made) return Fail("mkdtemp");
+  const std::string& work = *made;
   const std::string path = work + "/fat.db";
   const uint64_t bytes = mib * kMiB;
   const std::optional<uint64_t> target = WriteCacheIndex(path, bytes);
@@ -175,40 +132,41 @@ int main(int argc, char** argv) {
 
   zevro::CacheIndexSearch search;
   zevro::CacheIndexSearch portable(zevro::SearchKernel::kPortable);
-  if (!TimePlainRead(path)) return Fail("warm-up read");  // into the page cache
-  std::vector<double> reads, searches, portables, proofs;
-  for (uint64_t i = 0; i < repeats; ++i) {
-    const auto read = TimePlainRead(path);
-    if (!read) return Fail("plain read");
-    const auto searched = TimeSearch(path, search, static_cast<int64_t>(*target + 1));
-    if (!searched) return Fail("search");
-    const auto portable_searched = TimeSearch(path, portable, static_cast<int64_t>(*target + 1));
-    if (!portable_searched) return Fail("portable search");
-    const auto proof = TimeProof(path, static_cast<int64_t>(*target + 1));
-    if (!proof) return Fail("proof");
-    proofs.push_back(*proof);
-    reads.push_back(*read);
-    searches.push_back(*searched);
-    portables.push_back(*portable_searched);
-  }
+  // The first read brings the file into the page cache.
+  if (!zevro::bench::TimePlainRead(path, zevro::kSearchBlockSize)) return Fail("warm-up read");
+  const int64_t position = static_cast<int64_t>(*target + 1);
+  auto runs = zevro::bench::RunRounds(
+      repeats, {
+                   [&] { return zevro::bench::TimePlainRead(path, zevro::kSearchBlockSize); },
+                   [&] { return TimeSearch(path, search, position); },
+                   [&] { return TimeSearch(path, portable, position); },
+                   [&] { return TimeProof(path, position); },
+               });
+  if (!runs) return Fail("a measurement");
+  std::vector<double>& reads = (*runs)[0];
+  std::vector<double>& searches = (*runs)[1];
+  std::vector<double>& portables = (*runs)[2];
+  std::vector<double>& proofs = (*runs)[3];
   std::sort(reads.begin(), reads.end());
   std::sort(searches.begin(), searches.end());
   std::sort(portables.begin(), portables.end());
   std::sort(proofs.begin(), proofs.end());
   const double read_best = reads.front(), search_best = searches.front();
-  const double read_median = reads[reads.size() / 2], search_median = searches[searches.size() / 2];
+  const double read_median = zevro::bench::Median(reads);
+  const double search_median = zevro::bench::Median(searches);
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
-              "plain read() in 10000-byte blocks", read_best, GBps(bytes, read_best), read_median,
-              GBps(bytes, read_median));
+              "plain read() in 10000-byte blocks", read_best, zevro::bench::GBps(bytes, read_best),
+              read_median, zevro::bench::GBps(bytes, read_median));
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s %6.2f GB/s\n",
-              "FindInCacheIndex (whole stored URL)", search_best, GBps(bytes, search_best),
-              search_median, GBps(bytes, search_median));
+              "FindInCacheIndex (whole stored URL)", search_best,
+              zevro::bench::GBps(bytes, search_best), search_median,
+              zevro::bench::GBps(bytes, search_median));
   std::printf("%-44s best %7.3f s %6.2f GB/s   (%.1f%% of the plain read)\n",
               "  the same, portable kernel (no SSE2)", portables.front(),
-              GBps(bytes, portables.front()), 100 * read_best / portables.front());
+              zevro::bench::GBps(bytes, portables.front()), 100 * read_best / portables.front());
   std::printf("%-44s best %7.3f s %6.2f GB/s   median %7.3f s (%.1f%% of the plain read)\n",
               "ScanPairsAt (the proof before a deletion)", proofs.front(),
-              GBps(bytes, proofs.front()), proofs[proofs.size() / 2],
+              zevro::bench::GBps(bytes, proofs.front()), zevro::bench::Median(proofs),
               100 * read_best / proofs.front());
   const double share = read_best / search_best;
   std::printf("search / plain read: %.1f%% (best), %.1f%% (median)   target >= %.0f%%: %s\n",

@@ -5,6 +5,7 @@ namespace {
 
 // A file cabinet of the cache with a magnifying glass over it. Each
 // character is an index into the palette below; a blank is transparent.
+// clang-format off
 constexpr std::string_view kRows[] = {
     "                                ",
     "  00000000000000000000          ",
@@ -49,6 +50,7 @@ constexpr IconResource kCacheIcon{
      0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF},
     kRows,
 };
+// clang-format on
 
 }  // namespace
 

@@ -18,6 +18,7 @@ constexpr uint32_t kLeftText = kChild | WS_GROUP | SS_LEFT;
 constexpr uint32_t kPathEdit = kChild | WS_BORDER | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr uint32_t kModalDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
+// clang-format off
 constexpr ControlTemplate kCacheControls[] = {
     {kStartScanButton, kButton, "&Begin onderzoek", 22, 6, 60, 14, kPushButton},
     {kRunBrowserButton, kButton, "Draai &Netscape", 88, 6, 60, 14, kPushButton},
@@ -92,11 +93,13 @@ constexpr ControlTemplate kRemoveUrlControls[] = {
 constexpr DialogTemplate kRemoveUrl{
     kRemoveUrlTemplate, "", "Wis URL", 7, 19, 233, 46, kModalDialog, kRemoveUrlControls,
 };
+// clang-format on
 
 }  // namespace
 
 void RegisterZevroResources() {
-  for (const DialogTemplate* t : {&kCache, &kAboutBox, &kConfiguration, &kPleaseWait, &kRemoveUrl}) {
+  for (const DialogTemplate* t :
+       {&kCache, &kAboutBox, &kConfiguration, &kPleaseWait, &kRemoveUrl}) {
     RegisterDialogTemplate(*t);
   }
   RegisterIcon(CacheIcon());

@@ -129,59 +129,72 @@ class CheckBox final : public QCheckBox {
   }
 };
 
+// A button control: a group box, a check box or a push button, by the
+// style's low four bits.
+QWidget* MakeButton(const ControlTemplate& item, uint32_t kind, QWidget* parent) {
+  const QString text = FromUtf8(item.text);
+  if (kind == BS_GROUPBOX) return new QGroupBox(text, parent);
+  if (kind == BS_AUTOCHECKBOX) return new CheckBox(text, parent);
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(true);
+  button->setDefault(kind == BS_DEFPUSHBUTTON);
+  // Qt makes a focused button the default for the time it has the focus;
+  // the template's own choice is kept here.
+  button->setProperty("zevro_default", kind == BS_DEFPUSHBUTTON);
+  return button;
+}
+
+// A one-line edit field whose text the program sets; the validator keeps
+// the length limit of EM_LIMITTEXT.
+QWidget* MakeEdit(const ControlTemplate& item, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setFrame((item.style & WS_BORDER) != 0);
+  edit->setReadOnly((item.style & ES_READONLY) != 0);
+  // A text that the program sets shows from its start.
+  edit->setText(FromUtf8(item.text));
+  edit->setCursorPosition(0);
+  edit->setValidator(new EditValidator(edit));
+  return edit;
+}
+
+// A static control: an icon, which sizes `rect` to the icon, or a plain text
+// aligned by the style.
+QWidget* MakeStatic(const ControlTemplate& item, uint32_t kind, QWidget* parent, TRect* rect) {
+  auto* label = new QLabel(parent);
+  if (kind == SS_ICON) {
+    if (HICON icon = LoadIcon(item.text)) {
+      label->setPixmap(QPixmap::fromImage(IconImage(*icon)));
+      rect->right = rect->left + icon->width;
+      rect->bottom = rect->top + icon->height;
+    }
+    return label;
+  }
+  label->setTextFormat(Qt::PlainText);
+  label->setText(FromUtf8(item.text));
+  Qt::Alignment h = kind == SS_CENTER  ? Qt::AlignHCenter
+                    : kind == SS_RIGHT ? Qt::AlignRight
+                                       : Qt::AlignLeft;
+  label->setAlignment(h | Qt::AlignTop);
+  return label;
+}
+
+// The control of a template item, placed in `parent` and bound to `owner`'s
+// command dispatch.
 QWidget* MakeControl(const ControlTemplate& item, QWidget* parent, const DialogBaseUnits& units,
                      TDialog* owner) {
   QWidget* control = nullptr;
-  QString text = FromUtf8(item.text);
   TRect rect = MapDialogRect(units, item.x, item.y, item.w, item.h);
   uint32_t kind = item.style & 0xF;
   switch (item.kind) {
     case ControlClass::kButton:
-      if (kind == BS_GROUPBOX) {
-        auto* box = new QGroupBox(text, parent);
-        control = box;
-      } else if (kind == BS_AUTOCHECKBOX) {
-        control = new CheckBox(text, parent);
-      } else {
-        auto* button = new QPushButton(text, parent);
-        button->setAutoDefault(true);
-        button->setDefault(kind == BS_DEFPUSHBUTTON);
-        // Qt makes a focused button the default for the time it has the
-        // focus; the template's own choice is kept here.
-        button->setProperty("zevro_default", kind == BS_DEFPUSHBUTTON);
-        control = button;
-      }
+      control = MakeButton(item, kind, parent);
       break;
-    case ControlClass::kEdit: {
-      auto* edit = new QLineEdit(parent);
-      edit->setFrame((item.style & WS_BORDER) != 0);
-      edit->setReadOnly((item.style & ES_READONLY) != 0);
-      // A text that the program sets shows from its start.
-      edit->setText(text);
-      edit->setCursorPosition(0);
-      edit->setValidator(new EditValidator(edit));
-      control = edit;
+    case ControlClass::kEdit:
+      control = MakeEdit(item, parent);
       break;
-    }
-    case ControlClass::kStatic: {
-      auto* label = new QLabel(parent);
-      if (kind == SS_ICON) {
-        if (HICON icon = LoadIcon(item.text)) {
-          label->setPixmap(QPixmap::fromImage(IconImage(*icon)));
-          rect.right = rect.left + icon->width;
-          rect.bottom = rect.top + icon->height;
-        }
-      } else {
-        label->setTextFormat(Qt::PlainText);
-        label->setText(text);
-        Qt::Alignment h = kind == SS_CENTER  ? Qt::AlignHCenter
-                          : kind == SS_RIGHT ? Qt::AlignRight
-                                             : Qt::AlignLeft;
-        label->setAlignment(h | Qt::AlignTop);
-      }
-      control = label;
+    case ControlClass::kStatic:
+      control = MakeStatic(item, kind, parent, &rect);
       break;
-    }
   }
   ApplyCtl3d(control);
   control->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());

@@ -72,9 +72,10 @@ intptr_t SendDlgItemMessage(TWindow& dialog, int id, unsigned message, uintptr_t
       return static_cast<intptr_t>(ControlText(control).toUtf8().size());
     case EM_LIMITTEXT: {
       auto* edit = qobject_cast<QLineEdit*>(control);
-      auto* validator = edit == nullptr ? nullptr
-                                        : const_cast<EditValidator*>(
-                                              dynamic_cast<const EditValidator*>(edit->validator()));
+      auto* validator =
+          edit == nullptr
+              ? nullptr
+              : const_cast<EditValidator*>(dynamic_cast<const EditValidator*>(edit->validator()));
       if (validator == nullptr) return 0;
       validator->set_limit(static_cast<qsizetype>(wparam));
       return 1;
@@ -83,9 +84,12 @@ intptr_t SendDlgItemMessage(TWindow& dialog, int id, unsigned message, uintptr_t
       auto* box = qobject_cast<QCheckBox*>(control);
       if (box == nullptr) return 0;
       switch (box->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+          return BST_CHECKED;
+        case Qt::PartiallyChecked:
+          return BST_INDETERMINATE;
+        default:
+          return BST_UNCHECKED;
       }
     }
     case BM_SETCHECK: {
@@ -107,7 +111,8 @@ intptr_t SendDlgItemMessage(TWindow& dialog, int id, unsigned message, uintptr_t
 
 void SetDlgItemText(TWindow& dialog, int id, std::string_view text) {
   std::string zero_terminated(text);
-  SendDlgItemMessage(dialog, id, WM_SETTEXT, 0, reinterpret_cast<intptr_t>(zero_terminated.c_str()));
+  SendDlgItemMessage(dialog, id, WM_SETTEXT, 0,
+                     reinterpret_cast<intptr_t>(zero_terminated.c_str()));
 }
 
 std::string GetDlgItemText(TWindow& dialog, int id, size_t buffer_size) {

@@ -12,8 +12,8 @@
 
 namespace zevro {
 
-inline constexpr unsigned BM_GETCHECK = WM_USER + 0;   // 1024
-inline constexpr unsigned BM_SETCHECK = WM_USER + 1;   // 1025
+inline constexpr unsigned BM_GETCHECK = WM_USER + 0;    // 1024
+inline constexpr unsigned BM_SETCHECK = WM_USER + 1;    // 1025
 inline constexpr unsigned EM_LIMITTEXT = WM_USER + 21;  // 1045
 
 // Check states.

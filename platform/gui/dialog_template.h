@@ -57,9 +57,9 @@ struct ControlTemplate {
 };
 
 struct DialogTemplate {
-  std::string_view name;        // matched without regard to case
-  std::string_view class_name;  // window class; empty for the dialog class
-  std::string_view caption;     // UTF-8
+  std::string_view name;           // matched without regard to case
+  std::string_view class_name;     // window class; empty for the dialog class
+  std::string_view caption;        // UTF-8
   int x = 0, y = 0, w = 0, h = 0;  // dialog units; w and h are the client size
   uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   std::span<const ControlTemplate> controls;

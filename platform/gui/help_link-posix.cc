@@ -2,6 +2,8 @@
 // FNV-1a of the help file's absolute path. Abstract names need no directory
 // and vanish with the listening process; the peer's user is checked with
 // SO_PEERCRED on both sides.
+#include "platform/gui/help_link.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -13,8 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "platform/gui/help_link.h"
 
 namespace zevro {
 namespace {

@@ -44,14 +44,20 @@ QString BoxText(std::string_view text) {
 
 QMessageBox::Icon IconOf(unsigned type) {
   switch (type & 0xF0) {
-    case MB_ICONHAND: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONASTERISK: return QMessageBox::Information;
-    case 0: return QMessageBox::NoIcon;
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+      return QMessageBox::Information;
+    case 0:
+      return QMessageBox::NoIcon;
     // Mixed icon bits (0x50 asks for the hand and the asterisk at once):
     // the information icon.
-    default: return QMessageBox::Information;
+    default:
+      return QMessageBox::Information;
   }
 }
 
@@ -114,10 +120,14 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, 
   QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
   std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, type);
   switch (box->exec()) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return IDOK;
   }
 }
 

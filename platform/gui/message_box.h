@@ -1,6 +1,6 @@
 // MessageBox of the platform: a modal box with a caption, a text and the
-// buttons and icon given by the type value. No Qt type appears here, so the
-// scanner can include it without the widget headers.
+// buttons and icon given by the type value (platform/message_box_type.h).
+// No Qt type appears here.
 #ifndef ZEVRO_PLATFORM_GUI_MESSAGE_BOX_H_
 #define ZEVRO_PLATFORM_GUI_MESSAGE_BOX_H_
 
@@ -8,24 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_box_type.h"
+
 namespace zevro {
 
 class TWindow;
-
-// Type values (combine one button set with one icon).
-inline constexpr unsigned MB_OK = 0x00;
-inline constexpr unsigned MB_OKCANCEL = 0x01;
-inline constexpr unsigned MB_YESNO = 0x04;
-inline constexpr unsigned MB_ICONHAND = 0x10;
-inline constexpr unsigned MB_ICONQUESTION = 0x20;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
-inline constexpr unsigned MB_ICONASTERISK = 0x40;
-inline constexpr unsigned MB_ICONINFORMATION = MB_ICONASTERISK;
-// Answers.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;
 
 struct MessageBoxRecord {
   TWindow* owner = nullptr;

@@ -20,13 +20,20 @@ QColor ToQColor(COLORREF c) {
 COLORREF GetSysColor(int index) {
   QPalette p = DialogPalette();
   switch (index) {
-    case COLOR_WINDOW: return ToColorRef(p.color(QPalette::Base));
-    case COLOR_WINDOWTEXT: return ToColorRef(p.color(QPalette::WindowText));
-    case COLOR_BTNFACE: return ToColorRef(p.color(QPalette::Button));
-    case COLOR_BTNSHADOW: return ToColorRef(p.color(QPalette::Dark));
-    case COLOR_BTNTEXT: return ToColorRef(p.color(QPalette::ButtonText));
-    case COLOR_BTNHIGHLIGHT: return ToColorRef(p.color(QPalette::Light));
-    default: return RGB(0, 0, 0);
+    case COLOR_WINDOW:
+      return ToColorRef(p.color(QPalette::Base));
+    case COLOR_WINDOWTEXT:
+      return ToColorRef(p.color(QPalette::WindowText));
+    case COLOR_BTNFACE:
+      return ToColorRef(p.color(QPalette::Button));
+    case COLOR_BTNSHADOW:
+      return ToColorRef(p.color(QPalette::Dark));
+    case COLOR_BTNTEXT:
+      return ToColorRef(p.color(QPalette::ButtonText));
+    case COLOR_BTNHIGHLIGHT:
+      return ToColorRef(p.color(QPalette::Light));
+    default:
+      return RGB(0, 0, 0);
   }
 }
 

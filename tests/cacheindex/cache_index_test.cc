@@ -7,16 +7,15 @@
 #include <set>
 #include <string>
 
-#include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
-#include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/dbcache_fixture.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
 namespace {
 
-using cachegen::TempDir;
 using dbcache::UsedCacheOptions;
 
 struct Variant {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "tests/cacheindex/cacheindex_fixture.h"
@@ -112,8 +114,11 @@ TEST(CacheRecordTest, RefusesMalformedPairs) {
     std::string data;
     RecordError error;
   };
+  // `put` over the bytes from `at` on (copied: GCC 12 at -O3 reports a
+  // false -Wrestrict for std::string::replace here).
   auto with = [](std::string bytes, size_t at, std::string_view put) {
-    bytes.replace(at, put.size(), put);
+    bytes.resize(std::max(bytes.size(), at + put.size()));
+    std::copy(put.begin(), put.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
     return bytes;
   };
   const Case cases[] = {

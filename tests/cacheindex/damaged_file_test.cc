@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "cacheindex/hash_file.h"
-#include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
-#include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/dbcache_fixture.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
 namespace {
 
-using cachegen::TempDir;
 using Pairs = std::map<std::string, std::string>;
 
 constexpr size_t kPage = 4096;

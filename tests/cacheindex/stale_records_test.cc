@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "cacheindex/cache_index.h"
-#include "tests/cachegen/temp_dir.h"
 #include "tests/cacheindex/cacheindex_fixture.h"
-#include "tests/dbcache/dbcache_fixture.h"
+#include "tests/support/dbcache_fixture.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::cacheindex {
 namespace {
-
-using cachegen::TempDir;
 
 // The key bytes of a record with this URL and POST digest.
 std::string KeyOf(const std::string& url, const std::string& post_digest) {

@@ -111,7 +111,8 @@ TEST(RowFormatTest, EveryColumnInItsPlace) {
 TEST(RowFormatTest, HeaderRows) {
   std::string names;
   for (size_t i = 0; i < kColumnCount; ++i) {
-    names += (i > 0 ? "," : "") + std::string(kColumns[i].name);
+    if (i > 0) names += ',';
+    names += kColumns[i].name;
   }
   OutputBuffer csv;
   MakeRowFormatter(RowFormat::kCsv)->AppendHeader(&csv);

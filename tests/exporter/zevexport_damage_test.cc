@@ -6,17 +6,16 @@
 #include <set>
 #include <string>
 
-#include "tests/cachegen/temp_dir.h"
-#include "tests/dbcache/dbcache_fixture.h"
 #include "tests/exporter/zevexport_fixture.h"
+#include "tests/support/dbcache_fixture.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro::exporter {
 namespace {
 
 namespace fs = std::filesystem;
-using cachegen::TempDir;
 
 TEST(ZevexportDamageTest, NoCacheIndex) {
   TempDir dir;

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/ansi.h"
-#include "tests/cachegen/temp_dir.h"
-#include "tests/dbcache/dbcache_fixture.h"
 #include "tests/exporter/zevexport_fixture.h"
+#include "tests/support/dbcache_fixture.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/cache_entry.h"
 #include "tools/dbcache/used_cache.h"
 
@@ -19,7 +19,6 @@ namespace zevro::exporter {
 namespace {
 
 namespace fs = std::filesystem;
-using cachegen::TempDir;
 using nlohmann::ordered_json;
 
 ordered_json Text(const std::optional<std::string>& text) {

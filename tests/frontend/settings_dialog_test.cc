@@ -9,8 +9,8 @@
 #include "frontend/resources/resource_ids.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
-#include "tests/frontend/front_end_fixture.h"
-#include "tests/frontend/template_expectations.h"
+#include "tests/support/front_end_fixture.h"
+#include "tests/support/template_expectations.h"
 
 namespace zevro {
 namespace {
@@ -80,9 +80,9 @@ TEST_F(SettingsDialogTest, TypingAndPastingStopAtEightyCharacters) {
     // A paste of 100 characters into the empty field keeps the first 80.
     SetDlgItemText(d, kBrowserPathEdit, "");
     ASSERT_TRUE(ClickDlgItem(d, kBrowserPathEdit));
-    SetClipboardText("/" + std::string(99, 'p'));
+    SetClipboardText(std::string("/").append(99, 'p'));
     SendKey(d, 'V', kControlKey);
-    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), "/" + std::string(79, 'p'));
+    EXPECT_EQ(GetDlgItemText(d, kBrowserPathEdit), std::string("/").append(79, 'p'));
     ClickDlgItem(d, 2);
   });
 }
@@ -186,8 +186,8 @@ TEST_F(SettingsDialogTest, SaveKeepsTheOtherLinesOfAnExistingFile) {
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(dir_.Read("zevro.ini"),
             "; mine\r\n[Other]\r\nCache Directory=/other\r\n\r\n[zevro]\r\nShow type=1\r\n"
-            "extra=keep\r\nCache Directory=" + cache + "\r\nResult Directory=" + cache +
-                "\r\nRun Netscape=" + browser +
+            "extra=keep\r\nCache Directory=" +
+                cache + "\r\nResult Directory=" + cache + "\r\nRun Netscape=" + browser +
                 "\r\nExtract Title=0\r\nShow local name=0\r\n\r\n[After]\r\nz=1\r\n");
 }
 
@@ -281,7 +281,8 @@ TEST_F(SettingsDialogTest, CheckBoxesComeFromTheFileEachTime) {
   });
   // Changed by hand while the program runs: the options follow the file,
   // the paths stay those read at start-up.
-  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/changed\r\nShow type=0\r\nExtract Title=2\r\n");
+  dir_.Write("zevro.ini",
+             "[Zevro]\r\nCache Directory=/changed\r\nShow type=0\r\nExtract Title=2\r\n");
   std::string good = dir_.MakeDirectory("good");
   DriveSettings([&](TDialog& d) {
     EXPECT_EQ(IsDlgButtonChecked(d, kShowTypeBox), 0u);

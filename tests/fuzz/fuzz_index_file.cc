@@ -47,9 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t space = line.view().find(' ');
     std::string_view number = space == std::string_view::npos ? "" : line.view().substr(0, space);
     Check(parsed.number == Number(number), "number as the rule reads it");
-    Check(parsed.local_name.view() == (space == std::string_view::npos
-                                           ? line.view()
-                                           : line.view().substr(space + 1)),
+    Check(parsed.local_name.view() ==
+              (space == std::string_view::npos ? line.view() : line.view().substr(space + 1)),
           "local name is the rest of the line");
   }
 
@@ -70,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StringFile file{std::string(text)};
   IndexLookup lookup = FindIndexLine(file, position, chunk);
   Check(lookup.readable, "a readable file reads");
-  Check(lookup.found == expected.has_value(), "a line is found exactly when one carries the number");
+  Check(lookup.found == expected.has_value(),
+        "a line is found exactly when one carries the number");
   if (lookup.found) Check(lookup.local_name.str() == *expected, "the first such line acts");
   return 0;
 }

@@ -19,8 +19,8 @@ constexpr char kCache[] = "/c";
 
 bool IsPlainName(const std::string& name) {
   for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\\/:*?\"<>|").find(c) !=
-                                                    std::string_view::npos) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
       return false;
     }
   }
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The report: one link per reported entry, and no '<' or '"' from the
   // cache index inside a link line.
   const std::string& report = env.File("/p/result.htm");
-  Check(report.size() >= 22 && report.compare(report.size() - 22, 22,
-                                              "</PRE></BODY></HTML>\r\n") == 0,
+  Check(report.size() >= 22 &&
+            report.compare(report.size() - 22, 22, "</PRE></BODY></HTML>\r\n") == 0,
         "report ends with its footer");
   size_t body = report.find("Adres   <HR>\r\n");
   Check(body != std::string::npos, "column line present");

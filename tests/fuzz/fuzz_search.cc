@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frontend/cache_search.h"
-#include "tests/support/string_file.h"
 #include "frontend/fold.h"
+#include "tests/support/string_file.h"
 
 namespace {
 

@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     end = end == std::string::npos ? text.size() : end + 1;
     std::string line = text.substr(pos, end - pos);
     pos = end;
-    bool names_key = ProfileLookup("[" + std::string(kSettingsSection) + "]\n" + line,
-                                   kSettingsSection, key).has_value();
+    bool names_key =
+        ProfileLookup("[" + std::string(kSettingsSection) + "]\n" + line, kSettingsSection, key)
+            .has_value();
     if (!names_key) {
       if (!line.empty() && line.back() == '\n') line.pop_back();
       Check(updated.find(line) != std::string::npos, "other lines are kept");

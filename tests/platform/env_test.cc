@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "tests/support/as_user.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace zevro {
 namespace {
@@ -22,19 +24,10 @@ namespace fs = std::filesystem;
 
 class PosixEnvTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zevro-env-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+  std::string Read(const std::string& path) { return ReadFile(path); }
+  TempDir temp_{"zevro-env-"};
+  const std::string dir_ = temp_.path();
   Env& env_ = PosixEnv();
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/as_user.h"
+#include "tests/support/temp_dir.h"
 
 namespace zevro {
 namespace {
@@ -29,17 +30,13 @@ int InChild(const std::function<bool()>& check) {
 class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zevro-lock-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/a");
     fs::create_directories(root_ + "/b");
   }
-  void TearDown() override {
-    chmod((root_ + "/a").c_str(), 0755);
-    fs::remove_all(root_);
-  }
-  std::string root_;
+  void TearDown() override { chmod((root_ + "/a").c_str(), 0755); }
+  TempDir temp_{"zevro-lock-"};
+  const std::string root_ = temp_.path();
 };
 
 TEST_F(InstanceLockTest, SecondHolderFromTheSameDirectorySeesPreviousInstance) {

@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/mem_env.h"
-#include "tests/support/program_dir.h"  // WriteFile
+#include "tests/support/temp_dir.h"
 
 namespace zevro {
 namespace {
@@ -68,9 +69,9 @@ TEST(CachedFilesTest, ChangesAreSeenFromTheNextBlockReadAfterThem) {
 // clock as the listing leaves the time as it was; such a recent listing is
 // taken again once the tick is surely over.
 TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
-  char name[] = "/tmp/zevro-cached-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path cache = name;
+  const TempDir temp("zevro-cached-");
+  ASSERT_FALSE(temp.path().empty());
+  const fs::path cache = temp.path();
   WriteFile(cache / "M0OLD", "");
   struct stat st;
   ASSERT_EQ(stat(cache.c_str(), &st), 0);
@@ -98,7 +99,6 @@ TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
   WriteFile(cache / "M0THIRD", "");
   old.EnterBlock(0);
   EXPECT_TRUE(old.Exists("M0THIRD"));
-  fs::remove_all(cache);
 }
 
 }  // namespace

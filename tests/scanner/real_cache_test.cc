@@ -15,6 +15,7 @@
 #include "tests/support/program_dir.h"
 #include "tests/support/reference_scan.h"
 #include "tests/support/string_file.h"
+#include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace zevro {
@@ -58,9 +59,9 @@ TEST(RealCacheTest, TheLastRecordOfTheFileIsFound) {
   int in_last_bytes = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.records << " records, seed " << c.seed);
-    char name[] = "/tmp/zevro-real-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path cache = fs::path(name) / "cache";
+    const TempDir temp("zevro-real-");
+    ASSERT_FALSE(temp.path().empty());
+    const fs::path cache = temp / "cache";
     dbcache::UsedCacheOptions options;
     options.records = c.records;
     options.seed = c.seed;
@@ -101,7 +102,6 @@ TEST(RealCacheTest, TheLastRecordOfTheFileIsFound) {
       EXPECT_EQ(recorder.lines[i],
                 (Line{reference.lines[i].position, reference.lines[i].local_name}));
     }
-    fs::remove_all(name);
   }
   // The case the mend is for: most of these files end with a live URL.
   EXPECT_GE(in_last_bytes, 3);

@@ -117,7 +117,8 @@ TEST(ReportTest, TitleLineOnlyForTypesEndingInLowerCaseHtml) {
                {"text/htm", false}, {"", false},    {"tml", false}};
   for (const Case& c : cases) {
     StringSink sink;
-    ReportWriter writer({false, false, true}, sink, [](const ShortString&) { return ShortString(); });
+    ReportWriter writer({false, false, true}, sink,
+                        [](const ShortString&) { return ShortString(); });
     writer.WriteReportEntry({"M0A", c.type, "http://x/"});
     EXPECT_EQ(sink.lines, c.title ? 2 : 1) << c.type;
     if (c.title) {

@@ -193,6 +193,17 @@ TEST_F(RunTest, LongDirectoryValuesAreUsedWhole) {
   EXPECT_FALSE(env_.HasFile(dir80 + "/result.htm"));
 }
 
+// A "?" at the end of a directory setting is part of its name: only the
+// location rule's own result names no file.
+TEST_F(RunTest, ResultDirectoryEndingInAQuestionMarkIsADirectory) {
+  env_.AddDirectory("/data/what?");
+  Settings("[Zevro]\r\nResult directory=/data/what?\r\n");
+  Outcome o = Run();
+  EXPECT_EQ(o.status, kExitOk);
+  EXPECT_TRUE(o.failures.empty());
+  EXPECT_TRUE(env_.HasFile("/data/what?/result.htm"));
+}
+
 TEST_F(RunTest, AnotherInstanceTouchesNothing) {
   Outcome o = Run({"/data"}, /*previous=*/true);
   EXPECT_EQ(o.status, kExitAlreadyRunning);
@@ -237,7 +248,7 @@ TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   const std::vector<std::string> report = Lines(Report());
   const std::vector<std::string> index = Lines(Index());
   const std::vector<std::string> log = probe.log();  // in the order of the run
-  ASSERT_EQ(log.back(), "delete " + marker_);  // the very last step
+  ASSERT_EQ(log.back(), "delete " + marker_);        // the very last step
   ASSERT_GT(probe.operations(), 20);
 
   struct Mode {

@@ -1,7 +1,4 @@
 #include "scanner/scan.h"
-#include "tests/support/string_file.h"
-
-#include "tests/support/reference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +7,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/reference_scan.h"
+#include "tests/support/string_file.h"
 
 namespace zevro {
 namespace {
@@ -129,8 +129,8 @@ TEST(ScanTest, PreviousUrlHoldsEvenWhenNotReported) {
   EXPECT_TRUE(first_missing.entries.empty());
   EXPECT_EQ(first_missing.checks, 2);  // every URL is checked
 
-  Recorder apart = Scan(same + Z("M0C") + Z("http://other/") + Z("M0D") + Z("http://same/") +
-                        kTail);
+  Recorder apart =
+      Scan(same + Z("M0C") + Z("http://other/") + Z("M0D") + Z("http://same/") + kTail);
   EXPECT_EQ(apart.entries.size(), 3u);  // A, C and D
 }
 
@@ -252,6 +252,7 @@ TEST(ScanTest, ReadFailureEndsScanAndIsReported) {
 
 // The fast scan agrees with the position-by-position reference on odd and
 // hostile inputs, across several blocks.
+// clang-format off
 TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
   std::mt19937 rng(7);
   std::vector<std::string> inputs = {
@@ -259,6 +260,7 @@ TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
       [] { std::string s; while (s.size() < 100000) s += "M0"; return s; }(),
       [] { std::string s; while (s.size() < 100000) s += "htt"; return s; }(),
       [] { std::string s; while (s.size() < 100000) s += Z("M0x") + Length(10) + "htt"; return s; }(),
+      // clang-format on
   };
   const char alphabet[] = {'M', '0', 'h', 't', 0, 10, 11, 16, 25, 3, '\x99', 'a'};
   for (int k = 0; k < 12; ++k) {

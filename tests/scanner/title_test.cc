@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace zevro {
 namespace {
 
@@ -32,8 +35,8 @@ TEST(TitleTest, Extraction) {
       {Pad("<title>Eerste</title><title>Tweede</title>", 100), "Eerste"},
       {Pad("<title>A &amp; B  </title>", 100), "A &amp; B  "},
       {Pad("<title>", 100), std::string(93, '.')},  // runs to the end of the bytes
-      {"<title>x</title>", ""},                       // 50 bytes or fewer
-      {Pad("<title>x</title>", 51), "x"},             // 51 bytes: position 1 only
+      {"<title>x</title>", ""},                     // 50 bytes or fewer
+      {Pad("<title>x</title>", 51), "x"},           // 51 bytes: position 1 only
       {Pad(".<title>x</title>", 51), ""},
       {Pad(std::string(449, ' ') + "<title>Laat</title>", 500), "Laat"},
       {Pad(std::string(450, ' ') + "<title>Te laat</title>", 500), ""},
@@ -45,16 +48,12 @@ TEST(TitleTest, Extraction) {
 
 class ReadPageTitleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zevro-title-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   void Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << content;
+    WriteFile(dir_ + "/" + name, content);
   }
-  std::string dir_;
+  TempDir temp_{"zevro-title-"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(ReadPageTitleTest, ReadsCachedFileAndCopesWithOddEntries) {

@@ -79,8 +79,7 @@ bool FaultEnv::Tick(const char* kind, const std::string& path) {
   return true;
 }
 
-std::unique_ptr<ReadableFile> FaultEnv::Open(const std::string& path, OpenMode mode,
-                                             Links links) {
+std::unique_ptr<ReadableFile> FaultEnv::Open(const std::string& path, OpenMode mode, Links links) {
   if (Tick("open", path)) return nullptr;
   auto file = base_.Open(path, mode, links);
   if (file == nullptr) return nullptr;

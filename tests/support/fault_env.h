@@ -48,8 +48,7 @@ class FaultEnv : public Env {
   // True when this operation is to fail; counts it.
   bool Tick(const char* kind, const std::string& path);
 
-  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
-                                     Links links) override;
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode, Links links) override;
   std::unique_ptr<ReadableFile> OpenWithError(const std::string& path, OpenMode mode, Links links,
                                               OpenError* error) override;
   std::unique_ptr<WritableFile> Create(const std::string& path) override;

@@ -30,8 +30,7 @@ class MemEnv : public Env {
   const std::string& File(const std::string& path) const { return files_.at(path); }
   void set_today(LocalDate date) { today_ = date; }
 
-  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode,
-                                     Links links) override;
+  std::unique_ptr<ReadableFile> Open(const std::string& path, OpenMode mode, Links links) override;
   std::unique_ptr<WritableFile> Create(const std::string& path) override;
   bool EntryExists(const std::string& path) override;
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override;

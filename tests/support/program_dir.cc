@@ -3,38 +3,17 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace zevro {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 TempProgramDir::TempProgramDir(const std::string& program) {
-  char tmpl[] = "/tmp/zevro-prog-XXXXXX";
-  root_ = mkdtemp(tmpl);
-  fs::permissions(root_, fs::perms::all);  // other users may use it too
+  fs::permissions(root_.path(), fs::perms::all);  // other users may use it too
   program_dir_ = root_ / "prog";
   fs::create_directories(program_dir_);
   fs::create_directories(root_ / "cache");
   name_ = fs::path(program).filename();
   fs::copy_file(program, program_dir_ / name_);
-}
-
-TempProgramDir::~TempProgramDir() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 fs::path TempProgramDir::program() const { return program_dir_ / name_; }
@@ -60,7 +39,7 @@ int TempProgramDir::Run(const std::string& args, const std::string& prefix) {
 
 int TempProgramDir::RunShell(const std::string& command) {
   const fs::path err = root_ / "stderr";
-  std::string cmd = "cd '" + root_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command +
+  std::string cmd = "cd '" + root_.path() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + command +
                     " 2>'" + err.string() + "'";
   int status = std::system(cmd.c_str());
   stderr_ = ReadFile(err);

@@ -8,17 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/files.h"  // ReadFile, WriteFile, used with it
+#include "tests/support/temp_dir.h"
+
 namespace zevro {
 
 class TempProgramDir {
  public:
-  // Makes ROOT/prog with a copy of `program` in it, and ROOT/cache.
+  // Makes ROOT/prog with a copy of `program` in it, and ROOT/cache; ROOT
+  // is removed with everything in it when the object goes.
   explicit TempProgramDir(const std::string& program);
-  ~TempProgramDir();
   TempProgramDir(const TempProgramDir&) = delete;
   TempProgramDir& operator=(const TempProgramDir&) = delete;
 
-  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path root() const { return root_.path(); }
   const std::filesystem::path& program_dir() const { return program_dir_; }
   std::filesystem::path cache_dir() const { return root_ / "cache"; }
   std::filesystem::path program() const;
@@ -36,14 +39,11 @@ class TempProgramDir {
   const std::string& stderr_text() const { return stderr_; }
 
  private:
-  std::filesystem::path root_;
+  TempDir root_{"zevro-prog-"};
   std::filesystem::path program_dir_;
   std::string name_;
   std::string stderr_;
 };
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace zevro
 

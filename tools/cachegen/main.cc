@@ -1,13 +1,12 @@
 // zevmkcache: writes a cache directory for tests, demos and benchmarks.
 //   zevmkcache --demo DIR
 //   zevmkcache --synthetic DIR --bytes N [--files K] [--seed S]
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "tools/cachegen/decimal_count.h"
 #include "tools/cachegen/demo_cache.h"
 #include "tools/cachegen/synthetic_cache.h"
 
@@ -22,12 +21,6 @@ int Usage() {
       "       zevmkcache --synthetic DIR --bytes N [--files K] [--seed S]\n",
       stderr);
   return kExitUsage;
-}
-
-bool ParseNumber(std::string_view text, uint64_t& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end && !text.empty();
 }
 
 }  // namespace
@@ -48,7 +41,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; i += 2) {
     const std::string_view flag = argv[i];
     uint64_t value = 0;
-    if (i + 1 >= argc || !ParseNumber(argv[i + 1], value)) return Usage();
+    if (i + 1 >= argc || !zevro::cachegen::ParseDecimalCount(argv[i + 1], &value)) return Usage();
     if (flag == "--bytes") {
       options.bytes = value;
       have_bytes = true;

@@ -2,14 +2,13 @@
 //   zevdbcache DIR [--records N] [--seed S] [--deleted N] [--refetched N]
 //              [--revisited N] [--post N] [--big N] [--version 3|4|5]
 //              [--bucket-size B] [--big-endian] [--no-files] [--linked-site]
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "tools/cachegen/decimal_count.h"
 #include "tools/dbcache/used_cache.h"
 
 namespace {
@@ -37,12 +36,6 @@ int Usage() {
   return kExitUsage;
 }
 
-bool ParseNumber(std::string_view text, uint64_t& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end && !text.empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +57,7 @@ int main(int argc, char** argv) {
       continue;
     }
     uint64_t value = 0;
-    if (i + 1 >= argc || !ParseNumber(argv[i + 1], value)) return Usage();
+    if (i + 1 >= argc || !zevro::cachegen::ParseDecimalCount(argv[i + 1], &value)) return Usage();
     ++i;
     if (flag == "--records") {
       options.records = value;

@@ -1,0 +1,103 @@
+#include "platform/folded_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ascii_case.h"
+
+namespace zevro {
+namespace {
+
+// Names of at most this many bytes are kept in a slot.
+constexpr size_t kSlotNameBytes = 15;
+
+// The bytes of `word` with the ASCII capitals A to Z made small, eight at a
+// time: a byte's top bit marks it as a capital, and its 0x20 bit is set.
+uint64_t FoldAsciiCapitals(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  const uint64_t low7 = word & ~kTops;
+  const uint64_t from_a = low7 + (0x80 - 'A') * kOnes;      // top bit: at least 'A'
+  const uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // top bit: beyond 'Z'
+  const uint64_t capitals = from_a & ~past_z & ~word & kTops;
+  return word | (capitals >> 2);
+}
+
+bool FoldedLess(const std::pair<std::string, uint32_t>& a, const std::string& b) {
+  return a.first < b;
+}
+
+}  // namespace
+
+FoldedNames::FoldedNames(std::vector<std::string> names) : names_(std::move(names)) {
+  size_t size = 16;
+  while (size < names_.size() + names_.size() / 2) size *= 2;
+  slots_.resize(size);
+  slot_names_.resize(size);
+  for (uint32_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
+    Slot key;
+    if (!MakeKey(name, &key)) {
+      if (!name.empty()) long_names_.emplace_back(AsciiLowered(name), i);
+      continue;
+    }
+    size_t slot = Hash(key) & (slots_.size() - 1);
+    while (!slots_[slot].empty() && !(slots_[slot] == key)) slot = (slot + 1) & (slots_.size() - 1);
+    if (slots_[slot].empty()) {  // the first of several case twins stays
+      slots_[slot] = key;
+      slot_names_[slot] = i;
+    }
+  }
+  // Stable: the first of several case twins stays first.
+  std::stable_sort(long_names_.begin(), long_names_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const std::string* FoldedNames::Find(std::string_view name) const {
+  Slot key;
+  if (!MakeKey(name, &key)) return FindLong(name);
+  const size_t slot = SlotOf(key);
+  return slot == kNoSlot ? nullptr : &names_[slot_names_[slot]];
+}
+
+bool FoldedNames::Contains(std::string_view name) const {
+  Slot key;
+  if (!MakeKey(name, &key)) return FindLong(name) != nullptr;
+  return SlotOf(key) != kNoSlot;
+}
+
+size_t FoldedNames::SlotOf(const Slot& key) const {
+  for (size_t slot = Hash(key) & (slots_.size() - 1); !slots_[slot].empty();
+       slot = (slot + 1) & (slots_.size() - 1)) {
+    if (slots_[slot] == key) return slot;
+  }
+  return kNoSlot;
+}
+
+const std::string* FoldedNames::FindLong(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  const std::string folded = AsciiLowered(name);
+  auto found = std::lower_bound(long_names_.begin(), long_names_.end(), folded, FoldedLess);
+  if (found == long_names_.end() || found->first != folded) return nullptr;
+  return &names_[found->second];
+}
+
+size_t FoldedNames::Hash(const Slot& key) {
+  uint64_t h = key.low * 0x9E3779B97F4A7C15u ^ key.high * 0xC2B2AE3D27D4EB4Fu;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+bool FoldedNames::MakeKey(std::string_view name, Slot* key) {
+  if (name.empty() || name.size() > kSlotNameBytes) return false;
+  unsigned char bytes[16] = {};
+  bytes[0] = static_cast<unsigned char>(name.size());
+  std::memcpy(bytes + 1, name.data(), name.size());
+  std::memcpy(&key->low, bytes, 8);
+  std::memcpy(&key->high, bytes + 8, 8);
+  // The length byte is below 'A' and stays as it is.
+  key->low = FoldAsciiCapitals(key->low);
+  key->high = FoldAsciiCapitals(key->high);
+  return true;
+}
+
+}  // namespace zevro

@@ -1,0 +1,101 @@
+// Runs the built zevscan from a temporary program directory.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/program_dir.h"
+
+namespace zevro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ZevscanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.WriteCache(40, /*missing=*/13);
+    WriteFile(dir_.program_dir() / "zevro.pro", "");
+  }
+  int Run(const std::string& arg) { return dir_.Run(arg); }
+  fs::path Prog(const char* name) const { return dir_.program_dir() / name; }
+
+  TempProgramDir dir_{ZEVSCAN_PATH};
+};
+
+TEST_F(ZevscanTest, ScansFromItsOwnProgramDirectory) {
+  WriteFile(Prog("zevro.ini"), "[Zevro]\r\nExtract Title=1\r\n");
+  ASSERT_EQ(Run(dir_.root().string()), 0) << dir_.stderr_text();
+  std::string index = ReadFile(Prog("zevro.dat"));
+  EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 40);
+  EXPECT_EQ(index.substr(0, 15), "35 M01000.HTM\r\n");
+  std::string report = ReadFile(Prog("result.htm"));
+  EXPECT_EQ(report.substr(0, 8), "<HTML>\r\n");
+  EXPECT_NE(report.find("<B>Pagina 39</B>\r\n<A HREF=\"http://example.org/page39\">"),
+            std::string::npos);
+  EXPECT_EQ(report.find("page13\""), std::string::npos);
+  EXPECT_EQ(report.substr(report.size() - 22), "</PRE></BODY></HTML>\r\n");
+  EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
+  EXPECT_TRUE(dir_.stderr_text().empty());
+}
+
+TEST_F(ZevscanTest, RelativeCacheBelowCurrentDirectory) {
+  EXPECT_EQ(Run(""), 0) << dir_.stderr_text();
+  EXPECT_TRUE(fs::exists(Prog("result.htm")));
+}
+
+TEST_F(ZevscanTest, NoCacheIndexWritesTheMessageWithoutDisplay) {
+  EXPECT_EQ(Run("/nonexistent"), 1);
+  EXPECT_EQ(dir_.stderr_text(), "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n");
+  EXPECT_FALSE(fs::exists(Prog("zevro.dat")));
+  EXPECT_TRUE(fs::exists(Prog("zevro.pro")));
+}
+
+TEST_F(ZevscanTest, FailedFileOperationGivesStatus2) {
+  const fs::path missing = dir_.root() / "missing";
+  WriteFile(Prog("zevro.ini"), "[Zevro]\r\nResult directory=" + missing.string());
+  EXPECT_EQ(Run(dir_.root().string()), 2);
+  EXPECT_EQ(dir_.stderr_text(),
+            "zevscan: bestandsfout: " + (missing / "result.htm").string() + "\n");
+  EXPECT_EQ(ReadFile(Prog("zevro.dat")), "");
+  EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
+}
+
+TEST_F(ZevscanTest, SecondInstanceEndsAtOnce) {
+  int fd = open(dir_.program_dir().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a running scan holds it
+  EXPECT_EQ(Run(dir_.root().string()), 3);
+  close(fd);
+  EXPECT_TRUE(dir_.stderr_text().empty());
+  EXPECT_FALSE(fs::exists(Prog("zevro.dat")));
+  EXPECT_TRUE(fs::exists(Prog("zevro.pro")));
+}
+
+// A sparse cache index past 4 GiB: no crash, and the position of a URL
+// beyond 4 GiB is written in full, not wrapped onto another URL's.
+TEST_F(ZevscanTest, SparseIndexPast4GiB) {
+  const fs::path index = dir_.cache_dir() / "fat.db";
+  const uint64_t far = (uint64_t{1} << 32) + 10;
+  std::string record =
+      std::string("M01001.HTM") + '\0' + "http://example.org/far" + '\0' + std::string(200, '\x01');
+  {
+    std::ofstream out(index, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(far));
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    if (!out) GTEST_SKIP() << "this file system holds no 4 GiB sparse file";
+  }
+  ASSERT_EQ(Run(dir_.root().string()), 0) << dir_.stderr_text();
+  std::string lines = ReadFile(Prog("zevro.dat"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 41);
+  EXPECT_NE(lines.find("\r\n" + std::to_string(far + 12) + " M01001.HTM\r\n"), std::string::npos);
+  EXPECT_NE(ReadFile(Prog("result.htm")).find("http://example.org/far\">"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zevro

@@ -1,0 +1,197 @@
+// The WARC file read back by warcio, a reader that no one here wrote: every
+// record parses, every digest verifies, the target URIs are the live records
+// with cached files, and the payloads are those files byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "tests/exporter/archive/archive_fixture.h"
+#include "tests/exporter/zevexport_fixture.h"
+#include "tests/support/dbcache_fixture.h"
+#include "tests/support/gzip_members.h"
+#include "tests/support/program_dir.h"
+#include "tests/support/temp_dir.h"
+#include "tools/dbcache/used_cache.h"
+
+namespace zevro::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// An address as a URI: every byte that a URI cannot hold percent-encoded.
+std::string AsUri(const std::string& url) {
+  std::string uri;
+  char escape[4];
+  for (const char c : url) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || std::string("\"<>\\^`{|}[]").find(c) != std::string::npos) {
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      uri += escape;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// A live record with its cached file, as the WARC file should hold it.
+struct Expected {
+  dbcache::CacheEntry entry;
+  std::string file;
+};
+
+// Writes the WARC file of `cache`, reads it back with warcio and checks it
+// against `expected`.
+// `expected` against `run_err`: the lines standard error should hold.
+void CheckReadBack(const std::string& cache, const std::vector<Expected>& expected,
+                   const std::string& work, const std::string& expected_err = "") {
+  const std::string warc = work + "/cache.warc.gz";
+  const std::string dump = work + "/payloads";
+  fs::create_directories(dump);
+  const exporter::RunResult run = exporter::RunZevexport({"warc", cache, warc});
+  ASSERT_EQ(run.status, expected_err.empty() ? 0 : 2) << run.err;
+  EXPECT_EQ(run.err, expected_err);
+  const NodeRun read = RunNode("read_warc.mjs", {warc, dump});
+  ASSERT_EQ(read.status, 0) << read.err;
+  std::vector<json> records;
+  for (const std::string& line : exporter::Lines(read.out)) records.push_back(json::parse(line));
+
+  size_t posts = 0;
+  std::multimap<std::string, const Expected*> by_uri;
+  for (const Expected& e : expected) {
+    by_uri.emplace(AsUri(e.entry.url), &e);
+    posts += !e.entry.post_digest.empty();
+  }
+  ASSERT_EQ(records.size(), 1 + expected.size() + posts);
+
+  // Each record its own gzip member, where warcio found it.
+  bool whole = false;
+  const std::vector<GzipMember> members = ReadGzipMembers(ReadFile(warc), &whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(members.size(), records.size());
+
+  const json& info = records[0];
+  EXPECT_EQ(info["type"], "warcinfo");
+  EXPECT_NE(info["info"].get<std::string>().find("software: zevexport"), std::string::npos);
+  std::set<std::string> ids;
+  std::multiset<std::string> targets;
+  std::string request_id;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const json& record = records[i];
+    SCOPED_TRACE(record.dump());
+    EXPECT_EQ(record["offset"].get<size_t>(), members[i].offset);
+    EXPECT_TRUE(record["blockDigestOk"].get<bool>());
+    EXPECT_EQ(record["contentLength"], record["blockLength"]);
+    EXPECT_TRUE(ids.insert(record["id"].get<std::string>()).second);
+    if (i > 0) {
+      EXPECT_EQ(record["warcinfoId"], info["id"]);
+    }
+    if (record["type"] == "request") {
+      EXPECT_EQ(record["method"], "POST");
+      request_id = record["id"];
+      ASSERT_LT(i + 1, records.size());
+      EXPECT_EQ(records[i + 1]["type"], "response");
+      EXPECT_EQ(records[i + 1]["target"], record["target"]);
+      EXPECT_EQ(records[i + 1]["concurrentTo"], request_id);
+      continue;
+    }
+    if (record["type"] != "response") continue;
+    const std::string target = record["target"];
+    targets.insert(target);
+    EXPECT_EQ(record["status"], 200);
+    EXPECT_TRUE(record["payloadDigestOk"].get<bool>());
+    // The payload is the cached file of a record of that address.
+    const std::string payload = ReadFile(dump + "/" + std::to_string(i));
+    const Expected* match = nullptr;
+    for (auto [it, end] = by_uri.equal_range(target); it != end; ++it) {
+      if (it->second->file == payload) match = it->second;
+    }
+    ASSERT_NE(match, nullptr) << "no record of " << target << " has this payload";
+    const dbcache::CacheEntry& entry = match->entry;
+    EXPECT_EQ(record["concurrentTo"].is_null(), entry.post_digest.empty());
+    const int32_t date = entry.last_accessed != 0 ? entry.last_accessed : entry.last_modified;
+    EXPECT_EQ(record["date"], exporter::UtcText(date));
+    const json& headers = record["headers"];
+    EXPECT_EQ(headers["content-length"], std::to_string(payload.size()));
+    if (entry.last_modified != 0) {
+      EXPECT_TRUE(headers.contains("last-modified"));
+    }
+    if (entry.content_type && entry.charset) {
+      EXPECT_EQ(headers["content-type"], *entry.content_type + "; charset=" + *entry.charset);
+    }
+    if (entry.content_encoding) {
+      EXPECT_EQ(headers["content-encoding"], *entry.content_encoding);
+    }
+  }
+  std::multiset<std::string> expected_targets;
+  for (const auto& [uri, e] : by_uri) expected_targets.insert(uri);
+  EXPECT_EQ(targets, expected_targets);
+}
+
+TEST(WarcReadBackTest, RealLibraryCache) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  TempDir dir;
+  std::string error;
+  const auto summary = WriteLinkedCache(dir.path() + "/cache", 600, 5, &error);
+  ASSERT_TRUE(summary) << error;
+  std::vector<Expected> expected;
+  size_t charsets = 0;
+  size_t encodings = 0;
+  for (const dbcache::LiveRecord& live : summary->live) {
+    if (live.file_name.empty()) continue;
+    expected.push_back({live.entry, ReadFile(dir.path() + "/cache/" + live.file_name)});
+    charsets += live.entry.charset.has_value();
+    encodings += live.entry.content_encoding.has_value();
+  }
+  ASSERT_GT(charsets, 0u);
+  ASSERT_GT(encodings, 0u);
+  CheckReadBack(dir.path() + "/cache", expected, dir.path());
+}
+
+TEST(WarcReadBackTest, HostileCache) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  TempDir dir;
+  std::vector<CacheRecordFile> records = HostileRecords();
+  // A form's answer whose stored headers try to add lines of their own.
+  CacheRecordFile post = records.front();
+  post.entry.url = "http://boos.example/cgi-bin/zoek";
+  post.entry.local_name = "M0POST00.HTM";
+  post.entry.post_digest = std::string(16, '\x5A');
+  post.entry.method = 1;
+  post.entry.post_headers =
+      "Content-type: text/plain\r\nContent-length: 9\r\n\r\nGET / HTTP/1.0\r\n";
+  post.entry.content_type = "text/html\r\n\r\nHTTP/1.0 404";
+  post.file = "antwoord";
+  records.push_back(post);
+  std::string error;
+  ASSERT_TRUE(WriteCache(dir.path() + "/cache", records, &error)) << error;
+  fs::create_symlink(dir.path() + "/cache/fat.db", dir.path() + "/cache/M0LINK00.TXT");
+  std::vector<Expected> expected;
+  std::string err;
+  for (const CacheRecordFile& record : records) {
+    if (!record.file) continue;
+    if (record.entry.url.empty()) {
+      // No target URI, no WARC record: left out and told.
+      err = "zevexport: " + dir.path() + "/cache/" + *record.entry.local_name +
+            ": het record heeft geen adres en staat niet in het WARC-bestand\n";
+      continue;
+    }
+    Expected e{record.entry, *record.file};
+    e.entry.url = e.entry.url.substr(0, e.entry.url.find('\0'));
+    expected.push_back(e);
+  }
+  ASSERT_NE(err, "");
+  CheckReadBack(dir.path() + "/cache", expected, dir.path(), err);
+}
+
+}  // namespace
+}  // namespace zevro::archive

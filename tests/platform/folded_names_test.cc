@@ -1,0 +1,86 @@
+#include "platform/folded_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ascii_case.h"
+
+namespace zevro {
+namespace {
+
+TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
+  const std::string long_name = "M0" + std::string(30, 'x') + ".HTM";
+  const FoldedNames names({"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x", "sixteen_bytes.xy"});
+  struct Case {
+    std::string name;
+    const char* found;  // the entry as the directory names it, or nullptr
+  } cases[] = {
+      {"M0A.HTM", "M0A.HTM"},
+      {"m0a.htm", "M0A.HTM"},
+      {"M0B.GIF", "m0b.gif"},
+      {"M0C.HTM", nullptr},
+      {"M0A.HT", nullptr},
+      {"M0A.HTMX", nullptr},
+      {"M0" + std::string(30, 'X') + ".htm", long_name.c_str()},
+      {"M0" + std::string(29, 'X') + ".htm", nullptr},
+      {"FIFTEEN_BYTES.X", "fifteen_bytes.x"},  // the longest name kept in a slot
+      {"SIXTEEN_BYTES.XY", "sixteen_bytes.xy"},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string* found = names.Find(c.name);
+    ASSERT_EQ(found != nullptr, c.found != nullptr);
+    if (found != nullptr) {
+      EXPECT_EQ(*found, c.found);
+    }
+    EXPECT_EQ(names.Contains(c.name), c.found != nullptr);
+  }
+}
+
+// Of names that differ only in case, the first given is the one found.
+TEST(FoldedNamesTest, FirstOfCaseTwinsWins) {
+  const std::string long_upper = std::string(20, 'A');
+  const std::string long_lower = std::string(20, 'a');
+  const FoldedNames names({"M0A.HTM", "m0a.htm", long_upper, long_lower});
+  ASSERT_NE(names.Find("M0a.Htm"), nullptr);
+  EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
+  ASSERT_NE(names.Find(long_lower), nullptr);
+  EXPECT_EQ(*names.Find(long_lower), long_upper);
+  const FoldedNames reversed({"m0a.htm", "M0A.HTM"});
+  EXPECT_EQ(*reversed.Find("M0A.HTM"), "m0a.htm");
+}
+
+// Only A to Z fold: every pair of bytes, in the first and the second word
+// of a slot and in a long name, matches exactly when the bytes are equal
+// after AsciiLower (bytes above 0x7F and the neighbours of the letters, such
+// as '@', '[', '`' and '{', stay as they are).
+TEST(FoldedNamesTest, OnlyAsciiLettersFold) {
+  for (size_t length : {7u, 12u, 20u}) {
+    for (int a = 1; a < 256; ++a) {
+      const FoldedNames names({std::string(length, static_cast<char>(a))});
+      for (int b = 1; b < 256; ++b) {
+        const bool same =
+            AsciiLower(static_cast<unsigned char>(a)) == AsciiLower(static_cast<unsigned char>(b));
+        ASSERT_EQ(names.Contains(std::string(length, static_cast<char>(b))), same)
+            << length << " " << a << " " << b;
+      }
+    }
+  }
+}
+
+TEST(FoldedNamesTest, ManyNamesAreAllFound) {
+  std::vector<std::string> given;
+  for (int i = 0; i < 5000; ++i) given.push_back("M0" + std::to_string(i) + ".HTM");
+  const FoldedNames names(given);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_TRUE(names.Contains("m0" + std::to_string(i) + ".htm")) << i;
+  }
+  EXPECT_FALSE(names.Contains("M05000.HTM"));
+  EXPECT_FALSE(FoldedNames({}).Contains("M0A.HTM"));
+}
+
+}  // namespace
+}  // namespace zevro

@@ -1,0 +1,54 @@
+// The help viewer processes of a help file, found in /proc: a process whose
+// program name ends in "zevhelp" and whose one argument is the file.
+#ifndef ZEVRO_TESTS_SUPPORT_HELP_VIEWERS_H_
+#define ZEVRO_TESTS_SUPPORT_HELP_VIEWERS_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zevro {
+
+inline std::vector<pid_t> HelpViewersOf(const std::string& help_file) {
+  std::vector<pid_t> pids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // Read with plain calls: a process that ends meanwhile fails the read
+    // (ESRCH), which is no error here.
+    std::string cmdline;
+    int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+      cmdline.append(buf, static_cast<size_t>(n));
+    close(fd);
+    std::vector<std::string> argv;
+    for (size_t at = 0; at < cmdline.size();) {
+      size_t end = cmdline.find('\0', at);
+      if (end == std::string::npos) end = cmdline.size();
+      argv.push_back(cmdline.substr(at, end - at));
+      at = end + 1;
+    }
+    if (argv.size() == 2 && argv[0].ends_with("zevhelp") && argv[1] == help_file) {
+      pids.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+    }
+  }
+  return pids;
+}
+
+// Ends every viewer of the file that is left (by its id).
+inline void KillHelpViewersOf(const std::string& help_file) {
+  for (pid_t pid : HelpViewersOf(help_file)) kill(pid, SIGTERM);
+}
+
+}  // namespace zevro
+
+#endif  // ZEVRO_TESTS_SUPPORT_HELP_VIEWERS_H_
