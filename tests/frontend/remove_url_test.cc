@@ -94,7 +94,7 @@ class RemoveUrlTest : public testing::Test {
         WriteFile(Cache(record.local_name), kPage);
       }
     }
-    writer.AddFiller(300);  // the scan never looks at the last 200 bytes
+    writer.AddFiller(300);  // filler after the last record, as a used index has
     WriteFile(Cache("fat.db"), writer.bytes());
     WriteFile(dir_.program_dir() / "zevro.ini",
               "[Zevro]\r\nCache Directory=" + dir_.cache_dir().string() + "\r\n");

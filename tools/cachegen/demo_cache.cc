@@ -10,8 +10,8 @@ namespace zevro::cachegen {
 namespace {
 
 constexpr uint64_t kDemoSeed = 1996;
-// The scan never looks at the last 200 bytes of the index: keep more than
-// that behind the last record.
+// Filler behind the last record of the index. Its size is part of the demo
+// cache's bytes, so it stays as it is.
 constexpr uint64_t kTrailingFiller = 256;
 constexpr uint64_t kLeadingFiller = 64;
 

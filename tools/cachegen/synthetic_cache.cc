@@ -9,7 +9,8 @@
 namespace zevro::cachegen {
 namespace {
 
-// The scan never looks at the last 200 bytes; records stop before them.
+// Filler after the last record. Its size is part of every generated cache's
+// bytes, so it stays as it is.
 constexpr uint64_t kTrailingRoom = 256;
 // Filler around each record: a few bytes inside it, the rest between
 // records, so that records start kSyntheticRecordSpacing bytes apart on
