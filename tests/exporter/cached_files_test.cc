@@ -15,6 +15,7 @@
 
 #include "platform/ascii_case.h"
 #include "shared/program_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace zevro::exporter {
 namespace {
@@ -24,9 +25,8 @@ namespace fs = std::filesystem;
 class CachedFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zevexp.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    root_ = temp_.path();
     cache_ = root_ / "cache";
     fs::create_directories(cache_ / "M0DIR.HTM");
     std::ofstream(cache_ / "M0AB.HTM") << "12345";
@@ -38,8 +38,8 @@ class CachedFilesTest : public ::testing::Test {
       std::ofstream(cache_ / name) << "x";
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
 
+  TempDir temp_{"zevexp."};
   fs::path root_;
   fs::path cache_;
 };

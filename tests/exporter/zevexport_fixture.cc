@@ -2,44 +2,21 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-extern char** environ;
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace zevro::exporter {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A directory for one run's output files, removed afterwards.
-class RunDir {
- public:
-  RunDir() {
-    std::string pattern = (fs::temp_directory_path() / "zevexp-run.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~RunDir() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::string>& storage) {
   storage.assign(1, ZEVEXPORT_PATH);
@@ -55,32 +32,16 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 }  // namespace
 
 RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path) {
-  RunResult result;
-  const RunDir dir;
-  const std::string out = out_path.empty() ? dir.File("out") : out_path;
-  const std::string err = dir.File("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> storage;
-  std::vector<char*> argv = Argv(args, storage);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, ZEVEXPORT_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid) result.status = ExitStatus(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (out_path.empty()) result.out = Slurp(out);
-  result.err = Slurp(err);
-  return result;
+  std::vector<std::string> argv = {ZEVEXPORT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramRun run = RunProgram(std::move(argv), out_path);
+  return RunResult{run.status, std::move(run.out), std::move(run.err)};
 }
 
 RunResult RunZevexportOnTerminal(const std::vector<std::string>& args) {
   RunResult result;
-  const RunDir dir;
-  const std::string out = dir.File("out");
+  const TempDir dir("zevexp-run.");
+  const std::string out = (dir / "out").string();
   std::vector<std::string> storage;
   std::vector<char*> argv = Argv(args, storage);
   int master = -1;
@@ -101,7 +62,7 @@ RunResult RunZevexportOnTerminal(const std::vector<std::string>& args) {
   close(master);
   int status = 0;
   if (waitpid(pid, &status, 0) == pid) result.status = ExitStatus(status);
-  result.out = Slurp(out);
+  result.out = ReadFile(out);
   return result;
 }
 

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tree_listing.h"
 
 namespace zevro {
@@ -19,31 +19,22 @@ namespace fs = std::filesystem;
 class OutputTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zevro-tree-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
+    dir_ = temp_.path();
     root_ = dir_ + "/uit";
     outside_ = dir_ + "/buiten";
     fs::create_directories(outside_);
     Write(outside_ + "/geheim", "van een ander");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static void Write(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  static void Write(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
+  static std::string Read(const std::string& path) { return ReadFile(path); }
   static bool Put(OutputTree& tree, const std::vector<std::string>& folders,
                   const std::string& name, const std::string& bytes) {
     std::unique_ptr<OutputFile> file = tree.Create(folders, name);
     return file != nullptr && file->Append(bytes) && file->Commit();
   }
 
+  TempDir temp_{"zevro-tree-"};
   std::string dir_, root_, outside_;
 };
 

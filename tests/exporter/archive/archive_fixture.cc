@@ -1,9 +1,5 @@
 #include "tests/exporter/archive/archive_fixture.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,10 +10,9 @@
 #include <sstream>
 
 #include "tests/support/program_dir.h"
+#include "tests/support/program_run.h"
 #include "tools/cachegen/cache_builder.h"
 #include "tools/dbcache/db185.h"
-
-extern char** environ;
 
 namespace zevro::archive {
 namespace {
@@ -229,29 +224,12 @@ NodeRun RunNode(const std::string& script, const std::vector<std::string>& args)
                 fs::copy_options::overwrite_existing);
   fs::rename(temporary, placed);
 
-  std::string out_pattern = (fs::temp_directory_path() / "zevro-node.XXXXXX").string();
-  if (mkdtemp(out_pattern.data()) == nullptr) return run;
-  const std::string out = out_pattern + "/out";
-  const std::string err = out_pattern + "/err";
   std::vector<std::string> words = {"node", placed};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "node", &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = ReadFile(out);
-  run.err = ReadFile(err);
-  fs::remove_all(out_pattern);
+  ProgramRun node = RunProgram(std::move(words));
+  run.status = node.status;
+  run.out = std::move(node.out);
+  run.err = std::move(node.err);
   return run;
 }
 
