@@ -4,19 +4,16 @@
 // round in the same run; reported as the median time of each and the median
 // of the rounds' ratios to the copy, with the peak memory of both commands.
 //   archive_bench [--records N] [--rounds R] [--keep] [--dir PARENT]
-#include <stdlib.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/export/export_bench.h"
+#include "bench/harness/bench_options.h"
 #include "bench/harness/child_run.h"
 #include "bench/harness/rounds.h"
 
@@ -25,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kDefaultRecords = 10000;
-constexpr int kDefaultRounds = 7;
+constexpr uint64_t kDefaultRounds = 7;
 constexpr char kCopy[] = "/bin/cp";
 constexpr char kDate[] = "1998-01-01T00:00:00Z";
 // The programs run in this directory with their output dropped.
@@ -34,11 +31,6 @@ const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_o
 int Fail(const std::string& what) {
   std::fprintf(stderr, "archive_bench: %s failed\n", what.c_str());
   return 1;
-}
-
-bool ParseNumber(std::string_view text, uint64_t* value) {
-  const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return error == std::errc() && ptr == text.data() + text.size();
 }
 
 uint64_t TreeBytes(const std::string& path) {
@@ -56,28 +48,18 @@ uint64_t TreeBytes(const std::string& path) {
 int main(int argc, char** argv) {
   uint64_t records = kDefaultRecords;
   uint64_t rounds = kDefaultRounds;
-  bool keep = false;
+  zevro::bench::WorkOptions work_options;
+  CLI::App app("zevexport mirror and warc against cp -r of the same cache", "archive_bench");
+  zevro::bench::AddCount(app, "--records", &records, "records of the cache");
+  zevro::bench::AddCount(app, "--rounds", &rounds, "rounds, each kind once per round");
+  zevro::bench::AddWorkOptions(app, &work_options);
+  if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
+  const bool keep = work_options.keep;
   std::error_code error;
-  std::string parent = fs::temp_directory_path(error).string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--records" && i + 1 < argc && ParseNumber(argv[i + 1], &records) && records > 0) {
-      ++i;
-    } else if (arg == "--rounds" && i + 1 < argc && ParseNumber(argv[i + 1], &rounds) &&
-               rounds > 0) {
-      ++i;
-    } else if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--dir" && i + 1 < argc) {
-      parent = argv[++i];
-    } else {
-      std::fputs("usage: archive_bench [--records N] [--rounds R] [--keep] [--dir PARENT]\n",
-                 stderr);
-      return 2;
-    }
-  }
-  std::string work = parent + "/zevexport-archive-bench.XXXXXX";
-  if (::mkdtemp(work.data()) == nullptr) return Fail("mkdtemp");
+  const auto made_work =
+      zevro::bench::MakeWorkDirectory(work_options.parent, "zevexport-archive-bench");
+  if (!made_work) return Fail("mkdtemp");
+  const std::string& work = *made_work;
   const std::string cache = work + "/cache";
   const auto made = zevro::bench::RunChild(
       {ZEVDBCACHE_PATH, cache, "--records", std::to_string(records), "--linked-site"},
