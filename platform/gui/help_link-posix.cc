@@ -76,6 +76,8 @@ int ListenForHelpRequests(const std::string& help_file) {
   return fd;
 }
 
+void StopListeningForHelpRequests(int listen_fd) { close(listen_fd); }
+
 std::optional<char> TakeHelpRequest(int listen_fd) {
   int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -24,6 +24,11 @@ bool SendHelpRequest(const std::string& help_file, char request);
 // another viewer listens already or the name cannot be had.
 int ListenForHelpRequests(const std::string& help_file);
 
+// For the viewer that is about to end: stops listening, so that a request
+// sent from now on finds no viewer (and its sender starts a new one)
+// instead of waiting unseen until this process is gone.
+void StopListeningForHelpRequests(int listen_fd);
+
 // For the viewer, when `listen_fd` is readable: takes one connection and
 // returns its request, or nullopt (nothing waiting, another user, no
 // request within a short while).

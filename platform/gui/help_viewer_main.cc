@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
     QObject::connect(requests.get(), &QSocketNotifier::activated, [&] {
       std::optional<char> request = zevro::TakeHelpRequest(listen_fd);
       if (request == zevro::kHelpQuit) {
+        // Stop listening at once: a request sent while this process ends
+        // would be taken by no one, so the sender must find no viewer and
+        // start a new one.
+        requests->setEnabled(false);
+        zevro::StopListeningForHelpRequests(listen_fd);
+        listen_fd = -1;
         QApplication::quit();
       } else if (request == zevro::kHelpShow) {
         viewer->showNormal();
@@ -43,7 +49,9 @@ int main(int argc, char** argv) {
   }
   viewer->show();
   int status = QApplication::exec();
+  // Closed by its user: no longer listening, as above.
   requests.reset();
+  if (listen_fd >= 0) zevro::StopListeningForHelpRequests(listen_fd);
   viewer.reset();
   zevro::Ctl3dUnregister();
   return status;
