@@ -130,6 +130,14 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     visitor_.OnProgress(read + pass_ * total, total * passes);
   }
 
+  bool Stopped() override {
+    if (!stopped_) stopped_ = visitor_.Stopped();
+    return stopped_;
+  }
+
+  // Whether the reading was stopped.
+  bool stopped() const { return stopped_; }
+
   void StartStalePass() { pass_ = 1; }
 
   // UnusedBytesVisitor: bytes no live pair uses.
@@ -208,6 +216,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   CacheRecord record_;    // its copy for OnRecord, reused for every pair
   HashSet seen_;          // the pairs listed, live and stale
   uint64_t pass_ = 0;
+  bool stopped_ = false;  // once stopped, stopped for good
 };
 
 }  // namespace
@@ -222,10 +231,11 @@ ReadSummary ReadCacheIndex(ByteSource& source, const ReadOptions& options,
   summary.bucket_size = file.bucket_size();
   summary.pages = file.page_count();
   file.ReadLivePairs(reader, options.stale);
-  if (options.stale) {
+  if (options.stale && !reader.Stopped()) {
     reader.StartStalePass();
     file.ForEachUnusedBytes(reader);
   }
+  summary.stopped = reader.stopped();
   return summary;
 }
 

@@ -44,6 +44,7 @@ class Lister final : public cacheindex::CacheIndexVisitor {
   }
   void OnDamage(const cacheindex::Damage& damage) override { visitor_.OnDamage(damage); }
   void OnProgress(uint64_t read, uint64_t total) override { visitor_.OnProgress(read, total); }
+  bool Stopped() override { return visitor_.Stopped(); }
 
  private:
   CachedFiles& files_;

@@ -47,6 +47,10 @@ class ListingVisitor {
   // Called once before anything else, when the cache index is open: its
   // path (its name as found on disk) and size.
   virtual void OnStart(const std::string& /*index_path*/, uint64_t /*index_bytes*/) {}
+  // True once the visitor wants nothing more (its output failed): the
+  // reading ends soon after, with nothing more handed over, and the
+  // result's summary says it was stopped.
+  virtual bool Stopped() { return false; }
 };
 
 enum class ListingStatus {
