@@ -101,6 +101,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
 
   // HashFileVisitor: one live pair.
   void OnPair(std::string_view key, std::string_view data, const PairLocation& where) override {
+    if (Stopped()) return;
     if (key.starts_with(kBookkeepingPrefix)) {
       if (!key.empty() && key.back() == '\0') key.remove_suffix(1);
       ++summary_.bookkeeping;
@@ -121,6 +122,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   }
 
   void OnDamage(const Damage& damage) override {
+    if (Stopped()) return;
     ++summary_.damage;
     visitor_.OnDamage(damage);
   }
@@ -146,7 +148,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     // The places where a pair fits before the end.
     constexpr size_t kMinPair = kMinDataSize + kMinKeySize;
     const size_t places = bytes.size() < kMinPair ? 0 : bytes.size() - kMinPair + 1;
-    for (size_t at = NextVersionPlace(bytes, 0, places); at < places;) {
+    for (size_t at = NextVersionPlace(bytes, 0, places); at < places && !Stopped();) {
       const size_t taken = TryStalePair(bytes, at, unused);
       at = NextVersionPlace(bytes, taken == 0 ? at + 1 : at + taken, places);
     }

@@ -58,9 +58,9 @@ class CacheIndexVisitor {
   virtual void OnDamage(const Damage& damage) = 0;
   // Pages read so far of `total` (the file's pages, twice with stale records).
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
-  // True once the visitor wants nothing more (its output failed): the
-  // reading ends before the next bucket's chain or page, and nothing more
-  // comes to the visitor.
+  // True once the visitor wants nothing more (its output failed): nothing
+  // more comes to the visitor, and the reading ends before the next
+  // bucket's chain or page. Asked before each pair.
   virtual bool Stopped() { return false; }
 };
 

@@ -190,7 +190,7 @@ class HashFileReader {
   // in page order. A damaged page is reported and the chain ends there;
   // every chain is still read. `keep_unused` makes the reader remember what
   // ForEachUnusedBytes needs. Needs ReadHeader first. Once the visitor is
-  // stopped, nothing more is read or reported.
+  // stopped, no further bucket's chain is read.
   void ReadLivePairs(HashFileVisitor& visitor, bool keep_unused);
 
   // After ReadLivePairs(.., true): the unused bytes of every page in page

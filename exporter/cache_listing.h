@@ -51,6 +51,10 @@ class ListingVisitor {
   // reading ends soon after, with nothing more handed over, and the
   // result's summary says it was stopped.
   virtual bool Stopped() { return false; }
+  // True for a visitor that finds each record's cached file itself (on
+  // another thread): its records then come with no file looked up (an
+  // empty CachedFile). Asked once, before anything else.
+  virtual bool FindsFilesItself() { return false; }
 };
 
 enum class ListingStatus {

@@ -54,16 +54,14 @@ void ListingBatch::AddRecord(const ListedRecordView& listed) {
   }
   head.page = listed.where.page;
   head.offset = listed.where.offset;
-  head.file_size = listed.file.size.value_or(0);
   head.method = r.method;
   head.last_modified = r.last_modified;
   head.last_accessed = r.last_accessed;
   head.expires = r.expires;
   head.content_length = r.content_length;
-  head.flags = static_cast<uint8_t>(
-      (listed.file.exists ? kFileExists : 0) | (listed.file.size ? kHasFileSize : 0) |
-      (listed.where.status == cacheindex::RecordStatus::kStale ? kStale : 0) |
-      (listed.where.big ? kBig : 0));
+  head.flags =
+      static_cast<uint8_t>((listed.where.status == cacheindex::RecordStatus::kStale ? kStale : 0) |
+                           (listed.where.big ? kBig : 0));
   char* at = bytes_.AppendRoom(1 + sizeof head + text_bytes);
   at = Put(at, Tag::kRecord);
   at = Put(at, head);
@@ -88,13 +86,12 @@ void ListingBatch::AddProgress(uint64_t read, uint64_t total) {
   bytes_.Commit(Put(at, total));
 }
 
-void ListingBatch::Replay(ListingVisitor& visitor) const {
+void ListingBatch::Replay(ListingVisitor& visitor, CachedFiles& files) const {
   const std::string_view bytes = bytes_.view();
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
   cacheindex::CacheRecordView view;
   cacheindex::RecordLocation where;
-  CachedFile file;
   cacheindex::CacheRecord copy;
   while (at < end && !visitor.Stopped()) {
     switch (Get<Tag>(at)) {
@@ -130,9 +127,7 @@ void ListingBatch::Replay(ListingVisitor& visitor) const {
         where.page = head.page;
         where.offset = head.offset;
         where.big = (head.flags & kBig) != 0;
-        file.exists = (head.flags & kFileExists) != 0;
-        file.size = (head.flags & kHasFileSize) != 0 ? std::optional<uint64_t>(head.file_size)
-                                                     : std::nullopt;
+        const CachedFile file = view.local_name ? files.Find(*view.local_name) : CachedFile{};
         if (!visitor.OnRecordView({view, where, file})) {
           cacheindex::CopyRecord(view, &copy);
           visitor.OnRecord({copy, where, file});

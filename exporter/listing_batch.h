@@ -5,10 +5,11 @@
 //
 // Of a record the batch keeps what its row writes (record_columns.h): the
 // URL, POST digest, local name, content type, encoding and charset (their
-// bytes copied into the batch's own arena), method, content length, the three
-// dates, whether the cached file exists and its size, and where the record
-// was found. A replayed record holds those fields and no others (the rest
-// of the record is zero or absent, the cached file has no path).
+// bytes copied into the batch), method, content length, the three dates and
+// where the record was found. A replayed record holds those fields and no
+// others (the rest is zero or absent). Its cached file is looked up as the
+// batch is replayed, so that the thread that replays takes that share of
+// the work.
 #ifndef ZEVRO_EXPORTER_LISTING_BATCH_H_
 #define ZEVRO_EXPORTER_LISTING_BATCH_H_
 
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "exporter/cache_listing.h"
+#include "exporter/cached_files.h"
 #include "exporter/output_buffer.h"
 
 namespace zevro::exporter {
@@ -42,8 +44,9 @@ class ListingBatch {
 
   // Hands every capture to `visitor` in order, as the listing handed it
   // over (a record first as views, copied when the visitor does not take
-  // those); stops early once the visitor is stopped.
-  void Replay(ListingVisitor& visitor) const;
+  // those), each record with its cached file found in `files`; stops early
+  // once the visitor is stopped.
+  void Replay(ListingVisitor& visitor, CachedFiles& files) const;
 
   // Whether a batch this full is to be handed on.
   bool full() const { return bytes_.size() >= kBatchBytes; }
@@ -67,15 +70,12 @@ class ListingBatch {
   // The size of an absent text.
   static constexpr uint32_t kAbsent = ~uint32_t{0};
   // Flags of a record.
-  static constexpr uint8_t kFileExists = 1;
-  static constexpr uint8_t kHasFileSize = 2;
-  static constexpr uint8_t kStale = 4;
-  static constexpr uint8_t kBig = 8;
+  static constexpr uint8_t kStale = 1;
+  static constexpr uint8_t kBig = 2;
 
   struct RecordHead {
     uint64_t page;
     uint64_t offset;
-    uint64_t file_size;
     uint32_t text_sizes[kTexts];
     int32_t method;
     int32_t last_modified;

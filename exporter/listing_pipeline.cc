@@ -41,6 +41,7 @@ class Recorder final : public ListingVisitor {
     PutWhenFull();
   }
   bool Stopped() override { return queue_.stopped(); }
+  bool FindsFilesItself() override { return true; }
 
   // Puts the batch being filled in line.
   void Flush() {
@@ -81,8 +82,9 @@ ListingResult ListCacheOnTwoThreads(Env& env, const std::string& cache_directory
     queue.Finish();
   });
   try {
+    CachedFiles files(env, cache_directory);
     while (ListingBatch* batch = queue.TakeFull()) {
-      batch->Replay(visitor);
+      batch->Replay(visitor, files);
       queue.GiveBack(batch);
       if (visitor.Stopped()) queue.Stop();
     }
