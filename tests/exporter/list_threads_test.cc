@@ -14,6 +14,7 @@
 #include "exporter/listing_pipeline.h"
 #include "exporter/progress.h"
 #include "platform/env.h"
+#include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -24,11 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Listed {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+// What a listing gave: its status, standard output and error.
+using Listed = RunResult;
 
 // The whole of what `file` holds.
 std::string Contents(std::FILE* file) {
