@@ -24,7 +24,7 @@
 namespace zevro::exporter {
 
 // A batch is full at this many bytes.
-inline constexpr size_t kBatchBytes = 256 * 1024;
+inline constexpr size_t kBatchBytes = 128 * 1024;
 
 // The captures lie one after another in one run of bytes (written in place
 // and read back in order, the cheapest for the two threads to share): a tag

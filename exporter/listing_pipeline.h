@@ -17,8 +17,10 @@
 
 namespace zevro::exporter {
 
-// The batches in flight: one being filled, one being emptied, one between.
-inline constexpr size_t kBatchesInFlight = 3;
+// The batches in flight: one being filled, one being emptied, two between
+// (small batches, so that the second thread has its first one soon and the
+// last one is written soon after the reading ends).
+inline constexpr size_t kBatchesInFlight = 4;
 
 // ListCache with the reading on a second thread. Once the visitor is
 // stopped, the reading stops too and what is still in flight is dropped;
