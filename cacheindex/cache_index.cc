@@ -101,6 +101,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
 
   // HashFileVisitor: one live pair.
   void OnPair(std::string_view key, std::string_view data, const PairLocation& where) override {
+    if (Stopped()) return;
     if (key.starts_with(kBookkeepingPrefix)) {
       if (!key.empty() && key.back() == '\0') key.remove_suffix(1);
       ++summary_.bookkeeping;
@@ -121,6 +122,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   }
 
   void OnDamage(const Damage& damage) override {
+    if (Stopped()) return;
     ++summary_.damage;
     visitor_.OnDamage(damage);
   }
@@ -130,6 +132,14 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     visitor_.OnProgress(read + pass_ * total, total * passes);
   }
 
+  bool Stopped() override {
+    if (!stopped_) stopped_ = visitor_.Stopped();
+    return stopped_;
+  }
+
+  // Whether the reading was stopped.
+  bool stopped() const { return stopped_; }
+
   void StartStalePass() { pass_ = 1; }
 
   // UnusedBytesVisitor: bytes no live pair uses.
@@ -138,7 +148,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     // The places where a pair fits before the end.
     constexpr size_t kMinPair = kMinDataSize + kMinKeySize;
     const size_t places = bytes.size() < kMinPair ? 0 : bytes.size() - kMinPair + 1;
-    for (size_t at = NextVersionPlace(bytes, 0, places); at < places;) {
+    for (size_t at = NextVersionPlace(bytes, 0, places); at < places && !Stopped();) {
       const size_t taken = TryStalePair(bytes, at, unused);
       at = NextVersionPlace(bytes, taken == 0 ? at + 1 : at + taken, places);
     }
@@ -208,6 +218,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   CacheRecord record_;    // its copy for OnRecord, reused for every pair
   HashSet seen_;          // the pairs listed, live and stale
   uint64_t pass_ = 0;
+  bool stopped_ = false;  // once stopped, stopped for good
 };
 
 }  // namespace
@@ -222,10 +233,11 @@ ReadSummary ReadCacheIndex(ByteSource& source, const ReadOptions& options,
   summary.bucket_size = file.bucket_size();
   summary.pages = file.page_count();
   file.ReadLivePairs(reader, options.stale);
-  if (options.stale) {
+  if (options.stale && !reader.Stopped()) {
     reader.StartStalePass();
     file.ForEachUnusedBytes(reader);
   }
+  summary.stopped = reader.stopped();
   return summary;
 }
 

@@ -58,6 +58,10 @@ class CacheIndexVisitor {
   virtual void OnDamage(const Damage& damage) = 0;
   // Pages read so far of `total` (the file's pages, twice with stale records).
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+  // True once the visitor wants nothing more (its output failed): nothing
+  // more comes to the visitor, and the reading ends before the next
+  // bucket's chain or page. Asked before each pair.
+  virtual bool Stopped() { return false; }
 };
 
 struct ReadOptions {
@@ -72,7 +76,8 @@ struct ReadSummary {
   uint64_t live = 0;
   uint64_t stale = 0;
   uint64_t bookkeeping = 0;
-  uint64_t damage = 0;  // damage reports
+  uint64_t damage = 0;   // damage reports
+  bool stopped = false;  // the visitor stopped the reading before the end
 };
 
 ReadSummary ReadCacheIndex(ByteSource& source, const ReadOptions& options,

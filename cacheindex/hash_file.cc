@@ -415,6 +415,7 @@ void HashFileReader::ReadLivePairs(HashFileVisitor& visitor, bool keep_unused) {
     missing_from = kNoPage;
   };
   for (uint64_t bucket = 0; bucket < buckets; ++bucket) {
+    if (visitor.Stopped()) return;
     std::optional<uint64_t> page = BucketPage(bucket);
     if (!page) {
       if (missing_from == kNoPage) missing_from = bucket;
@@ -444,6 +445,7 @@ void HashFileReader::ForEachUnusedBytes(UnusedBytesVisitor& visitor) {
   uint64_t run_end = header_pages_;
   bool windowed = false;
   for (uint64_t page = header_pages_; page < page_count_; ++page) {
+    if (visitor.Stopped()) return;
     if (++done % kProgressInterval == 0) visitor.OnProgress(done, page_count_);
     if (page == run_end) {
       const uint64_t count = std::min(most, page_count_ - page);

@@ -145,6 +145,9 @@ class HashFileVisitor {
   virtual void OnDamage(const Damage& damage) = 0;
   // Pages read so far of about `total` in this pass.
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+  // True once the visitor wants nothing more: the reading ends before the
+  // next bucket's chain.
+  virtual bool Stopped() { return false; }
 };
 
 // Bytes of one page that no live pair uses, for the recovery of stale
@@ -162,6 +165,9 @@ class UnusedBytesVisitor {
   virtual ~UnusedBytesVisitor() = default;
   virtual void OnUnusedBytes(const UnusedBytes& unused) = 0;
   virtual void OnProgress(uint64_t /*read*/, uint64_t /*total*/) {}
+  // True once the visitor wants nothing more: the reading ends before the
+  // next page.
+  virtual bool Stopped() { return false; }
 };
 
 // Reads a hash file from a source. Pages are read into buffers of a fixed
@@ -183,11 +189,13 @@ class HashFileReader {
   // Every pair of every bucket chain, in bucket order and, within a chain,
   // in page order. A damaged page is reported and the chain ends there;
   // every chain is still read. `keep_unused` makes the reader remember what
-  // ForEachUnusedBytes needs. Needs ReadHeader first.
+  // ForEachUnusedBytes needs. Needs ReadHeader first. Once the visitor is
+  // stopped, no further bucket's chain is read.
   void ReadLivePairs(HashFileVisitor& visitor, bool keep_unused);
 
   // After ReadLivePairs(.., true): the unused bytes of every page in page
-  // order, skipping the header and the free-page bitmaps.
+  // order, skipping the header and the free-page bitmaps, until the visitor
+  // is stopped.
   void ForEachUnusedBytes(UnusedBytesVisitor& visitor);
 
   uint32_t bucket_size() const { return bucket_size_; }

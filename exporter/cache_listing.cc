@@ -25,17 +25,18 @@ class FileSource final : public cacheindex::ByteSource {
 
 class Lister final : public cacheindex::CacheIndexVisitor {
  public:
-  Lister(CachedFiles& files, ListingVisitor& visitor) : files_(files), visitor_(visitor) {}
+  Lister(CachedFiles& files, ListingVisitor& visitor)
+      : files_(files), visitor_(visitor), find_files_(!visitor.FindsFilesItself()) {}
 
   void OnRecord(const cacheindex::CacheRecord& record,
                 const cacheindex::RecordLocation& where) override {
-    const CachedFile file = record.local_name ? files_.Find(*record.local_name) : CachedFile{};
+    const CachedFile file = FileOf(record.local_name);
     visitor_.OnRecord({record, where, file});
   }
   // Every record comes this way: to the visitor as it is, or copied.
   bool OnRecordView(const cacheindex::CacheRecordView& record,
                     const cacheindex::RecordLocation& where) override {
-    const CachedFile file = record.local_name ? files_.Find(*record.local_name) : CachedFile{};
+    const CachedFile file = FileOf(record.local_name);
     if (!visitor_.OnRecordView({record, where, file})) {
       cacheindex::CopyRecord(record, &record_);
       visitor_.OnRecord({record_, where, file});
@@ -44,10 +45,17 @@ class Lister final : public cacheindex::CacheIndexVisitor {
   }
   void OnDamage(const cacheindex::Damage& damage) override { visitor_.OnDamage(damage); }
   void OnProgress(uint64_t read, uint64_t total) override { visitor_.OnProgress(read, total); }
+  bool Stopped() override { return visitor_.Stopped(); }
 
  private:
+  template <typename Text>
+  CachedFile FileOf(const std::optional<Text>& local_name) {
+    return find_files_ && local_name ? files_.Find(*local_name) : CachedFile{};
+  }
+
   CachedFiles& files_;
   ListingVisitor& visitor_;
+  bool find_files_;
   cacheindex::CacheRecord record_;  // the copy for OnRecord, reused
 };
 

@@ -47,6 +47,14 @@ class ListingVisitor {
   // Called once before anything else, when the cache index is open: its
   // path (its name as found on disk) and size.
   virtual void OnStart(const std::string& /*index_path*/, uint64_t /*index_bytes*/) {}
+  // True once the visitor wants nothing more (its output failed): the
+  // reading ends soon after, with nothing more handed over, and the
+  // result's summary says it was stopped.
+  virtual bool Stopped() { return false; }
+  // True for a visitor that finds each record's cached file itself (on
+  // another thread): its records then come with no file looked up (an
+  // empty CachedFile). Asked once, before anything else.
+  virtual bool FindsFilesItself() { return false; }
 };
 
 enum class ListingStatus {

@@ -7,6 +7,7 @@
 #include "exporter/cache_listing.h"
 #include "exporter/damage_text.h"
 #include "exporter/exit_status.h"
+#include "exporter/listing_pipeline.h"
 #include "exporter/progress.h"
 #include "exporter/record_columns.h"
 
@@ -53,6 +54,9 @@ class RowWriter final : public ListingVisitor {
   }
 
   void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
+
+  // Once a write has failed, nothing more is read.
+  bool Stopped() override { return failed_; }
 
   // Writes what is gathered. False once a write has failed.
   bool Flush() {
@@ -125,7 +129,9 @@ int RunList(const ListOptions& options, const ExportContext& context) {
   cacheindex::ReadOptions read_options;
   read_options.stale = options.stale;
   const ListingResult result =
-      ListCache(*context.env, options.cache_directory, read_options, writer);
+      options.one_thread
+          ? ListCache(*context.env, options.cache_directory, read_options, writer)
+          : ListCacheOnTwoThreads(*context.env, options.cache_directory, read_options, writer);
   progress.Clear();
   if (result.status == ListingStatus::kNoIndex) {
     std::fputs(NoIndexLine(result.index_path).c_str(), context.err);

@@ -20,6 +20,9 @@ struct ListOptions {
   std::string cache_directory;
   RowFormat format = RowFormat::kCsv;
   bool stale = false;
+  // Reads and writes on the calling thread alone, instead of reading on a
+  // second thread (listing_pipeline.h); the same bytes come out.
+  bool one_thread = false;
 };
 
 // Runs the listing; returns the exit status.
