@@ -1,5 +1,7 @@
 #include "shared/program_files.h"
 
+#include <array>
+
 #include "platform/module_path.h"
 
 namespace zevro {
@@ -31,13 +33,23 @@ LocatedPath ProgramFilePath(std::string_view name) {
   return ProgramFilePathFor(ModuleFileName(), name);
 }
 
+namespace {
+
+// The bytes that no plain DOS file name holds: the control characters and
+// \ / : * ? " < > |. A table, as the scanner asks for every record.
+constexpr std::array<bool, 256> kNotInDosName = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[static_cast<size_t>(c)] = true;
+  for (const char c : std::string_view("\\/:*?\"<>|")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+}  // namespace
+
 bool IsPlainDosFileName(std::string_view name) {
-  constexpr std::string_view kForbidden = "\\/:*?\"<>|";
   if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos) {
-      return false;
-    }
+  for (const char c : name) {
+    if (kNotInDosName[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }

@@ -109,5 +109,19 @@ TEST(CacheIndexTest, OnlyARegularFileInsideTheCacheDirectory) {
   }
 }
 
+// Every byte value, alone and inside a name: control characters and
+// \ / : * ? " < > | make no plain DOS file name, every other byte does.
+TEST(PlainDosFileNameTest, EveryByte) {
+  const std::string forbidden = "\\/:*?\"<>|";
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    const bool allowed = value >= 0x20 && forbidden.find(c) == std::string::npos;
+    EXPECT_EQ(IsPlainDosFileName(std::string(1, c)), allowed && c != '.') << value;
+    EXPECT_EQ(IsPlainDosFileName(std::string("M0") + c + "AB.HTM"), allowed) << value;
+  }
+  for (const char* name : {"", ".", ".."}) EXPECT_FALSE(IsPlainDosFileName(name)) << name;
+  EXPECT_TRUE(IsPlainDosFileName("..."));
+}
+
 }  // namespace
 }  // namespace zevro
