@@ -37,10 +37,7 @@ class Lister final : public cacheindex::CacheIndexVisitor {
   bool OnRecordView(const cacheindex::CacheRecordView& record,
                     const cacheindex::RecordLocation& where) override {
     const CachedFile file = FileOf(record.local_name);
-    if (!visitor_.OnRecordView({record, where, file})) {
-      cacheindex::CopyRecord(record, &record_);
-      visitor_.OnRecord({record_, where, file});
-    }
+    HandOver({record, where, file}, visitor_, &record_);
     return true;
   }
   void OnDamage(const cacheindex::Damage& damage) override { visitor_.OnDamage(damage); }
@@ -60,6 +57,13 @@ class Lister final : public cacheindex::CacheIndexVisitor {
 };
 
 }  // namespace
+
+void HandOver(const ListedRecordView& listed, ListingVisitor& visitor,
+              cacheindex::CacheRecord* copy) {
+  if (visitor.OnRecordView(listed)) return;
+  cacheindex::CopyRecord(listed.record, copy);
+  visitor.OnRecord({*copy, listed.where, listed.file});
+}
 
 ListingResult ListCache(Env& env, const std::string& cache_directory,
                         const cacheindex::ReadOptions& options, ListingVisitor& visitor) {

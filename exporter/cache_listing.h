@@ -57,6 +57,11 @@ class ListingVisitor {
   virtual bool FindsFilesItself() { return false; }
 };
 
+// Offers `listed` to `visitor` as views and, when it does not take those,
+// hands it over as a copy made in `copy` (whose room is reused).
+void HandOver(const ListedRecordView& listed, ListingVisitor& visitor,
+              cacheindex::CacheRecord* copy);
+
 enum class ListingStatus {
   kOk,       // the whole cache index was read
   kNoIndex,  // there is no cache index (no readable "fat.db")

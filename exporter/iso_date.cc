@@ -78,10 +78,7 @@ std::optional<int64_t> ParseIsoDate(std::string_view text) {
   return int64_t{sys_days{date}.time_since_epoch().count()} * 86400 + h * 3600 + mi * 60 + s;
 }
 
-std::string IsoDate(int32_t seconds) {
-  char text[kIsoDateSize];
-  return std::string(text, FormatIsoDate(seconds, text));
-}
+std::string IsoDate(int32_t seconds) { return IsoDateOfTime(seconds); }
 
 IsoDateFormatter::IsoDateFormatter() {
   for (Day& day : days_) day.day = std::numeric_limits<int64_t>::min();

@@ -25,10 +25,7 @@ constexpr char kListDescription[] =
 class RowWriter final : public ListingVisitor {
  public:
   RowWriter(const ListOptions& options, const ExportContext& context, Progress& progress)
-      : context_(context),
-        index_name_(options.cache_directory + "/fat.db"),
-        progress_(progress),
-        formatter_(MakeRowFormatter(options.format)) {
+      : context_(context), progress_(progress), formatter_(MakeRowFormatter(options.format)) {
     buffer_.Reserve(kOutputChunk + kOutputChunk / 4);
     formatter_->AppendHeader(&buffer_);
   }
@@ -73,7 +70,7 @@ class RowWriter final : public ListingVisitor {
 
  private:
   const ExportContext& context_;
-  std::string index_name_;  // as damage reports name it
+  std::string index_name_;  // as damage reports name it; OnStart comes first
   Progress& progress_;
   std::unique_ptr<RowFormatter> formatter_;
   OutputBuffer buffer_;

@@ -128,10 +128,7 @@ void ListingBatch::Replay(ListingVisitor& visitor, CachedFiles& files) const {
         where.offset = head.offset;
         where.big = (head.flags & kBig) != 0;
         const CachedFile file = view.local_name ? files.Find(*view.local_name) : CachedFile{};
-        if (!visitor.OnRecordView({view, where, file})) {
-          cacheindex::CopyRecord(view, &copy);
-          visitor.OnRecord({copy, where, file});
-        }
+        HandOver({view, where, file}, visitor, &copy);
         break;
       }
       case Tag::kDamage:

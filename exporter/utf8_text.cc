@@ -31,28 +31,19 @@ const std::array<Utf8Char, 256>& Utf8Table() {
   return table;
 }
 
-template <typename Out>
-void Append(std::string_view ansi, Out out) {
+}  // namespace
+
+void AppendAnsiAsUtf8(std::string_view ansi, std::string* out) {
   const std::array<Utf8Char, 256>& table = Utf8Table();
   size_t plain = 0;  // the start of the run of ASCII not yet written
   for (size_t i = 0; i < ansi.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(ansi[i]);
     if (b < 0x80) continue;
-    out(ansi.substr(plain, i - plain));
-    out(std::string_view(table[b].bytes, table[b].length));
+    out->append(ansi.substr(plain, i - plain));
+    out->append(table[b].bytes, table[b].length);
     plain = i + 1;
   }
-  out(ansi.substr(plain));
-}
-
-}  // namespace
-
-void AppendAnsiAsUtf8(std::string_view ansi, OutputBuffer* out) {
-  Append(ansi, [out](std::string_view bytes) { out->Append(bytes); });
-}
-
-void AppendAnsiAsUtf8(std::string_view ansi, std::string* out) {
-  Append(ansi, [out](std::string_view bytes) { out->append(bytes); });
+  out->append(ansi.substr(plain));
 }
 
 char* WriteAnsiAsUtf8(std::string_view ansi, char* out) {

@@ -7,15 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "exporter/output_buffer.h"
-
 namespace zevro::exporter {
 
 // The most bytes of UTF-8 that one byte of the code page becomes.
 inline constexpr size_t kMostUtf8PerAnsiByte = 3;
 
 // Appends `ansi` as UTF-8.
-void AppendAnsiAsUtf8(std::string_view ansi, OutputBuffer* out);
 void AppendAnsiAsUtf8(std::string_view ansi, std::string* out);
 
 // Writes `ansi` as UTF-8 at `out`, which has room for kMostUtf8PerAnsiByte

@@ -181,6 +181,22 @@ TEST_F(ListThreadsTest, OutputThatFailsEndsTheListing) {
       EXPECT_EQ(Contents(err), "zevexport: bestandsfout: standaarduitvoer\n");
       std::fclose(full);
       std::fclose(err);
+
+      // Once the first write has failed the reading ends: the progress on a
+      // terminal (shown for this index, as a listing that goes on shows it)
+      // never gets to the end of the index.
+      full = std::fopen("/dev/full", "w");
+      ASSERT_NE(full, nullptr);
+      err = std::tmpfile();
+      context.out = full;
+      context.err = err;
+      context.err_is_terminal = true;
+      EXPECT_EQ(RunList(options, context), kExitDamaged);
+      const std::string progress = Contents(err);
+      EXPECT_EQ(progress.find(" 50% "), std::string::npos) << progress;
+      EXPECT_EQ(progress.find("100% "), std::string::npos) << progress;
+      std::fclose(full);
+      std::fclose(err);
     }
   }
 }
