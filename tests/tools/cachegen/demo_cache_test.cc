@@ -12,16 +12,6 @@
 namespace zevro::cachegen {
 namespace {
 
-// Every regular file of a directory by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
-
 // The committed demo cache is exactly what the tool writes; after a change
 // to the tool, regenerate it with `zevmkcache --demo samples/cache`.
 TEST(DemoCacheTest, CommittedSampleMatchesAFreshOne) {
