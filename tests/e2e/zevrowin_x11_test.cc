@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -36,6 +35,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/help_link.h"
 #include "platform/gui/qt_bridge.h"
+#include "tests/support/files.h"
 #include "tests/support/help_viewers.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,12 +64,6 @@ std::optional<std::string> Output(const std::string& command) {
   int status = pclose(pipe);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
-}
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Starts `argv` with `env` added to ours; the process id, or -1.
@@ -282,7 +276,7 @@ TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
   ASSERT_TRUE(wait) << "no wait dialog";
   EXPECT_TRUE(Gone("Zevro 1.0", *wait)) << "the wait dialog stayed";
   EXPECT_FALSE(fs::exists(program / "zevro.pro"));
-  std::optional<std::string> report = ReadFile(program / "result.htm");
+  std::optional<std::string> report = ReadFileIfThere(program / "result.htm");
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->ends_with("</PRE></BODY></HTML>\r\n"));
 
@@ -290,13 +284,13 @@ TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
   ASSERT_TRUE(Click(*main, kCacheName, kRunBrowserButton));
   const fs::path record = browser.string() + ".args";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(record); })) << "the browser did not start";
-  EXPECT_EQ(ReadFile(record), (program / "result.htm").string() + '\0');
+  EXPECT_EQ(ReadFileIfThere(record), (program / "result.htm").string() + '\0');
 
   // "&Wis URL" with a URL of the scan on the clipboard: the removal dialog;
   // its "Ja" deletes the URL's cached file. The URL: the first line of the
   // index file whose cached file is there and whose URL is plain.
-  const std::string index = ReadFile(cache / "fat.db").value_or("");
-  std::istringstream lines(ReadFile(program / "zevro.dat").value_or(""));
+  const std::string index = ReadFile(cache / "fat.db");
+  std::istringstream lines(ReadFile(program / "zevro.dat"));
   std::string url, local;
   for (std::string line; std::getline(lines, line) && url.empty();) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -66,6 +66,12 @@ TEST_F(InstanceLockTest, NoLockToHaveCountsAsPreviousInstance) {
       {"missing directory", root_ + "/missing/zevscan"},
       {"directory that may not be read", program},
   };
+  // A relative path is refused as such, also from where it names a
+  // directory that could be locked.
+  EXPECT_EQ(InChild([&] {
+              return chdir(root_.c_str()) == 0 && InstanceLock("a/zevscan").previous_instance();
+            }),
+            0);
   chmod((root_ + "/a").c_str(), 0311);
   for (const auto& c : cases) {
     EXPECT_EQ(RunAsUnprivileged([&] { return InstanceLock(c.module_path).previous_instance(); }), 1)

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "platform/gui/help_viewer.h"
 #include "platform/gui/test_hooks.h"
 #include "platform/module_path.h"
+#include "tests/support/files.h"
 #include "tests/support/help_viewers.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,8 +49,7 @@ TEST(WinHelpTest, ViewerRunsOnItsOwnAndIsStartedOnlyOnce) {
   // argument.
   EXPECT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
   EXPECT_TRUE(PumpMessagesUntil([&] { return std::filesystem::exists(standin + ".args"); }, 30000));
-  std::ifstream in(standin + ".args", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), file + '\0');
+  EXPECT_EQ(ReadFile(standin + ".args"), file + '\0');
   SetHelpViewerProgram("");
   KillHelpViewersOf(file);
 }

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace zevro::cachegen {
@@ -148,8 +147,7 @@ TEST(CacheIndexWriterTest, FileWriterWritesWhatMemoryWriterHolds) {
   }
   EXPECT_EQ(file->offset(), memory.offset());
   ASSERT_TRUE(file->Finish());
-  std::ifstream in(path, std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string written = ReadFile(path);
   EXPECT_TRUE(written == memory.bytes());
   EXPECT_EQ(written.size(), memory.offset());
 

@@ -3,22 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/env.h"
 #include "scanner/scan.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace zevro::cachegen {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class CountingListener final : public ScanListener {
  public:

@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
 #include "tests/support/dbcache_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dbcache/cache_entry.h"
@@ -24,14 +23,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kYear1997 = 852076800;
 constexpr int32_t kYear1998 = 883612800;
 constexpr int32_t kDay = 86400;
-
-std::map<std::string, std::string> DirectoryContents(const fs::path& dir) {
-  std::map<std::string, std::string> contents;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    contents[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return contents;
-}
 
 UsedCacheSummary WriteOrFail(const std::string& dir, const UsedCacheOptions& options) {
   std::string error;
@@ -182,7 +173,7 @@ TEST(UsedCacheTest, HoldsWhatAUsedCacheHas) {
   EXPECT_GT(lower, 10u);
   EXPECT_GT(missing, 10u);
   EXPECT_EQ(summary.files, summary.live.size() - missing);
-  EXPECT_EQ(DirectoryContents(dir.path()).size(), summary.files + 1);
+  EXPECT_EQ(FilesIn(dir.path()).size(), summary.files + 1);
 }
 
 TEST(UsedCacheTest, SameOptionsGiveTheSameBytes) {
@@ -195,8 +186,8 @@ TEST(UsedCacheTest, SameOptionsGiveTheSameBytes) {
   options.seed = 11;
   WriteOrFail(first.path(), options);
   WriteOrFail(second.path(), options);
-  const auto contents = DirectoryContents(first.path());
-  EXPECT_EQ(contents, DirectoryContents(second.path()));
+  const auto contents = FilesIn(first.path());
+  EXPECT_EQ(contents, FilesIn(second.path()));
   options.seed = 12;
   WriteOrFail(other.path(), options);
   EXPECT_NE(contents.at("fat.db"), ReadFile(other.path() + "/fat.db"));

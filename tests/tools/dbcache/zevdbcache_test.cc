@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 
 #include "tests/support/dbcache_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,15 +50,6 @@ TEST(ZevdbcacheTest, WritesTheSameCacheTwice) {
   EXPECT_NE(first.out.find("4 bigger than a page"), std::string::npos) << first.out;
   EXPECT_EQ(ReadFile(dir.path() + "/a/fat.db"), ReadFile(dir.path() + "/b/fat.db"));
   EXPECT_FALSE(ReadFile(dir.path() + "/a/fat.db").empty());
-}
-
-// Every regular file of a directory by name, with its bytes.
-std::map<std::string, std::string> FilesIn(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
 }
 
 // The committed real-library sample is exactly what the tool writes; after a
