@@ -197,14 +197,18 @@ void AppendHrefName(std::string_view name, std::string* out) {
 
 }  // namespace
 
+std::string MirrorLayout::Node::Take(const std::string& wanted) {
+  std::string placed = wanted;
+  for (unsigned n = 2; !taken.insert(AsciiLowered(placed)).second; ++n) {
+    placed = WithSuffix(wanted, n);
+  }
+  return placed;
+}
+
 size_t MirrorLayout::FolderNode(size_t parent, const std::string& name) {
   const auto found = nodes_[parent].folders.find(name);
   if (found != nodes_[parent].folders.end()) return found->second;
-  std::string placed = name;
-  for (unsigned n = 2; nodes_[parent].taken.count(AsciiLowered(placed)) != 0; ++n) {
-    placed = WithSuffix(name, n);
-  }
-  nodes_[parent].taken.insert(AsciiLowered(placed));
+  std::string placed = nodes_[parent].Take(name);
   const size_t child = nodes_.size();
   nodes_[parent].folders.emplace(name, child);
   nodes_.push_back(Node{std::move(placed), {}, {}});
@@ -233,15 +237,7 @@ MirrorLayout::MirrorLayout(const std::vector<LayoutInput>& inputs) {
     leaves.push_back(WithExtension(std::move(parts.leaf), input.content_type));
     places_.push_back(std::move(place));
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    Node& node = nodes_[folder_of[i]];
-    std::string placed = leaves[i];
-    for (unsigned n = 2; node.taken.count(AsciiLowered(placed)) != 0; ++n) {
-      placed = WithSuffix(leaves[i], n);
-    }
-    node.taken.insert(AsciiLowered(placed));
-    places_[i].name = std::move(placed);
-  }
+  for (size_t i = 0; i < inputs.size(); ++i) places_[i].name = nodes_[folder_of[i]].Take(leaves[i]);
 }
 
 Folder MirrorLayout::FolderOfDirectory(std::string_view url) const {

@@ -82,6 +82,10 @@ class MirrorLayout {
     std::string name;                       // as placed
     std::map<std::string, size_t> folders;  // by the name the rules give
     std::unordered_set<std::string> taken;  // names in use, letters in lower case
+
+    // `wanted`, or the first of "wanted~2", "wanted~3", ... (before its
+    // extension) not yet in use, whatever the case of its letters; taken.
+    std::string Take(const std::string& wanted);
   };
 
   // The child folder of `parent` for the rules' name `name`, placed when new.
