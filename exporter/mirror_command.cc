@@ -131,12 +131,10 @@ class Mirror {
     return true;
   }
 
-  bool WriteReport(const std::vector<ReportRow>& rows, uint64_t copies) {
-    ReportSummary summary;
-    summary.cache_directory = options_.cache_directory;
-    summary.copies = copies;
+  bool WriteReport(const std::vector<ReportRow>& rows) {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
-    if (out == nullptr || !out->Append(ReportPage(rows, summary)) || !out->Commit()) {
+    if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
+        !out->Commit()) {
       std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
                    options_.out_directory.c_str(), kReportFileName);
       return false;
@@ -208,14 +206,12 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
-  uint64_t copied = 0;
   for (size_t done = 0; done < order.size(); ++done) {
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
-      ++copied;
     } else {
       progress.Clear();
       failed = true;
@@ -235,7 +231,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.file_present = live.records[i].HasFile();
     row.is_page = IsPage(record);
   }
-  if (!mirror.WriteReport(rows, copied)) failed = true;
+  if (!mirror.WriteReport(rows)) failed = true;
   return failed ? kExitDamaged : kExitOk;
 }
 

@@ -97,6 +97,11 @@ TEST_F(RealCacheMirrorTest, EveryCachedFileHasItsCopyAndTheReportARowPerRecord) 
     }
   }
   EXPECT_GT(pages, 50u);
+  // The summary above the table counts the records and the copies.
+  EXPECT_NE(ReadFile(out_ + "/index.html")
+                .find(": " + std::to_string(summary_.live.size()) + " records, " +
+                      std::to_string(copies.size()) + " bewaarde bestanden in de spiegel"),
+            std::string::npos);
   // A page's copy opens as HTML from disk: its name ends in .htm or .html.
   for (const fs::path& copy : copies) {
     EXPECT_EQ(copy.string().find("/."), std::string::npos) << copy;
