@@ -53,11 +53,7 @@ constexpr char kMirrorHelp[] =
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
 bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) {
-    std::string type = AsciiLowered(record.content_type->substr(0, record.content_type->find(';')));
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
-    return type == "text/html";
-  }
+  if (record.content_type) return MediaType(*record.content_type) == "text/html";
   const std::string name = AsciiLowered(record.local_name.value_or(""));
   return name.ends_with(".htm") || name.ends_with(".html");
 }

@@ -92,10 +92,7 @@ std::string EncodeName(std::string_view raw) {
 // `name` with the extension that `content_type` asks for, unless it has one
 // of its extensions already.
 std::string WithExtension(std::string name, std::string_view content_type) {
-  const size_t semicolon = content_type.find(';');
-  std::string type = AsciiLowered(content_type.substr(0, semicolon));
-  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
-  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.erase(0, 1);
+  const std::string type = MediaType(content_type);
   for (const TypeExtensions& known : kTypeExtensions) {
     if (known.type != type) continue;
     const std::string lowered = AsciiLowered(name);
@@ -196,6 +193,14 @@ void AppendHrefName(std::string_view name, std::string* out) {
 }
 
 }  // namespace
+
+std::string MediaType(std::string_view content_type) {
+  std::string_view type = content_type.substr(0, content_type.find(';'));
+  const size_t first = type.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  type = type.substr(first, type.find_last_not_of(" \t") + 1 - first);
+  return AsciiLowered(type);
+}
 
 std::string MirrorLayout::Node::Take(const std::string& wanted) {
   std::string placed = wanted;

@@ -95,6 +95,11 @@ class MirrorLayout {
   std::vector<CopyPlace> places_;
 };
 
+// The media type that `content_type` (as stored) names: the text before
+// any ';', without spaces and tabs around it, its letters in lower case
+// ("text/html" of " Text/HTML ; charset=x").
+std::string MediaType(std::string_view content_type);
+
 // The address of the file `name` in `to`, relative to a page whose base is
 // the folder `from` (both below the site folder); with an empty `name`, the
 // folder `to` itself, ending in '/' ("./" for `from`). Every byte of a name
