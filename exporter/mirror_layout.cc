@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "exporter/url_resolver.h"
 #include "platform/ascii_case.h"
 
 namespace zevro::exporter {
@@ -45,12 +46,6 @@ bool KeptInHref(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-void AppendEscaped(unsigned char c, std::string* out) {
-  *out += '%';
-  *out += kHex[c >> 4];
-  *out += kHex[c & 0xF];
-}
-
 uint64_t NameHash(std::string_view bytes) {
   uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
@@ -69,7 +64,7 @@ std::string EncodeName(std::string_view raw) {
     if (KeptInName(c) && !edge_dot) {
       name += static_cast<char>(c);
     } else {
-      AppendEscaped(c, &name);
+      AppendPercentEncoded(c, &name);
     }
   }
   if (name.size() <= kMaxNameBytes) return name;
@@ -187,7 +182,7 @@ void AppendHrefName(std::string_view name, std::string* out) {
     if (KeptInHref(byte)) {
       *out += c;
     } else {
-      AppendEscaped(byte, out);
+      AppendPercentEncoded(byte, out);
     }
   }
 }
