@@ -89,8 +89,10 @@ class MirrorLinks final : public PageLinks {
 
 class Mirror {
  public:
-  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree)
-      : options_(options), context_(context), tree_(tree) {}
+  // `progress` is wiped before each error line.
+  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree,
+         Progress& progress)
+      : options_(options), context_(context), tree_(tree), progress_(progress) {}
 
   // Writes the copy of a record to `place`; its title, for a page.
   bool Copy(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
@@ -146,6 +148,7 @@ class Mirror {
   }
 
   bool WriteFailed(const CopyPlace& place) {
+    progress_.Clear();
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
@@ -155,6 +158,7 @@ class Mirror {
   }
 
   bool ReadFailed(const LiveRecord& live) {
+    progress_.Clear();
     std::fprintf(context_.err,
                  "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
                  "de spiegel\n",
@@ -165,6 +169,7 @@ class Mirror {
   const MirrorOptions& options_;
   const ExportContext& context_;
   OutputTree& tree_;
+  Progress& progress_;
 };
 
 }  // namespace
@@ -193,9 +198,9 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
-  Mirror mirror(options, context, *tree);
   Progress progress(context.err, context.err_is_terminal, kFilesWritten);
   progress.StartAlways();
+  Mirror mirror(options, context, *tree, progress);
   // Folder by folder, so that each folder is opened once.
   std::vector<size_t> order(copies.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -209,7 +214,6 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
     } else {
-      progress.Clear();
       failed = true;
     }
     progress.Update(done + 1, copies.size());
