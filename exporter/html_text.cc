@@ -28,10 +28,4 @@ void AppendHtmlText(std::string_view text, std::string* out) {
   }
 }
 
-std::string HtmlText(std::string_view text) {
-  std::string out;
-  AppendHtmlText(text, &out);
-  return out;
-}
-
 }  // namespace zevro::exporter

@@ -12,9 +12,6 @@ namespace zevro::exporter {
 // Appends `text` with & < > " ' escaped.
 void AppendHtmlText(std::string_view text, std::string* out);
 
-// `text` with & < > " ' escaped.
-std::string HtmlText(std::string_view text);
-
 }  // namespace zevro::exporter
 
 #endif  // ZEVRO_EXPORTER_HTML_TEXT_H_

@@ -53,11 +53,7 @@ constexpr char kMirrorHelp[] =
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
 bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) {
-    std::string type = AsciiLowered(record.content_type->substr(0, record.content_type->find(';')));
-    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
-    return type == "text/html";
-  }
+  if (record.content_type) return MediaType(*record.content_type) == "text/html";
   const std::string name = AsciiLowered(record.local_name.value_or(""));
   return name.ends_with(".htm") || name.ends_with(".html");
 }
@@ -93,8 +89,10 @@ class MirrorLinks final : public PageLinks {
 
 class Mirror {
  public:
-  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree)
-      : options_(options), context_(context), tree_(tree) {}
+  // `progress` is wiped before each error line.
+  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree,
+         Progress& progress)
+      : options_(options), context_(context), tree_(tree), progress_(progress) {}
 
   // Writes the copy of a record to `place`; its title, for a page.
   bool Copy(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
@@ -131,12 +129,10 @@ class Mirror {
     return true;
   }
 
-  bool WriteReport(const std::vector<ReportRow>& rows, uint64_t copies) {
-    ReportSummary summary;
-    summary.cache_directory = options_.cache_directory;
-    summary.copies = copies;
+  bool WriteReport(const std::vector<ReportRow>& rows) {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
-    if (out == nullptr || !out->Append(ReportPage(rows, summary)) || !out->Commit()) {
+    if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
+        !out->Commit()) {
       std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
                    options_.out_directory.c_str(), kReportFileName);
       return false;
@@ -152,6 +148,7 @@ class Mirror {
   }
 
   bool WriteFailed(const CopyPlace& place) {
+    progress_.Clear();
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
@@ -161,6 +158,7 @@ class Mirror {
   }
 
   bool ReadFailed(const LiveRecord& live) {
+    progress_.Clear();
     std::fprintf(context_.err,
                  "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
                  "de spiegel\n",
@@ -171,6 +169,7 @@ class Mirror {
   const MirrorOptions& options_;
   const ExportContext& context_;
   OutputTree& tree_;
+  Progress& progress_;
 };
 
 }  // namespace
@@ -199,25 +198,22 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
-  Mirror mirror(options, context, *tree);
   Progress progress(context.err, context.err_is_terminal, kFilesWritten);
   progress.StartAlways();
+  Mirror mirror(options, context, *tree, progress);
   // Folder by folder, so that each folder is opened once.
   std::vector<size_t> order(copies.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
-  uint64_t copied = 0;
   for (size_t done = 0; done < order.size(); ++done) {
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
-      ++copied;
     } else {
-      progress.Clear();
       failed = true;
     }
     progress.Update(done + 1, copies.size());
@@ -235,7 +231,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.file_present = live.records[i].HasFile();
     row.is_page = IsPage(record);
   }
-  if (!mirror.WriteReport(rows, copied)) failed = true;
+  if (!mirror.WriteReport(rows)) failed = true;
   return failed ? kExitDamaged : kExitOk;
 }
 

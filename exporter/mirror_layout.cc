@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "exporter/url_resolver.h"
 #include "platform/ascii_case.h"
 
 namespace zevro::exporter {
@@ -45,12 +46,6 @@ bool KeptInHref(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-void AppendEscaped(unsigned char c, std::string* out) {
-  *out += '%';
-  *out += kHex[c >> 4];
-  *out += kHex[c & 0xF];
-}
-
 uint64_t NameHash(std::string_view bytes) {
   uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
@@ -69,7 +64,7 @@ std::string EncodeName(std::string_view raw) {
     if (KeptInName(c) && !edge_dot) {
       name += static_cast<char>(c);
     } else {
-      AppendEscaped(c, &name);
+      AppendPercentEncoded(c, &name);
     }
   }
   if (name.size() <= kMaxNameBytes) return name;
@@ -92,10 +87,7 @@ std::string EncodeName(std::string_view raw) {
 // `name` with the extension that `content_type` asks for, unless it has one
 // of its extensions already.
 std::string WithExtension(std::string name, std::string_view content_type) {
-  const size_t semicolon = content_type.find(';');
-  std::string type = AsciiLowered(content_type.substr(0, semicolon));
-  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
-  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.erase(0, 1);
+  const std::string type = MediaType(content_type);
   for (const TypeExtensions& known : kTypeExtensions) {
     if (known.type != type) continue;
     const std::string lowered = AsciiLowered(name);
@@ -190,21 +182,33 @@ void AppendHrefName(std::string_view name, std::string* out) {
     if (KeptInHref(byte)) {
       *out += c;
     } else {
-      AppendEscaped(byte, out);
+      AppendPercentEncoded(byte, out);
     }
   }
 }
 
 }  // namespace
 
+std::string MediaType(std::string_view content_type) {
+  std::string_view type = content_type.substr(0, content_type.find(';'));
+  const size_t first = type.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  type = type.substr(first, type.find_last_not_of(" \t") + 1 - first);
+  return AsciiLowered(type);
+}
+
+std::string MirrorLayout::Node::Take(const std::string& wanted) {
+  std::string placed = wanted;
+  for (unsigned n = 2; !taken.insert(AsciiLowered(placed)).second; ++n) {
+    placed = WithSuffix(wanted, n);
+  }
+  return placed;
+}
+
 size_t MirrorLayout::FolderNode(size_t parent, const std::string& name) {
   const auto found = nodes_[parent].folders.find(name);
   if (found != nodes_[parent].folders.end()) return found->second;
-  std::string placed = name;
-  for (unsigned n = 2; nodes_[parent].taken.count(AsciiLowered(placed)) != 0; ++n) {
-    placed = WithSuffix(name, n);
-  }
-  nodes_[parent].taken.insert(AsciiLowered(placed));
+  std::string placed = nodes_[parent].Take(name);
   const size_t child = nodes_.size();
   nodes_[parent].folders.emplace(name, child);
   nodes_.push_back(Node{std::move(placed), {}, {}});
@@ -233,15 +237,7 @@ MirrorLayout::MirrorLayout(const std::vector<LayoutInput>& inputs) {
     leaves.push_back(WithExtension(std::move(parts.leaf), input.content_type));
     places_.push_back(std::move(place));
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    Node& node = nodes_[folder_of[i]];
-    std::string placed = leaves[i];
-    for (unsigned n = 2; node.taken.count(AsciiLowered(placed)) != 0; ++n) {
-      placed = WithSuffix(leaves[i], n);
-    }
-    node.taken.insert(AsciiLowered(placed));
-    places_[i].name = std::move(placed);
-  }
+  for (size_t i = 0; i < inputs.size(); ++i) places_[i].name = nodes_[folder_of[i]].Take(leaves[i]);
 }
 
 Folder MirrorLayout::FolderOfDirectory(std::string_view url) const {

@@ -82,6 +82,10 @@ class MirrorLayout {
     std::string name;                       // as placed
     std::map<std::string, size_t> folders;  // by the name the rules give
     std::unordered_set<std::string> taken;  // names in use, letters in lower case
+
+    // `wanted`, or the first of "wanted~2", "wanted~3", ... (before its
+    // extension) not yet in use, whatever the case of its letters; taken.
+    std::string Take(const std::string& wanted);
   };
 
   // The child folder of `parent` for the rules' name `name`, placed when new.
@@ -90,6 +94,11 @@ class MirrorLayout {
   std::vector<Node> nodes_;  // nodes_[0] is the site folder itself
   std::vector<CopyPlace> places_;
 };
+
+// The media type that `content_type` (as stored) names: the text before
+// any ';', without spaces and tabs around it, its letters in lower case
+// ("text/html" of " Text/HTML ; charset=x").
+std::string MediaType(std::string_view content_type);
 
 // The address of the file `name` in `to`, relative to a page whose base is
 // the folder `from` (both below the site folder); with an empty `name`, the

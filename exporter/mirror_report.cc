@@ -1,5 +1,6 @@
 #include "exporter/mirror_report.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "exporter/html_text.h"
@@ -168,11 +169,13 @@ void AppendRow(const ReportRow& row, std::string* out) {
 
 }  // namespace
 
-std::string ReportPage(const std::vector<ReportRow>& rows, const ReportSummary& summary) {
+std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cache_directory) {
+  const size_t copies = static_cast<size_t>(std::count_if(
+      rows.begin(), rows.end(), [](const ReportRow& row) { return !row.href.empty(); }));
   std::string page(kHead);
   page += "<p class=\"summary\">Cachemap ";
-  AppendHtmlText(summary.cache_directory, &page);
-  page += ": " + std::to_string(rows.size()) + " records, " + std::to_string(summary.copies) +
+  AppendHtmlText(cache_directory, &page);
+  page += ": " + std::to_string(rows.size()) + " records, " + std::to_string(copies) +
           " bewaarde bestanden in de spiegel (map " + std::string(kSiteFolder) +
           "). Een adres met een link opent de bewaarde kopie.</p>\n";
   std::vector<int32_t> visits;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zevro::exporter {
@@ -31,13 +32,9 @@ struct ReportRow {
   std::string href;           // the copy, relative to OUT_DIR; empty when none
 };
 
-struct ReportSummary {
-  std::string cache_directory;  // as given (the file system's bytes)
-  uint64_t copies = 0;          // files in the mirror
-};
-
-// The whole page.
-std::string ReportPage(const std::vector<ReportRow>& rows, const ReportSummary& summary);
+// The whole page; it counts the copies in the mirror by the rows that link
+// to one. `cache_directory` as given (the file system's bytes).
+std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cache_directory);
 
 }  // namespace zevro::exporter
 

@@ -24,13 +24,6 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-void AppendEscaped(unsigned char byte, std::string* out) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  *out += '%';
-  *out += kHex[byte >> 4];
-  *out += kHex[byte & 0xF];
-}
-
 bool IsUnfit(unsigned char byte) {
   return byte <= 0x20 || byte >= 0x7F ||
          kUnfitBytes.find(static_cast<char>(byte)) != std::string_view::npos;
@@ -48,12 +41,12 @@ std::string Mend(std::string_view text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\t' || c == '\n' || c == '\r') continue;
     if (IsUnfit(byte)) {
-      AppendEscaped(byte, &out);
+      AppendPercentEncoded(byte, &out);
     } else if (c == '%' &&
                !(i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2]))) {
-      AppendEscaped(byte, &out);
+      AppendPercentEncoded(byte, &out);
     } else if (c == '#' && fragment) {
-      AppendEscaped(byte, &out);
+      AppendPercentEncoded(byte, &out);
     } else {
       fragment |= c == '#';
       out += c;
@@ -130,12 +123,19 @@ std::string Tidy(std::string text) {
 
 }  // namespace
 
+void AppendPercentEncoded(unsigned char byte, std::string* out) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  *out += '%';
+  *out += kHex[byte >> 4];
+  *out += kHex[byte & 0xF];
+}
+
 std::string WithUnfitBytesEscaped(std::string_view url) {
   std::string out;
   out.reserve(url.size());
   for (const char c : url) {
     if (IsUnfit(static_cast<unsigned char>(c))) {
-      AppendEscaped(static_cast<unsigned char>(c), &out);
+      AppendPercentEncoded(static_cast<unsigned char>(c), &out);
     } else {
       out += c;
     }

@@ -20,6 +20,9 @@
 
 namespace zevro::exporter {
 
+// Appends `byte` percent-encoded: '%' and two upper-case hex digits.
+void AppendPercentEncoded(unsigned char byte, std::string* out);
+
 // `url` with every byte that a URI cannot hold (controls, space, bytes from
 // 0x7F, and " < > \ ^ ` { | } [ ]) percent-encoded, and nothing else
 // changed: the address as a browser sends it.

@@ -21,7 +21,8 @@ namespace {
 
 constexpr char kRecordsWritten[] = "van de records geschreven";
 // A cached file up to this size is read once, into memory; a larger one
-// twice, once for its digest and once to be written.
+// three times: for its size and payload digest, for the block digest (whose
+// head, which names the size, comes first) and to be written.
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
 constexpr char kSoftware[] = "zevexport (Zevro)";
 

@@ -140,6 +140,16 @@ TEST(MirrorLayoutTest, LongAndDeepAddressesStayWithinTheFileSystemsLimits) {
   EXPECT_NE(layout.PlaceOf(0).name, layout.PlaceOf(1).name);
 }
 
+TEST(MirrorLayoutTest, MediaTypeOfAStoredContentType) {
+  EXPECT_EQ(MediaType("text/html"), "text/html");
+  EXPECT_EQ(MediaType(" Text/HTML\t; charset=iso-8859-1"), "text/html");
+  EXPECT_EQ(MediaType("\timage/GIF "), "image/gif");
+  EXPECT_EQ(MediaType(" \t; charset=x"), "");
+  EXPECT_EQ(MediaType(""), "");
+  // The layout reads the type so too.
+  EXPECT_EQ(Paths({{"http://h/a", " Text/HTML ;charset=x"}})[0], "h/a.html");
+}
+
 TEST(MirrorLayoutTest, FolderOfADirectory) {
   const MirrorLayout layout({{"http://h/a/b.htm", ""}, {"http://h/A/c.htm", ""}});
   struct Case {

@@ -208,11 +208,11 @@ std::optional<std::string> NodeModules(std::string* why) {
   return dir;
 }
 
-NodeRun RunNode(const std::string& script, const std::vector<std::string>& args) {
-  NodeRun run;
+ProgramRun RunNode(const std::string& script, const std::vector<std::string>& args) {
   std::string why;
   const std::optional<std::string> packages = NodeModules(&why);
   if (!packages) {
+    ProgramRun run;
     run.err = why;
     return run;
   }
@@ -226,11 +226,7 @@ NodeRun RunNode(const std::string& script, const std::vector<std::string>& args)
 
   std::vector<std::string> words = {"node", placed};
   words.insert(words.end(), args.begin(), args.end());
-  ProgramRun node = RunProgram(std::move(words));
-  run.status = node.status;
-  run.out = std::move(node.out);
-  run.err = std::move(node.err);
-  return run;
+  return RunProgram(std::move(words));
 }
 
 }  // namespace zevro::archive

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_run.h"
 #include "tools/dbcache/cache_entry.h"
 #include "tools/dbcache/used_cache.h"
 
@@ -63,14 +64,9 @@ std::vector<CacheRecordFile> HostileRecords();
 // reason when they are not there.
 std::optional<std::string> NodeModules(std::string* why);
 
-struct NodeRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `node SCRIPT ARGS...` (a script of this folder) with the packages.
-NodeRun RunNode(const std::string& script, const std::vector<std::string>& args);
+// Runs `node SCRIPT ARGS...` (a script of this folder) with the packages;
+// without them, status -1 and the reason in `err`.
+ProgramRun RunNode(const std::string& script, const std::vector<std::string>& args);
 
 }  // namespace zevro::archive
 

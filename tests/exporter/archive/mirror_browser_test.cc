@@ -24,8 +24,8 @@ TEST(MirrorInBrowserTest, TheReportAndTheCopiesWorkFromDisk) {
   const exporter::RunResult run =
       exporter::RunZevexport({"mirror", dir.path() + "/cache", dir.path() + "/spiegel"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const NodeRun browser = RunNode("mirror_in_browser.mjs",
-                                  {dir.path() + "/spiegel", std::to_string(summary->live.size())});
+  const ProgramRun browser = RunNode(
+      "mirror_in_browser.mjs", {dir.path() + "/spiegel", std::to_string(summary->live.size())});
   EXPECT_EQ(browser.status, 0) << browser.out << browser.err;
 }
 

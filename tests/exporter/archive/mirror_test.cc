@@ -97,6 +97,11 @@ TEST_F(RealCacheMirrorTest, EveryCachedFileHasItsCopyAndTheReportARowPerRecord) 
     }
   }
   EXPECT_GT(pages, 50u);
+  // The summary above the table counts the records and the copies.
+  EXPECT_NE(ReadFile(out_ + "/index.html")
+                .find(": " + std::to_string(summary_.live.size()) + " records, " +
+                      std::to_string(copies.size()) + " bewaarde bestanden in de spiegel"),
+            std::string::npos);
   // A page's copy opens as HTML from disk: its name ends in .htm or .html.
   for (const fs::path& copy : copies) {
     EXPECT_EQ(copy.string().find("/."), std::string::npos) << copy;
@@ -382,6 +387,13 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
   EXPECT_EQ(rows["http://h.example/a.htm"].href, "site/h.example/a.htm");
   EXPECT_EQ(rows["http://h.example/b.gif"].href, "");  // no copy to open
   EXPECT_EQ(rows["http://h.example/b.gif"].present, "ja");
+  // On a terminal the progress line is wiped before the error line.
+  const exporter::RunResult watched = exporter::RunZevexportOnTerminal({"mirror", cache, out});
+  EXPECT_EQ(watched.status, 2);
+  const size_t error_line = watched.err.find("zevexport: bestandsfout: ");
+  ASSERT_NE(error_line, std::string::npos) << watched.err;
+  ASSERT_GT(error_line, 0u) << watched.err;  // the first copy's progress came before
+  EXPECT_EQ(watched.err[error_line - 1], '\r') << watched.err;
 }
 
 TEST(MirrorProgressTest, OnlyOnATerminal) {

@@ -56,7 +56,7 @@ void CheckReadBack(const std::string& cache, const std::vector<Expected>& expect
   const exporter::RunResult run = exporter::RunZevexport({"warc", cache, warc});
   ASSERT_EQ(run.status, expected_err.empty() ? 0 : 2) << run.err;
   EXPECT_EQ(run.err, expected_err);
-  const NodeRun read = RunNode("read_warc.mjs", {warc, dump});
+  const ProgramRun read = RunNode("read_warc.mjs", {warc, dump});
   ASSERT_EQ(read.status, 0) << read.err;
   std::vector<json> records;
   for (const std::string& line : exporter::Lines(read.out)) records.push_back(json::parse(line));
