@@ -1,7 +1,7 @@
 // The main window "CACHE": a dialog with seven buttons that holds the front
-// end's state for the whole run: the settings and the removal's state. It loads the settings when
-// it is set up, paints the button-face background and the icon, and hands each button to its
-// command.
+// end's state for the whole run: the settings and the removal's state. It
+// loads the settings when it is set up, paints the button-face background
+// and the icon, and hands each button to its command.
 #ifndef ZEVRO_FRONTEND_CACHE_WINDOW_H_
 #define ZEVRO_FRONTEND_CACHE_WINDOW_H_
 

@@ -47,7 +47,7 @@ void CachedFiles::EnterBlock(uint64_t offset) {
 void CachedFiles::List() {
   listed_ = true;
   // The time first: a change while the names are read shows as a new time
-  // at the next Refresh.
+  // at the next EnterBlock.
   stamp_ = env_.ModificationTime(directory_);
   std::optional<std::vector<std::string>> names = env_.ListDirectory(directory_);
   names_.reset();

@@ -9,9 +9,7 @@ void OutputFiles::Open(Which which, std::unique_ptr<WritableFile> file, const st
   if (f.file == nullptr) Fail(path);
 }
 
-void OutputFiles::Fail(const std::string& path) { Stop(path); }
-
-void OutputFiles::Stop(const std::string& path) {
+void OutputFiles::Fail(const std::string& path) {
   if (stopped_) return;
   stopped_ = true;
   failed_path_ = path;
@@ -42,7 +40,7 @@ void OutputFiles::LineFailed(Which which) {
     Forget(f);
     if (f.pending.empty()) {
       // Every line of it is in the file: what failed came after them.
-      Stop(f.path);
+      Fail(f.path);
       return;
     }
     // The first line that did not reach the file. Whatever failure was
@@ -70,7 +68,7 @@ void OutputFiles::Close() {
   for (Which which : {kReport, kIndexFile}) {
     File& f = files_[which];
     if (f.file == nullptr) continue;
-    if (!f.file->Close() && !f.done) Stop(f.path);
+    if (!f.file->Close() && !f.done) Fail(f.path);
     f.file.reset();
   }
 }

@@ -40,7 +40,7 @@ class OutputFiles {
   // Writes out both files, then closes the report and the index file.
   void Close();
 
-  bool failed() const { return !failed_path_.empty(); }
+  bool failed() const { return stopped_; }
   // The file whose operation failed first, in the order of the run.
   const std::string& failed_path() const { return failed_path_; }
 
@@ -63,7 +63,6 @@ class OutputFiles {
   // `which` reported a failure: finds its failing line and cuts both files
   // back to the point of the first failure.
   void LineFailed(Which which);
-  void Stop(const std::string& path);
 
   File files_[2];
   bool stopped_ = false;

@@ -6,8 +6,8 @@ namespace zevro {
 
 std::string ReadPathSetting(Env& env, const std::string& settings_path, std::string_view key,
                             std::string_view default_value) {
-  return GetPrivateProfileString(env, kSettingsSection, key,
-                                 default_value.substr(0, default_value.find('\0')), settings_path);
+  // GetPrivateProfileString ends the value and the default at a zero byte.
+  return GetPrivateProfileString(env, kSettingsSection, key, default_value, settings_path);
 }
 
 bool ReadOptionSetting(Env& env, const std::string& settings_path, std::string_view key) {

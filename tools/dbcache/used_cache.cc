@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "tools/cachegen/cache_builder.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/dbcache/linked_site.h"
@@ -161,7 +162,7 @@ std::string PathFor(Random& random, const KindInfo& kind, uint64_t record) {
   path += kWords[random.Below(std::size(kWords))];
   path += std::to_string(record);
   path += '.';
-  for (char c : kind.extension) path += static_cast<char>(c - 'A' + 'a');
+  path += AsciiLowered(kind.extension);
   return path;
 }
 
@@ -567,12 +568,8 @@ std::optional<UsedCacheSummary> UsedCacheWriter::Write(const std::string& direct
   for (const Slot* slot : live) {
     LiveRecord record{slot->entry, {}};
     if (options_.cached_files && slot->file != FileState::kMissing) {
-      record.file_name = *slot->entry.local_name;
-      if (slot->file == FileState::kLowerCase) {
-        for (char& c : record.file_name) {
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-      }
+      record.file_name = slot->file == FileState::kLowerCase ? AsciiLowered(*slot->entry.local_name)
+                                                             : *slot->entry.local_name;
     }
     if (!slot->entry.post_digest.empty()) ++summary.post;
     if (EncodeKey(slot->entry).size() + EncodeData(slot->entry).size() >=
