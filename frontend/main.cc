@@ -1,4 +1,4 @@
 // zevrowin: the front end. Creates the application and runs it.
-#include "frontend/zevro_app.h"
+#include "frontend/dialogs/zevro_app.h"
 
 int main(int argc, char** argv) { return zevro::RunZevro(argc, argv); }
