@@ -172,11 +172,33 @@ class Mirror {
   Progress& progress_;
 };
 
+// Removes the copies a cancelled run wrote, then their folders that are
+// left empty, the deepest first.
+void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
+  std::vector<std::vector<std::string>> folders;
+  for (const CopyPlace* place : written) {
+    std::vector<std::string> path = {std::string(kSiteFolder)};
+    path.insert(path.end(), place->folder.begin(), place->folder.end());
+    tree.Remove(path, place->name);
+    for (; !path.empty(); path.pop_back()) folders.push_back(path);
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (std::vector<std::string>& folder : folders) {
+    const std::string name = folder.back();
+    folder.pop_back();
+    tree.Remove(folder, name);
+  }
+}
+
 }  // namespace
 
 int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
   std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
@@ -207,16 +229,24 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
+  std::vector<const CopyPlace*> written;
   for (size_t done = 0; done < order.size(); ++done) {
+    if (context.Cancelled()) {
+      progress.Clear();
+      TakeBack(*tree, written);
+      return kExitCancelled;
+    }
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
+      written.push_back(&layout.PlaceOf(k));
     } else {
       failed = true;
     }
     progress.Update(done + 1, copies.size());
+    context.Report(JobStage::kWriting, done + 1, copies.size());
   }
   progress.Clear();
 
