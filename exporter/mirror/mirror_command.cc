@@ -14,7 +14,6 @@
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
-#include "platform/ascii_case.h"
 #include "platform/output_tree.h"
 
 namespace zevro::exporter {
@@ -52,10 +51,10 @@ constexpr char kMirrorHelp[] =
     "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
-bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) return MediaType(*record.content_type) == "text/html";
-  const std::string name = AsciiLowered(record.local_name.value_or(""));
-  return name.ends_with(".htm") || name.ends_with(".html");
+bool IsPageRecord(const cacheindex::CacheRecord& record) {
+  return IsPage(
+      record.content_type ? std::optional<std::string_view>(*record.content_type) : std::nullopt,
+      record.local_name.value_or(""));
 }
 
 // The copies of the mirror as the page rewriter looks them up: the first
@@ -99,7 +98,7 @@ class Mirror {
             std::string* title) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return WriteFailed(place);
-    if (IsPage(live.record)) {
+    if (IsPageRecord(live.record)) {
       std::string page;
       bool too_large = false;
       const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
@@ -259,7 +258,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.last_visited = record.last_accessed;
     row.last_changed = record.last_modified;
     row.file_present = live.records[i].HasFile();
-    row.is_page = IsPage(record);
+    row.is_page = IsPageRecord(record);
   }
   if (!mirror.WriteReport(rows)) failed = true;
   return failed ? kExitDamaged : kExitOk;
