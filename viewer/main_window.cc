@@ -164,6 +164,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   notice_->setObjectName(QStringLiteral("notice"));
   notice_->setWordWrap(true);
   notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   details_ = new QToolButton(central);
   details_->setText(Tr("Details…"));
   details_->setObjectName(QStringLiteral("details"));
@@ -193,6 +194,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   }
   preview_ = new PreviewPane(splitter);
   preview_->SetRows(&model_->rows());
+  connect(preview_, &PreviewPane::Showing, this, &MainWindow::ShowTitle);
   splitter->addWidget(table_);
   splitter->addWidget(preview_);
   splitter->setStretchFactor(0, 3);
@@ -202,6 +204,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   counts_ = new QLabel(this);
   counts_->setObjectName(QStringLiteral("counts"));
+  counts_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("loadProgress"));
   progress_->setRange(0, 1000);
@@ -270,7 +273,7 @@ void MainWindow::OpenCache(const QString& directory) {
   filter_->sort(-1);
   model_->Clear();
   preview_->SetRows(&model_->rows());
-  setWindowTitle(Tr("%1 – Zevro viewer").arg(QDir::toNativeSeparators(directory)));
+  ShowTitle({});
   loading_ = true;
   progress_->setValue(0);
   progress_->show();
@@ -298,6 +301,7 @@ void MainWindow::OnFinished(const ReadResult& result) {
       ShowNotice(Tr("%1 is not a cache index (it is no hash file of the database library); "
                     "nothing could be read.")
                      .arg(index));
+      details_->show();
       break;
     case ReadStatus::kDamaged:
       Remember(cache_);
@@ -313,6 +317,13 @@ void MainWindow::OnFinished(const ReadResult& result) {
   }
   UpdateActions();
   ShowCounts();
+}
+
+void MainWindow::ShowTitle(const QString& showing) {
+  QString title = Tr("Zevro viewer");
+  if (!cache_.isEmpty()) title = QDir::toNativeSeparators(cache_) + QStringLiteral(" – ") + title;
+  if (!showing.isEmpty()) title = showing + QStringLiteral(" – ") + title;
+  setWindowTitle(title);
 }
 
 void MainWindow::ShowNotice(const QString& text) {

@@ -64,6 +64,8 @@ class MainWindow final : public QMainWindow {
   void OnFinished(const ReadResult& result);
   void ShowCounts();
   void ShowNotice(const QString& text);
+  // The window's title: what the preview shows, the cache, the program.
+  void ShowTitle(const QString& showing);
   void UpdateActions();
   void FillRecentMenu();
   void Remember(const QString& directory);

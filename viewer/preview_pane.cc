@@ -98,7 +98,7 @@ CacheBrowser::CacheBrowser(QWidget* parent) : QTextBrowser(parent) {
     if (target->in_cache && target->number < rows_->size()) {
       emit Showing(Ansi((*rows_)[target->number].url));
     } else if (!target->in_cache && target->number < missing_.size()) {
-      emit Showing(Ansi(missing_[target->number]));
+      emit Showing(Tr("Not in the cache: %1").arg(Ansi(missing_[target->number])));
     }
   });
 }
@@ -196,12 +196,14 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
   message_->setObjectName(QStringLiteral("previewMessage"));
   message_->setAlignment(Qt::AlignCenter);
   message_->setWordWrap(true);
+  message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   stack_->addWidget(message_);
 
   image_area_ = new QScrollArea(this);
   image_ = new QLabel(image_area_);
   image_->setObjectName(QStringLiteral("imageView"));
   image_->setAlignment(Qt::AlignCenter);
+  image_area_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   image_area_->setWidget(image_);
   image_area_->setWidgetResizable(true);
   image_area_->setAlignment(Qt::AlignCenter);
@@ -224,6 +226,8 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
   address_ = new QLabel(page_);
   address_->setObjectName(QStringLiteral("pageAddress"));
   address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long address never widens the window.
+  address_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   bar->addWidget(back_);
   bar->addWidget(forward_);
   bar->addWidget(address_, 1);
@@ -236,6 +240,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
   connect(browser_, &QTextBrowser::backwardAvailable, back_, &QToolButton::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QToolButton::setEnabled);
   connect(browser_, &CacheBrowser::Showing, address_, &QLabel::setText);
+  connect(browser_, &CacheBrowser::Showing, this, &PreviewPane::Showing);
 
   text_ = new QPlainTextEdit(this);
   text_->setObjectName(QStringLiteral("textView"));
@@ -259,9 +264,12 @@ void PreviewPane::ShowMessage(const QString& text) {
 void PreviewPane::Show(std::optional<size_t> row) {
   if (!row || rows_ == nullptr || *row >= rows_->size()) {
     ShowMessage(Tr("Select a record to see its cached file."));
+    emit Showing({});
     return;
   }
   const RecordRow& record = (*rows_)[*row];
+  // A page tells its address once it is shown.
+  if (KindOf(record) != PreviewKind::kPage) emit Showing(Ansi(record.url));
   text_->setFont(QFont());
   switch (KindOf(record)) {
     case PreviewKind::kNoFile:

@@ -39,8 +39,9 @@ class CacheBrowser final : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override;
 
  signals:
-  // The address (UTF-8) of what is shown now.
-  void Showing(const QString& address);
+  // What is shown now: the page's address, or that an address is not in
+  // the cache.
+  void Showing(const QString& what);
 
  private:
   void Follow(const QUrl& url);
@@ -63,6 +64,11 @@ class PreviewPane final : public QWidget {
   void SetRows(const std::vector<RecordRow>* rows);
   // Shows row `row` of the rows, or nothing.
   void Show(std::optional<size_t> row);
+
+ signals:
+  // What is shown now, in a few words (an address, or that it is not in
+  // the cache); empty for nothing.
+  void Showing(const QString& what);
 
  private:
   void ShowMessage(const QString& text);
