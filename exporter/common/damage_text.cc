@@ -67,28 +67,28 @@ std::string DamageText(const cacheindex::Damage& d) {
   switch (d.kind) {
     case DamageKind::kHeaderCut:
       return Format("korter dan de kop van een hash-bestand (%llu bytes); niets gelezen",
-                    U(d.value));
+                    U(d.bytes));
     case DamageKind::kHeaderReadFailed:
       return "de kop kan niet worden gelezen; niets gelezen";
     case DamageKind::kNotAHashFile:
       return Format(
           "geen hash-bestand van de DB 1.85-bibliotheek (magisch getal 0x%llx, versie %lld); "
           "niets gelezen",
-          U(d.value), static_cast<long long>(static_cast<int32_t>(d.value2)));
+          U(d.magic), static_cast<long long>(d.version));
     case DamageKind::kBucketSize:
       return Format("kop: bucketgrootte %lld is onbruikbaar; gelezen met %llu",
-                    static_cast<long long>(static_cast<int32_t>(d.value2)), U(d.value));
+                    static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kHeaderPages:
       return Format("kop: aantal kop-pagina's %lld is onbruikbaar; gelezen met %llu",
-                    static_cast<long long>(static_cast<int32_t>(d.value2)), U(d.value));
+                    static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kByteOrder:
       return Format("kop: onbekende bytevolgorde %llu; de pagina's zijn little-endian gelezen",
-                    U(d.value));
+                    U(d.byte_order));
     case DamageKind::kBucketsPastEnd:
       return Format("kop: bucket %llu tot en met %llu liggen voorbij het einde van het bestand",
-                    U(d.value), U(d.value2));
+                    U(d.bucket), U(d.last_bucket));
     case DamageKind::kPageAddress:
-      return Where(d) + Format(": de koppeling %llu wijst naar geen pagina", U(d.value)) +
+      return Where(d) + Format(": de koppeling %llu wijst naar geen pagina", U(d.address)) +
              ChainLost(d);
     case DamageKind::kPagePastEnd:
       return Where(d) + " ligt voorbij het einde van het bestand" + LinkedFrom(d) + ChainLost(d);
@@ -100,7 +100,7 @@ std::string DamageText(const cacheindex::Damage& d) {
       return Where(d) + Format(
                             ": de offsettabel (%llu items) klopt niet; de paren van deze "
                             "pagina zijn niet gelezen",
-                            U(d.value));
+                            U(d.entries));
     case DamageKind::kPageSeen:
       return Where(d) + " is al gelezen: de keten loopt in een kring of deelt een pagina" +
              LinkedFrom(d) + ChainLost(d);
@@ -109,12 +109,12 @@ std::string DamageText(const cacheindex::Damage& d) {
              Format(
                  ": de pagina's van een groot paar (vanaf pagina %llu) passen niet bij "
                  "elkaar; het paar en de rest van de keten van bucket %llu zijn niet gelezen",
-                 U(d.value), U(d.bucket));
+                 U(d.pair_page), U(d.bucket));
     case DamageKind::kBigPairTooLong:
       return Where(d) + Format(
                             ": een groot paar (vanaf pagina %llu) is langer dan %zu bytes; "
                             "het paar en de rest van de keten zijn niet gelezen",
-                            U(d.value), cacheindex::kMaxBigPairSize);
+                            U(d.pair_page), cacheindex::kMaxBigPairSize);
     case DamageKind::kNotARecord:
       return Format("pagina %llu, offset %llu: het paar is geen cache-record (%s)", U(d.page),
                     U(d.offset), ReasonText(d.reason));
