@@ -594,10 +594,43 @@ const Attack kAttacks[] = {
      3,
      {}},
 
-    // A read-only cache index, for root too.
-    {"ReadOnlyCacheIndex",
-     "10.7",
+    // A read-only cache is a cache: the cache index is only read. For root,
+    // who could write it all the same, and for another user; on a
+    // read-only mount, where a removal is then refused.
+    {"ReadOnlyCacheIndex", "10.7",
      [](Tree& t) { fs::permissions(t.Cache("fat.db"), fs::perms(0444)); },
+     [](Tree& t) { return t.Scan(); }, 0, kScanFiles,
+     [](Tree& t) { EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u); }},
+    {"ReadOnlyCacheIndexForAnotherUser", "10.7",
+     [](Tree& t) {
+       fs::permissions(t.Prog(), fs::perms(0777));
+       fs::permissions(t.Cache("fat.db"), fs::perms(0444));
+     },
+     [](Tree& t) { return geteuid() == 0 ? t.Scan(kAsNobody) : kCannotBuild; }, 0, kScanFiles,
+     [](Tree& t) { EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u); }},
+    {"CacheOnAReadOnlyMount", "10.7",
+     [](Tree& t) { t.Settings("Cache Directory=" + t.Cache().string() + "\r\n"); },
+     [](Tree& t) {
+       // The cache bound read-only onto itself in a namespace of its own;
+       // there a scan, then the removal of one of its URLs.
+       return t.dir().RunShell(
+           "unshare -rm sh -c 'mount --bind \"$0\" \"$0\" && "
+           "mount -o remount,bind,ro \"$0\" || exit 99; "
+           "\"$1\" \"$2\" || exit 98; exec \"$3\" remove \"$4\" http://example.org/page5' " +
+           t.Q(t.Cache()) + " " + t.Q(t.Prog("zevscan")) + " " + t.Q(t.Root()) +
+           " '" ZEVRO_ATTACK_HELPER "' " + t.FrontEnd());
+     },
+     Removal(RemovalResult::kDeleteRefused), kScanFiles,
+     [](Tree& t) {
+       EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u);
+       EXPECT_TRUE(fs::exists(t.Cache("M01005.HTM")));
+     }},
+    {"CacheIndexIsADirectory",
+     "10.7",
+     [](Tree& t) {
+       fs::remove(t.Cache("fat.db"));
+       fs::create_directory(t.Cache("fat.db"));
+     },
      [](Tree& t) { return t.Scan(); },
      1,
      {},
