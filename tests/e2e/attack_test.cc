@@ -147,7 +147,12 @@ bool EndsWithWholeLine(const std::string& text) {
 std::string FailureLine(const fs::path& path) {
   return "zevscan: bestandsfout: " + path.string() + "\n";
 }
-const std::string kNoCacheMessage = "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n";
+// What the scanner writes when it finds no cache index at `path`.
+std::string NoCacheMessage(const fs::path& path) {
+  return "zevscan: " + path.string() +
+         " is er niet of kan niet worden gelezen.\nZevro 1.0: Geen Cache gevonden !\nZevro "
+         "instellen aub.\n";
+}
 
 // The temporary tree's root, /tmp/zevro-prog-XXXXXX, and a program
 // directory below it of 100 characters.
@@ -197,7 +202,7 @@ const Attack kAttacks[] = {
      [](Tree& t) { return t.Scan(); },
      1,
      {},
-     [](Tree& t) { EXPECT_EQ(t.Stderr(), kNoCacheMessage); }},
+     [](Tree& t) { EXPECT_EQ(t.Stderr(), NoCacheMessage(t.Outside() / "secret.txt/fat.db")); }},
     {"RemovalWithAZeroByteInTheCacheDirectory",
      "9.1",
      [](Tree& t) {
@@ -634,7 +639,7 @@ const Attack kAttacks[] = {
      [](Tree& t) { return t.Scan(); },
      1,
      {},
-     [](Tree& t) { EXPECT_EQ(t.Stderr(), kNoCacheMessage); }},
+     [](Tree& t) { EXPECT_EQ(t.Stderr(), NoCacheMessage(t.Cache("fat.db"))); }},
 
     // The system's own files in another case.
     {"OutputFilesPresentInCapitals",
