@@ -303,17 +303,18 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
     const uint64_t base = page * size;
     const uint16_t n = Get16(0);
     const uint64_t table_end = (uint64_t{n} + 3) * 2;
+    const Damage table_damage{.kind = DamageKind::kPageTable,
+                              .page = page,
+                              .offset = base,
+                              .bucket = bucket,
+                              .from_page = from,
+                              .entries = n};
     if (n == 0) {  // an empty page ends its chain
       if (keep_unused_) lowest_[page] = size;
       return;
     }
     if (table_end > size) {
-      visitor.OnDamage({.kind = DamageKind::kPageTable,
-                        .page = page,
-                        .offset = base,
-                        .bucket = bucket,
-                        .from_page = from,
-                        .entries = n});
+      visitor.OnDamage(table_damage);
       return;
     }
     std::optional<uint64_t> next;
@@ -349,12 +350,7 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
       lowest = std::min<uint32_t>(lowest, b);
     }
     if (damaged) {
-      visitor.OnDamage({.kind = DamageKind::kPageTable,
-                        .page = page,
-                        .offset = base,
-                        .bucket = bucket,
-                        .from_page = from,
-                        .entries = n});
+      visitor.OnDamage(table_damage);
       if (keep_unused_) lowest_[page] = 0;
       // The pairs after the damage are lost; the chain goes on when the
       // page's last entry is a link.
