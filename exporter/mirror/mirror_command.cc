@@ -14,7 +14,6 @@
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
-#include "platform/ascii_case.h"
 #include "platform/output_tree.h"
 
 namespace zevro::exporter {
@@ -52,10 +51,10 @@ constexpr char kMirrorHelp[] =
     "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
-bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) return MediaType(*record.content_type) == "text/html";
-  const std::string name = AsciiLowered(record.local_name.value_or(""));
-  return name.ends_with(".htm") || name.ends_with(".html");
+bool IsPageRecord(const cacheindex::CacheRecord& record) {
+  return IsPage(
+      record.content_type ? std::optional<std::string_view>(*record.content_type) : std::nullopt,
+      record.local_name.value_or(""));
 }
 
 // The copies of the mirror as the page rewriter looks them up: the first
@@ -99,7 +98,7 @@ class Mirror {
             std::string* title) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return WriteFailed(place);
-    if (IsPage(live.record)) {
+    if (IsPageRecord(live.record)) {
       std::string page;
       bool too_large = false;
       const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
@@ -172,11 +171,33 @@ class Mirror {
   Progress& progress_;
 };
 
+// Removes the copies a cancelled run wrote, then their folders that are
+// left empty, the deepest first.
+void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
+  std::vector<std::vector<std::string>> folders;
+  for (const CopyPlace* place : written) {
+    std::vector<std::string> path = {std::string(kSiteFolder)};
+    path.insert(path.end(), place->folder.begin(), place->folder.end());
+    tree.Remove(path, place->name);
+    for (; !path.empty(); path.pop_back()) folders.push_back(path);
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (std::vector<std::string>& folder : folders) {
+    const std::string name = folder.back();
+    folder.pop_back();
+    tree.Remove(folder, name);
+  }
+}
+
 }  // namespace
 
 int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
   std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
@@ -207,16 +228,24 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
+  std::vector<const CopyPlace*> written;
   for (size_t done = 0; done < order.size(); ++done) {
+    if (context.Cancelled()) {
+      progress.Clear();
+      TakeBack(*tree, written);
+      return kExitCancelled;
+    }
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
+      written.push_back(&layout.PlaceOf(k));
     } else {
       failed = true;
     }
     progress.Update(done + 1, copies.size());
+    context.Report(JobStage::kWriting, done + 1, copies.size());
   }
   progress.Clear();
 
@@ -229,7 +258,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.last_visited = record.last_accessed;
     row.last_changed = record.last_modified;
     row.file_present = live.records[i].HasFile();
-    row.is_page = IsPage(record);
+    row.is_page = IsPageRecord(record);
   }
   if (!mirror.WriteReport(rows)) failed = true;
   return failed ? kExitDamaged : kExitOk;

@@ -231,6 +231,7 @@ class WarcFile {
 int RunWarc(const WarcOptions& options, const ExportContext& context) {
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
 
   // The name space of the record ids: the cache index's own digest.
@@ -268,6 +269,8 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   Progress progress(context.err, context.err_is_terminal, kRecordsWritten);
   progress.StartAlways();
   for (size_t i = 0; i < live.records.size(); ++i) {
+    // The file is left unfinished: its temporary file goes with `out`.
+    if (context.Cancelled()) return kExitCancelled;
     const LiveRecord& record = live.records[i];
     if (record.HasFile() && record.record.url.empty()) {
       // A response without a target URI is no WARC record.
@@ -290,6 +293,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
       }
     }
     progress.Update(i + 1, live.records.size());
+    context.Report(JobStage::kWriting, i + 1, live.records.size());
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();
