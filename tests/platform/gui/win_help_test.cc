@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,17 @@ bool ConnectAbstract(const std::string& name) {
   return connected;
 }
 
+// Whether the process has ended, its files closed: gone, or a zombie. (Its
+// command line reads empty earlier, while it still listens.)
+bool HasEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+         stat[close + 2] == 'X';
+}
+
 // Sets an environment variable for the life of the object (unset: nullopt).
 class ScopedVariable {
  public:
@@ -267,8 +279,10 @@ TEST(WinHelpTest, NoOtherUserReachesOrTakesTheViewersName) {
       EXPECT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
       EXPECT_EQ(HelpViewersOf(file).size(), 1u);
       // A viewer that dies leaves its socket; the next one replaces it.
-      for (pid_t pid : HelpViewersOf(file)) kill(pid, SIGKILL);
-      ASSERT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(file).empty(); }, 30000));
+      const std::vector<pid_t> killed = HelpViewersOf(file);
+      for (pid_t pid : killed) kill(pid, SIGKILL);
+      ASSERT_TRUE(PumpMessagesUntil(
+          [&] { return std::all_of(killed.begin(), killed.end(), HasEnded); }, 30000));
       EXPECT_TRUE(std::filesystem::is_socket(*c.listens_in / name));
       ASSERT_TRUE(WinHelp(nullptr, file, HELP_INDEX, 0));
       ASSERT_TRUE(PumpMessagesUntil([&] { return SendHelpRequest(file, kHelpShow); }, 30000));
@@ -277,8 +291,10 @@ TEST(WinHelpTest, NoOtherUserReachesOrTakesTheViewersName) {
       EXPECT_FALSE(SendHelpRequest(file, kHelpShow));
     }
     EXPECT_TRUE(WinHelp(nullptr, file, HELP_QUIT, 0) == c.listens_in.has_value());
+    const std::vector<pid_t> left = HelpViewersOf(file);
     KillHelpViewersOf(file);
-    ASSERT_TRUE(PumpMessagesUntil([&] { return HelpViewersOf(file).empty(); }, 30000));
+    ASSERT_TRUE(
+        PumpMessagesUntil([&] { return std::all_of(left.begin(), left.end(), HasEnded); }, 30000));
   }
   // Only the test's own probes reached the other user's sockets, and its
   // directory holds its socket alone.
