@@ -305,10 +305,13 @@ void MainWindow::OnFinished(const ReadResult& result) {
       break;
     case ReadStatus::kDamaged:
       Remember(cache_);
-      ShowNotice(Tr("%1 is damaged: %n part(s) could not be read. The records that could be "
-                    "read are shown.")
+      ShowNotice(Tr("%1 is damaged: %2 part could not be read. The records that could be "
+                    "read are shown.",
+                    "%1 is damaged: %2 parts could not be read. The records that could be "
+                    "read are shown.",
+                    static_cast<unsigned long>(damage_.size()))
                      .arg(index)
-                     .replace(QStringLiteral("%n"), QString::number(damage_.size())));
+                     .arg(damage_.size()));
       details_->show();
       break;
     case ReadStatus::kCancelled:

@@ -1,39 +1,23 @@
 #include "viewer/texts.h"
 
-#include <libintl.h>
-
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/translation.h"
+
 namespace zevro::viewer {
-namespace {
 
-constexpr char kDomain[] = "zevro";
+QString Tr(const char* english) { return QString::fromUtf8(zevro::Tr(english)); }
 
-// Where the catalogue lies: beside the program (a build or a portable
-// install), else in the system's place.
-QString CatalogueDirectory() {
-  const QString program = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {program + QStringLiteral("/locale"), program + QStringLiteral("/../share/locale"),
-        program + QStringLiteral("/../../share/locale")}) {
-    if (QFileInfo(candidate).isDir()) return QDir(candidate).absolutePath();
-  }
-  return QStringLiteral("/usr/share/locale");
+QString Tr(const char* singular, const char* plural, unsigned long n) {
+  return QString::fromUtf8(zevro::Tr(singular, plural, n));
 }
 
-}  // namespace
-
-QString Tr(const char* english) { return QString::fromUtf8(dgettext(kDomain, english)); }
-
 void SetUpLanguage(QCoreApplication& app) {
-  // The application object has set the locale from the environment.
-  bindtextdomain(kDomain, QFile::encodeName(CatalogueDirectory()).constData());
-  bind_textdomain_codeset(kDomain, "UTF-8");
+  // After the application object, which sets the whole locale itself.
+  StartTranslation();
   auto* qt = new QTranslator(&app);
   if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

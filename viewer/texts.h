@@ -1,8 +1,7 @@
-// The viewer's texts in the user's language. The code holds them in
-// English; the translation comes from the message catalogue that
-// zevexport's texts are in (gettext), chosen by the locale as GNU programs
-// choose it. Qt's own dialogs speak the same language through Qt's
-// translations.
+// The viewer's texts in the user's language, from the message catalogue
+// that zevexport's texts are in (platform/translation.h): written in
+// English in the code, inside Tr(). Qt's own dialogs speak the same
+// language through Qt's translations.
 #ifndef ZEVRO_VIEWER_TEXTS_H_
 #define ZEVRO_VIEWER_TEXTS_H_
 
@@ -14,9 +13,11 @@ namespace zevro::viewer {
 
 // `english` in the user's language.
 QString Tr(const char* english);
+// The singular or plural form for `n`.
+QString Tr(const char* singular, const char* plural, unsigned long n);
 
-// Finds the catalogue and loads Qt's translations for the locale; once, after
-// the application object is made.
+// Chooses the language by the locale, as zevexport does, and loads Qt's
+// translations for it; once, after the application object is made.
 void SetUpLanguage(QCoreApplication& app);
 
 }  // namespace zevro::viewer
