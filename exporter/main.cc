@@ -1,14 +1,28 @@
-// zevexport: exports the cache index exactly. Each subcommand lives in its
-// own file and adds itself to the command line here.
+// zevexport: exports the cache index exactly. Each subcommand lives in a
+// room of its own (list/, mirror/, warc/) and adds itself to the command
+// line from the table below.
 #include <CLI/CLI.hpp>
 
-#include "exporter/exit_status.h"
-#include "exporter/export_context.h"
-#include "exporter/list_command.h"
-#include "exporter/mirror_command.h"
-#include "exporter/warc_command.h"
+#include "exporter/common/exit_status.h"
+#include "exporter/common/export_context.h"
+#include "exporter/list/list_command.h"
+#include "exporter/mirror/mirror_command.h"
+#include "exporter/warc/warc_command.h"
 #include "platform/env.h"
 #include "platform/terminal.h"
+
+namespace {
+
+using AddCommand = void (*)(CLI::App& app, const zevro::exporter::ExportContext& context,
+                            int* status);
+
+constexpr AddCommand kCommands[] = {
+    zevro::exporter::AddListCommand,
+    zevro::exporter::AddMirrorCommand,
+    zevro::exporter::AddWarcCommand,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zevro::exporter::ExportContext context;
@@ -25,9 +39,7 @@ int main(int argc, char** argv) {
       "beschadigd en deels gelezen, of de uitvoer kon niet worden geschreven; 64 een verkeerde "
       "aanroep. 'zevexport SUBCOMMANDO --help' vertelt meer.");
   int status = zevro::exporter::kExitOk;
-  zevro::exporter::AddListCommand(app, context, &status);
-  zevro::exporter::AddMirrorCommand(app, context, &status);
-  zevro::exporter::AddWarcCommand(app, context, &status);
+  for (const AddCommand add : kCommands) add(app, context, &status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/harness/rounds.h"
-#include "exporter/cache_listing.h"
+#include "exporter/common/cache_listing.h"
 #include "platform/env.h"
 
 namespace zevro::bench {

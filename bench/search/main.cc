@@ -17,9 +17,9 @@
 #include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
 #include "bench/harness/rounds.h"
-#include "frontend/cache_search.h"
-#include "frontend/fold.h"
-#include "frontend/removal.h"
+#include "frontend/logic/cache_search.h"
+#include "frontend/logic/fold.h"
+#include "frontend/logic/removal.h"
 #include "platform/env.h"
 #include "tools/cachegen/cache_builder.h"
 

@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/test_hooks.h"
 
 namespace zevro {
 namespace {
@@ -235,6 +235,11 @@ std::vector<RegisteredClass>& WindowClasses() {
   return *classes;
 }
 
+ExecDialogHook& Hook() {
+  static auto* hook = new ExecDialogHook;
+  return *hook;
+}
+
 }  // namespace
 
 TDialog::TDialog(TWindow* parent, std::string_view template_name)
@@ -292,7 +297,7 @@ int TDialog::Execute() {
   running_ = true;
   end_code_ = IDCANCEL;
   widget->setWindowModality(Qt::ApplicationModal);
-  if (const ExecDialogHook& hook = CurrentExecDialogHook()) {
+  if (const ExecDialogHook& hook = Hook()) {
     QTimer::singleShot(0, widget, [this, hook] {
       hook(*this);
       if (running_) EndDialog(kDialogLeftOpen);
@@ -337,6 +342,8 @@ void TDialog::WMClose(RTMessage msg) {
     TWindow::WMClose(msg);
   }
 }
+
+void SetExecDialogHook(ExecDialogHook hook) { Hook() = std::move(hook); }
 
 TDlgWindow::TDlgWindow(TWindow* parent, std::string_view template_name)
     : TDialog(parent, template_name) {}

@@ -11,6 +11,7 @@
 #ifndef ZEVRO_PLATFORM_GUI_DIALOG_H_
 #define ZEVRO_PLATFORM_GUI_DIALOG_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,6 @@ class TDialog : public TWindow {
   // Ends a modal dialog with `code`; the modal run returns once the current
   // message has been handled. A modeless dialog is destroyed.
   void EndDialog(int code);
-  bool IsModal() const { return modal_; }
   // True while a modal run has not been ended.
   bool IsRunning() const { return running_; }
 
@@ -86,6 +86,15 @@ class TDlgWindow : public TDialog {
  private:
   HICON class_icon_ = nullptr;
 };
+
+// Tests: called with each dialog that ExecDialog runs, once it is set up
+// and its modal run has begun. The hook may read and change its controls,
+// click them and end it. A dialog that the hook leaves open is ended with
+// kDialogLeftOpen, so that a test never waits for a user.
+using ExecDialogHook = std::function<void(TDialog&)>;
+inline constexpr int kDialogLeftOpen = -2;
+// Installs the hook; an empty function removes it.
+void SetExecDialogHook(ExecDialogHook hook);
 
 }  // namespace zevro
 

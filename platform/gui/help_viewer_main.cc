@@ -2,7 +2,8 @@
 // open when the program that opened it ends. One viewer per help file and
 // user: when one is open already it is asked to come up and this one ends.
 // A running viewer comes up again or closes when another program asks it
-// (platform/gui/help_link.h).
+// (platform/gui/help_link.h). --help and --version are answered before
+// anything else.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -13,10 +14,33 @@
 #include "platform/gui/ctl3d.h"
 #include "platform/gui/help_link.h"
 #include "platform/gui/help_viewer.h"
+#include "platform/standard_options.h"
+
+namespace {
+
+constexpr char kProgram[] = "zevhelp";
+constexpr char kUsage[] =
+    "Gebruik: zevhelp HELPBESTAND\n"
+    "       zevhelp --help | --version\n"
+    "Toont HELPBESTAND (een klein HTML-bestand) in een venster. Is het al open,\n"
+    "dan komt dat venster naar voren en stopt deze start.\n"
+    "\n"
+    "  --help     toon deze uitleg en stop\n"
+    "  --version  toon naam en versie en stop\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  switch (zevro::FindStandardOption(argc, argv)) {
+    case zevro::StandardOption::kHelp:
+      return zevro::PrintUsage(kProgram, kUsage);
+    case zevro::StandardOption::kVersion:
+      return zevro::PrintVersion(kProgram);
+    case zevro::StandardOption::kNone:
+      break;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: zevhelp HELPFILE\n");
+    std::fputs("Gebruik: zevhelp HELPBESTAND (zie zevhelp --help)\n", stderr);
     return 2;
   }
   const std::string help_file = argv[1];

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/front_end_settings.h"
-#include "frontend/removal.h"
+#include "frontend/logic/front_end_settings.h"
+#include "frontend/logic/removal.h"
 #include "platform/profile.h"
 #include "shared/busy_marker.h"
 #include "shared/program_files.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/removal.h"
+#include "frontend/logic/removal.h"
 #include "shared/index_file.h"
 #include "tests/support/paused_run.h"
 #include "tests/support/program_dir.h"

@@ -13,12 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/program_dir.h"
+#include "tests/support/x11_display.h"
 
 extern char** environ;
 
@@ -41,18 +41,6 @@ std::string Output(const std::string& command) {
     pclose(pipe);
   }
   return out;
-}
-
-// An X display number that no server uses.
-int UnusedDisplay() {
-  std::mt19937 random(static_cast<unsigned>(getpid()));
-  for (;;) {
-    const int n = 200 + static_cast<int>(random() % 5000);
-    const std::string name = std::to_string(n);
-    if (!fs::exists("/tmp/.X11-unix/X" + name) && !fs::exists("/tmp/.X" + name + "-lock")) {
-      return n;
-    }
-  }
 }
 
 class ZevscanBoxTest : public ::testing::Test {

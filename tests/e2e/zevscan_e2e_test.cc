@@ -44,6 +44,20 @@ TEST_F(ZevscanTest, ScansFromItsOwnProgramDirectory) {
   EXPECT_TRUE(dir_.stderr_text().empty());
 }
 
+// A settings file of several MiB is read line by line: the keys at its end
+// are found, past a line too long to read, which is skipped. The argument
+// names no cache, so only the settings can.
+TEST_F(ZevscanTest, EveryKeyOfALargeSettingsFileIsFound) {
+  std::string settings = "; " + std::string(100 * 1024, 'x') + "\r\n[Andere]\r\n";
+  for (int i = 0; settings.size() < (3u << 20); ++i) {
+    settings += "Sleutel" + std::to_string(i) + "=" + std::string(60, 'w') + "\r\n";
+  }
+  settings += "[Zevro]\r\nExtract Title=1\r\nCache directory=" + dir_.cache_dir().string() + "\r\n";
+  WriteFile(Prog("zevro.ini"), settings);
+  ASSERT_EQ(Run("/nonexistent"), 0) << dir_.stderr_text();
+  EXPECT_NE(ReadFile(Prog("result.htm")).find("<B>Pagina 39</B>\r\n"), std::string::npos);
+}
+
 TEST_F(ZevscanTest, RelativeCacheBelowCurrentDirectory) {
   EXPECT_EQ(Run(""), 0) << dir_.stderr_text();
   EXPECT_TRUE(fs::exists(Prog("result.htm")));

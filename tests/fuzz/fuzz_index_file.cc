@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/removal.h"
+#include "frontend/logic/removal.h"
 #include "shared/index_file.h"
 #include "tests/support/string_file.h"
 

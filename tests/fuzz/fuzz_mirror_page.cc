@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "exporter/mirror_layout.h"
-#include "exporter/page_rewriter.h"
-#include "exporter/url_resolver.h"
+#include "exporter/common/url_resolver.h"
+#include "exporter/mirror/mirror_layout.h"
+#include "exporter/mirror/page_rewriter.h"
 #include "platform/ascii_case.h"
 #include "platform/output_tree.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/cache_search.h"
-#include "frontend/fold.h"
+#include "frontend/logic/cache_search.h"
+#include "frontend/logic/fold.h"
 #include "tests/support/string_file.h"
 
 namespace {

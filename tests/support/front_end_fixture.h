@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/zevro_app.h"
+#include "frontend/dialogs/zevro_app.h"
 #include "platform/gui/message_box.h"
-#include "platform/gui/test_hooks.h"
 #include "platform/gui/win_help.h"
+#include "tests/support/gui_input.h"
 #include "tests/support/test_program_dir.h"
 
 namespace zevro {

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/zevro_app.h"
+#include "frontend/dialogs/zevro_app.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/test_hooks.h"
 #include "platform/program_start.h"
 #include "tests/support/front_end_fixture.h"
+#include "tests/support/gui_input.h"
 
 namespace zevro {
 

@@ -2,6 +2,8 @@
 // when the user dismisses it, with status 0. Where no display is to be had,
 // the box is written to standard error as "caption: text" instead (the
 // platform's MessageBox does that). Status 2 for wrong arguments.
+// "zevmsgbox --version" alone prints the name and version, before anything
+// else; with three arguments every text is a box's, whatever it says.
 //
 // A display that is named but does not answer (a stale DISPLAY or
 // WAYLAND_DISPLAY, as over ssh) would make Qt end the program; Qt is told to
@@ -18,6 +20,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/message_box.h"
+#include "platform/standard_options.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ void AddFallbackPlatform() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && zevro::StandardOptionOf(argv[1]) == zevro::StandardOption::kVersion) {
+    return zevro::PrintVersion("zevmsgbox");
+  }
   unsigned type = 0;
   const std::string_view type_text = argc == 4 ? argv[3] : "";
   const auto [end, error] =

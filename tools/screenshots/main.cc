@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/zevro_app.h"
+#include "frontend/dialogs/zevro_app.h"
 #include "platform/env.h"
 #include "platform/gui/ctl3d.h"
 #include "platform/module_path.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "frontend/dialogs/settings_dialog.h"
 #include "frontend/resources/resource_ids.h"
-#include "frontend/settings_dialog.h"
 #include "platform/gui/window_image.h"
 
 namespace zevro {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frontend/zevro_app.h"
+#include "frontend/dialogs/zevro_app.h"
 
 namespace zevro {
 

@@ -22,8 +22,8 @@
 #include "platform/gui/dialog_items.h"
 #include "platform/gui/paint.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/test_hooks.h"
 #include "platform/gui/timer.h"
+#include "tests/support/gui_input.h"
 #include "tests/support/template_expectations.h"
 
 namespace zevro {

@@ -21,7 +21,7 @@
 #include "platform/gui/dialog_items.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_bridge.h"
-#include "platform/gui/test_hooks.h"
+#include "tests/support/gui_input.h"
 
 namespace zevro {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "platform/gui/help_link.h"
 #include "platform/gui/help_viewer.h"
-#include "platform/gui/test_hooks.h"
 #include "platform/module_path.h"
 #include "tests/support/files.h"
+#include "tests/support/gui_input.h"
 #include "tests/support/help_viewers.h"
 #include "tests/support/temp_dir.h"
 

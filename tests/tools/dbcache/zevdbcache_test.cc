@@ -53,7 +53,7 @@ TEST(ZevdbcacheTest, WritesTheSameCacheTwice) {
 }
 
 // The committed real-library sample is exactly what the tool writes; after a
-// change to the tool, regenerate it with the command in the README.
+// change to the tool, regenerate it with the command in docs/internals.md.
 TEST(ZevdbcacheTest, CommittedSampleMatchesAFreshOne) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir dir;

@@ -1,0 +1,45 @@
+// The cached files of a cache directory, found by the local names of the
+// cache index as the scanner finds them: a name that is not a plain DOS
+// file name names no file; otherwise it names the directory's entry whose
+// name equals it without regard to the case of ASCII letters (the first in
+// name order when several do). The directory is read once; one that cannot
+// be read is asked name by name.
+#ifndef ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
+#define ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/folded_names.h"
+
+namespace zevro::exporter {
+
+struct CachedFile {
+  bool exists = false;           // an entry of any kind is there
+  std::string path;              // the entry's path (its name as on disk), when it exists
+  std::optional<uint64_t> size;  // its size, when it is a regular file (not a link)
+};
+
+class CachedFiles {
+ public:
+  // `directory` is the cache directory, without a trailing '/'.
+  CachedFiles(Env& env, std::string directory);
+
+  // The entry that `local_name` names.
+  CachedFile Find(std::string_view local_name);
+
+ private:
+  void Load();
+
+  Env& env_;
+  std::string directory_;
+  bool loaded_ = false;
+  std::optional<FoldedNames> names_;  // nullopt: not listed, asked name by name
+};
+
+}  // namespace zevro::exporter
+
+#endif  // ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_

@@ -1,0 +1,36 @@
+// `zevexport mirror CACHE_DIR OUT_DIR`: the cache as a site to browse from
+// disk. Every live record whose cached file is there (a regular file) is
+// copied to OUT_DIR/site/... (mirror_layout.h); the links of each HTML page
+// are pointed at the copies (page_rewriter.h); OUT_DIR/index.html is the
+// report of all live records (mirror_report.h). Nothing is written outside
+// OUT_DIR, and nothing through a link in it (platform/output_tree.h).
+// Exit statuses as in exit_status.h: 2 also when a cached file could not be
+// read or a copy not written (a line each on standard error).
+#ifndef ZEVRO_EXPORTER_MIRROR_MIRROR_COMMAND_H_
+#define ZEVRO_EXPORTER_MIRROR_MIRROR_COMMAND_H_
+
+#include <string>
+
+#include "exporter/common/export_context.h"
+
+namespace CLI {
+class App;
+}
+
+namespace zevro::exporter {
+
+struct MirrorOptions {
+  std::string cache_directory;
+  std::string out_directory;
+};
+
+// Makes the mirror; returns the exit status.
+int RunMirror(const MirrorOptions& options, const ExportContext& context);
+
+// Adds the subcommand "mirror" to `app`; when it is given, it runs with
+// `context` and leaves its exit status in `status`.
+void AddMirrorCommand(CLI::App& app, const ExportContext& context, int* status);
+
+}  // namespace zevro::exporter
+
+#endif  // ZEVRO_EXPORTER_MIRROR_MIRROR_COMMAND_H_
