@@ -15,9 +15,10 @@
 # and after every run); zevexport list, man zevexport, zevrowin started from
 # the desktop entry's Exec line (its window appears); the launchers refuse a
 # program directory of the wrong mode or owner, one that is too long, and a
-# file of the user's under a program's name, and run nothing; an upgrade to
-# a higher version keeps each user's files and repairs their links; and
-# after the removal nothing of the package is left in /usr.
+# file of the user's under a program's name, and run nothing (started
+# without a terminal, they say so in a message box too); an upgrade to a
+# higher version keeps each user's files and repairs their links; and after
+# the removal nothing of the package is left in /usr.
 #
 # Needs root (chroot, namespaces), as CI has. Exit status 77 (a skip for
 # ctest) with the reason where no throwaway root can be made here; any other
@@ -218,10 +219,6 @@ kill -KILL "$zevrowin_pid" 2>/dev/null || true  # unshare ignores TERM
 wait "$zevrowin_pid" 2>/dev/null || true
 [ -n "$window" ] || fail "zevrowin's window did not appear: $(cat "$work/zevrowin.log")"
 
-step "nothing below /usr changed"
-usr_listing >"$work/usr-after-runs"
-diff "$work/usr-installed" "$work/usr-after-runs" || fail "the runs changed files below /usr"
-
 step "the launchers refuse what they cannot use, and run nothing"
 u=1002
 dir=$(user_dir $u)
@@ -250,10 +247,26 @@ for refusal in "${refusals[@]}"; do
   cmp -s "$work/before" "$work/after" || fail "$name: files changed although nothing was to run"
   in_root sh -c "rm -rf '$dir' && mv '$dir.saved' '$dir'"
 done
+echo "   started from the desktop menu: the message in a message box too"
+in_root chmod 0755 "$dir"
+root_command $u DISPLAY=":$display" $exec_line
+"${cmd[@]}" >"$work/zevrowin.log" 2>&1 &
+zevrowin_pid=$!
+box=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible --name '^Zevro$' |
+  head -n 1) || true
+kill -KILL "$zevrowin_pid" 2>/dev/null || true
+wait "$zevrowin_pid" 2>/dev/null || true
+in_root chmod 0700 "$dir"
+[ -n "$box" ] || fail "no message box for a refused program directory: $(cat "$work/zevrowin.log")"
+grep -q "^zevrowin: .*modus 755" "$work/zevrowin.log" || fail "the message: $(cat "$work/zevrowin.log")"
 echo "   a directory of 115 bytes works"
 as_user $u XDG_DATA_HOME="$long" zevscan "/home/u$u" >"$work/out" 2>&1 ||
   fail "a program directory of 115 bytes: $(cat "$work/out")"
 [ -s "$root$long/zevro/result.htm" ] || fail "no report in the program directory of 115 bytes"
+
+step "nothing below /usr changed"
+usr_listing >"$work/usr-after-runs"
+diff "$work/usr-installed" "$work/usr-after-runs" || fail "the runs changed files below /usr"
 
 step "an upgrade to a higher version keeps the users' files and repairs their links"
 upgrade=$work/upgrade
