@@ -65,7 +65,9 @@ TEST_F(ZevscanTest, RelativeCacheBelowCurrentDirectory) {
 
 TEST_F(ZevscanTest, NoCacheIndexWritesTheMessageWithoutDisplay) {
   EXPECT_EQ(Run("/nonexistent"), 1);
-  EXPECT_EQ(dir_.stderr_text(), "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n");
+  EXPECT_EQ(dir_.stderr_text(),
+            "zevscan: /nonexistent/cache/fat.db is er niet of kan niet worden gelezen.\n"
+            "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n");
   EXPECT_FALSE(fs::exists(Prog("zevro.dat")));
   EXPECT_TRUE(fs::exists(Prog("zevro.pro")));
 }
