@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/program_dir.h"
 #include "tests/support/program_run.h"
 
 namespace zevro {
@@ -128,6 +129,26 @@ TEST(ManPages, OptionsAreThoseOfHelp) {
           << "in --help but not (in bold) in this part of the page:" << Listed(undocumented);
       EXPECT_TRUE(gone.empty()) << "on the page but not in --help:" << Listed(gone);
     }
+  }
+}
+
+// A program whose page has no part for its own --help yet (one whose only
+// argument means something else today): once it answers --help, its page
+// needs that part. Run from a copy in an empty program directory without a
+// display, where anything else it does (a scan finding no cache) fails.
+TEST(ManPages, EveryProgramThatAnswersHelpHasAPart) {
+  for (const std::string& name : PageNames()) {
+    SCOPED_TRACE(name);
+    const std::vector<Part> parts =
+        MarkedParts(ReadFile(fs::path(ZEVRO_MAN_SOURCE_DIR) / (name + ".1.scd")));
+    if (std::any_of(parts.begin(), parts.end(),
+                    [&](const Part& part) { return part.command == std::vector{name}; })) {
+      continue;
+    }
+    TempProgramDir dir((fs::path(ZEVRO_BUILT_PROGRAM_DIR) / name).string());
+    EXPECT_NE(dir.Run("--help > /dev/null"), 0)
+        << name << " answers --help: document its options in " << name
+        << ".1.scd below a line \"; --help: " << name << "\"";
   }
 }
 
