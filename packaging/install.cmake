@@ -7,7 +7,7 @@
 #             (tools/package.sh): the commands users type in bin/, the
 #             programs of the program directory in lib/zevro/, their data in
 #             share/zevro/ (linked from lib/zevro/), desktop entries, icons,
-#             man pages and docs in share/.
+#             man pages, message catalogues and docs in share/.
 #
 # packaging/CMakeLists.txt names what is installed, one line per program or
 # file, with the functions below.
@@ -17,10 +17,12 @@ if(ZEVRO_INSTALL_LAYOUT STREQUAL "portable")
   set(ZEVRO_INSTALL_COMMAND_DIR .)
   set(ZEVRO_INSTALL_PROGRAM_DIR .)
   set(ZEVRO_INSTALL_DATA_DIR .)
+  set(ZEVRO_INSTALL_LOCALE_DIR locale)
 elseif(ZEVRO_INSTALL_LAYOUT STREQUAL "debian")
   set(ZEVRO_INSTALL_COMMAND_DIR bin)
   set(ZEVRO_INSTALL_PROGRAM_DIR lib/zevro)
   set(ZEVRO_INSTALL_DATA_DIR share/zevro)
+  set(ZEVRO_INSTALL_LOCALE_DIR share/locale)
 else()
   message(FATAL_ERROR "ZEVRO_INSTALL_LAYOUT is portable or debian, not ${ZEVRO_INSTALL_LAYOUT}")
 endif()
