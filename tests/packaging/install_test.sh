@@ -13,12 +13,13 @@
 # their own program directory with their own settings, and none touches
 # another's files; nothing below /usr changes (a listing with hashes before
 # and after every run); zevexport list, man zevexport, zevrowin started from
-# the desktop entry's Exec line (its window appears); the launchers refuse a
-# program directory of the wrong mode or owner, one that is too long, and a
-# file of the user's under a program's name, and run nothing (started
-# without a terminal, they say so in a message box too); an upgrade to a
-# higher version keeps each user's files and repairs their links; and after
-# the removal nothing of the package is left in /usr.
+# the desktop entry's Exec line (its window appears, and a scan started from
+# it writes the user's report); the launchers refuse a program directory of
+# the wrong mode or owner, one that is too long, and a file of the user's
+# under a program's name, and run nothing (started without a terminal, they
+# say so in a message box too); an upgrade to a higher version keeps each
+# user's files and repairs their links; and after the removal nothing of the
+# package is left in /usr.
 #
 # Needs root (chroot, namespaces), as CI has. Exit status 77 (a skip for
 # ctest) with the reason where no throwaway root can be made here; any other
@@ -215,9 +216,21 @@ root_command 1001 DISPLAY=":$display" $exec_line
 zevrowin_pid=$!  # unshare, whose child (the launcher, then zevrowin) ends with it
 window=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible --name '^Zevro 1\.0$' |
   head -n 1) || true
+# A scan from the window ("&Begin onderzoek", Alt+B) runs the scanner from
+# the same program directory, with this user's settings and report.
+report=$root/home/u1001/report/result.htm
+rm -f "$report"
+if [ -n "$window" ]; then
+  DISPLAY=":$display" xdotool windowfocus --sync "$window" key alt+b
+  for _ in $(seq 300); do
+    [ -s "$report" ] && [ ! -e "$root$(user_dir 1001)/zevro.pro" ] && break
+    sleep 0.1
+  done
+fi
 kill -KILL "$zevrowin_pid" 2>/dev/null || true  # unshare ignores TERM
 wait "$zevrowin_pid" 2>/dev/null || true
 [ -n "$window" ] || fail "zevrowin's window did not appear: $(cat "$work/zevrowin.log")"
+[ -s "$report" ] || fail "a scan from zevrowin wrote no report: $(cat "$work/zevrowin.log")"
 
 step "the launchers refuse what they cannot use, and run nothing"
 u=1002
