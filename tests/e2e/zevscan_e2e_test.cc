@@ -133,9 +133,9 @@ TEST_F(ZevscanTest, ProgramDirectoryThroughALink) {
     if (c.other_owner) {
       ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
     }
-    ASSERT_EQ(
-        dir_.RunShell("'" + (folder / "zevscan").string() + "' '" + dir_.root().string() + "'"), 0)
-        << dir_.stderr_text();
+    const std::string command =
+        std::string("'") + (folder / "zevscan").string() + "' '" + dir_.root().string() + "'";
+    ASSERT_EQ(dir_.RunShell(command), 0) << dir_.stderr_text();
     const fs::path used = c.per_user ? folder : dir_.program_dir();
     const fs::path unused = c.per_user ? dir_.program_dir() : folder;
     EXPECT_TRUE(fs::exists(used / "result.htm"));
