@@ -7,6 +7,7 @@
 #include "exporter/common/cache_listing.h"
 #include "exporter/common/damage_text.h"
 #include "exporter/common/exit_status.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/list/listing_pipeline.h"
 #include "exporter/list/record_columns.h"
@@ -139,7 +140,7 @@ int RunList(const ListOptions& options, const ExportContext& context) {
   }
   if (context.Cancelled()) return kExitCancelled;
   if (!writer.Finish()) {
-    std::fprintf(context.err, "zevexport: bestandsfout: standaarduitvoer\n");
+    PrintMessage(context.err, Tr("file error: standard output"));
     return kExitDamaged;
   }
   return result.status == ListingStatus::kDamaged ? kExitDamaged : kExitOk;

@@ -9,6 +9,7 @@
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_layout.h"
@@ -18,8 +19,6 @@
 
 namespace zevro::exporter {
 namespace {
-
-constexpr char kFilesWritten[] = "van de bestanden geschreven";
 
 constexpr char kMirrorDescription[] =
     "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
@@ -132,7 +131,7 @@ class Mirror {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
     if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
         !out->Commit()) {
-      std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+      PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                    options_.out_directory.c_str(), kReportFileName);
       return false;
     }
@@ -151,16 +150,13 @@ class Mirror {
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
-    std::fprintf(context_.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 path.c_str());
+    PrintMessage(context_.err, Tr("file error: %s cannot be written"), path.c_str());
     return false;
   }
 
   bool ReadFailed(const LiveRecord& live) {
     progress_.Clear();
-    std::fprintf(context_.err,
-                 "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
-                 "de spiegel\n",
+    PrintMessage(context_.err, Tr("%s: the cached file cannot be read and is not in the mirror"),
                  live.file.path.c_str());
     return false;
   }
@@ -201,7 +197,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   bool failed = live.status == ListingStatus::kDamaged;
   std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gemaakt of geopend\n",
+    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
                  options.out_directory.c_str());
     return kExitDamaged;
   }
@@ -219,7 +215,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
-  Progress progress(context.err, context.err_is_terminal, kFilesWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
   progress.StartAlways();
   Mirror mirror(options, context, *tree, progress);
   // Folder by folder, so that each folder is opened once.
