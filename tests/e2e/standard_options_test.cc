@@ -79,7 +79,8 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevscan", {(dir / "cache").string(), "--version"}, "zevscan" + version},
   };
   // No display, and one that nobody answers.
-  for (const std::string& display : {std::string(), ":" + std::to_string(UnusedDisplay())}) {
+  for (const std::string& display :
+       {std::string(), std::string(":") + std::to_string(UnusedDisplay())}) {
     for (const Case& c : cases) {
       std::string args;
       for (const std::string& a : c.arguments) args += " " + a;
