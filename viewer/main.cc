@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <clocale>
 #include <string>
 
 #include "platform/standard_options.h"
+#include "platform/translation.h"
 #include "viewer/main_window.h"
 #include "viewer/texts.h"
 
@@ -46,12 +48,16 @@ int main(int argc, char** argv) {
     case zevro::StandardOption::kVersion:
       return zevro::PrintVersion("zevview");
     case zevro::StandardOption::kHelp:
+      zevro::StartTranslation();
       return zevro::PrintUsage(
           "zevview",
-          "Usage: zevview [CACHE_DIR]\n"
-          "Shows the records of a browser's cache folder (with fat.db) in a table, the cached\n"
-          "file of the selected record beside it, and makes the list, the mirror and the WARC\n"
-          "file of zevexport from buttons. See zevview(1).\n");
+          zevro::Tr("Usage: zevview [CACHE_DIR]\n"
+                    "Shows the records of a browser's cache folder (the folder with fat.db) in a\n"
+                    "table, the cached file of the selected record beside it, and makes the list,\n"
+                    "the mirror and the WARC file of zevexport from buttons.\n"
+                    "  --help     show this help and end\n"
+                    "  --version  show the name and version and end\n"
+                    "See zevview(1).\n"));
     case zevro::StandardOption::kNone:
       break;
   }
@@ -59,6 +65,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("zevview"));
   QApplication::setOrganizationName(QStringLiteral("zevro"));
   QApplication::setDesktopFileName(QStringLiteral("zevview"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/zevview/zevview.png")));
   zevro::viewer::SetUpLanguage(app);
   QuitOnSignals(app);
 

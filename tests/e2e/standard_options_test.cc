@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 // What strace logged that the program must not do: a system call whose
 // path names a file of the program directory (the start of the program
-// itself aside), a socket, a lock.
+// itself aside, and the look-up of the message catalogue that a usage in
+// the user's language needs: platform/translation.h), a socket, a lock.
 std::vector<std::string> Touches(const std::string& log, const fs::path& program_dir,
                                  const fs::path& program) {
   std::vector<std::string> found;
@@ -36,7 +37,9 @@ std::vector<std::string> Touches(const std::string& log, const fs::path& program
     const std::string path =
         close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
     const bool started = line.find("execve(") != std::string::npos && path == program.string();
-    const bool in_dir = path.starts_with(program_dir.string());
+    const bool catalogue = path == program_dir.string() ||
+                           (path.find("/locale/") != std::string::npos && path.ends_with(".mo"));
+    const bool in_dir = path.starts_with(program_dir.string()) && !catalogue;
     const bool socket =
         line.find("socket(") != std::string::npos || line.find("connect(") != std::string::npos;
     const bool lock = line.find("flock(") != std::string::npos;
@@ -51,7 +54,8 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
   const TempDir temp("zevro-options-");
   const fs::path dir = temp / "prog";
   fs::create_directories(dir);
-  for (const char* built : {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH}) {
+  for (const char* built :
+       {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH, ZEVVIEW_PATH}) {
     fs::copy_file(built, dir / fs::path(built).filename());
   }
   const std::string settings = "[Zevro]\r\nCache Directory=/nergens\r\n";
@@ -77,6 +81,9 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevscan", {"--version"}, "zevscan" + version},
       {"zevscan", {"--help"}, "Gebruik: zevscan [MAP]\n", true},
       {"zevscan", {(dir / "cache").string(), "--version"}, "zevscan" + version},
+      {"zevview", {"--version"}, "zevview" + version},
+      {"zevview", {"--help"}, "Usage: zevview [CACHE_DIR]\n", true},
+      {"zevview", {(dir / "cache").string(), "--version"}, "zevview" + version},
   };
   // No display, and one that nobody answers.
   for (const std::string& display :
@@ -109,7 +116,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
     }
   }
   // Output that cannot be written is an error, not a silent success.
-  for (const char* program : {"zevrowin", "zevscan"}) {
+  for (const char* program : {"zevrowin", "zevscan", "zevview"}) {
     for (const char* option : {"--version", "--help"}) {
       const ProgramRun full = RunProgram({(dir / program).string(), option}, "/dev/full");
       EXPECT_EQ(full.status, 1) << program << " " << option;
@@ -117,7 +124,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
     }
   }
   EXPECT_EQ(ReadFile(dir / "zevro.ini"), settings);
-  EXPECT_EQ(FilesIn(dir).size(), 6u);
+  EXPECT_EQ(FilesIn(dir).size(), 7u);
 }
 
 }  // namespace
