@@ -234,10 +234,10 @@ wait "$zevrowin_pid" 2>/dev/null || true
 [ -s "$report" ] || fail "a scan from zevrowin wrote no report: $(cat "$work/zevrowin.log")"
 
 step "zevview from its desktop entry's Exec line, on Xvfb; man zevview"
-exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zevview.desktop")
-[ "$exec_line" = zevview ] || fail "zevview's Exec line: $exec_line"
+viewer_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zevview.desktop")
+[ "$viewer_exec" = zevview ] || fail "zevview's Exec line: $viewer_exec"
 [ -s "$root/usr/share/icons/hicolor/48x48/apps/zevview.png" ] || fail "zevview has no icon"
-root_command 1001 DISPLAY=":$display" "$exec_line" /home/u1001/dbcache
+root_command 1001 DISPLAY=":$display" "$viewer_exec" /home/u1001/dbcache
 "${cmd[@]}" >"$work/zevview.log" 2>&1 &
 zevview_pid=$!
 window=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible \
