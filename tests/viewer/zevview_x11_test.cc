@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
@@ -27,6 +29,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QToolBar>
+#include <QTranslator>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -39,6 +42,7 @@
 #include "tests/support/dbcache_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_locales.h"
 #include "tests/support/tree_listing.h"
 #include "tests/support/x11_session.h"
 #include "tools/dbcache/used_cache.h"
@@ -95,13 +99,14 @@ std::string NameOf(const testing::TestParamInfo<Journey>& info) {
          (info.param.no_network ? "NoNetwork" : "");
 }
 
-class ZevviewX11Test : public testing::TestWithParam<Journey> {
+class ViewerOnX11 : public testing::Test {
  protected:
+  explicit ViewerOnX11(Journey journey) : journey_(journey) {}
   void SetUp() override {
     ZEVRO_SKIP_WITHOUT_DB185();
     std::string why;
-    if (!session_.Start(GetParam().window_manager, &why)) GTEST_SKIP() << why;
-    if (GetParam().no_network) {
+    if (!session_.Start(journey_.window_manager, &why)) GTEST_SKIP() << why;
+    if (journey_.no_network) {
       prefix_ = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--"};
       if (system("unshare -rn true 2>/dev/null || unshare -n true 2>/dev/null") != 0) {
         GTEST_SKIP() << "no network namespace can be made here (unshare -n)";
@@ -187,18 +192,19 @@ class ZevviewX11Test : public testing::TestWithParam<Journey> {
     return [this] { Idle(); };
   }
 
-  // Starts zevview with `args` as a user does, with a stand-in browser.
-  void StartViewer(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = prefix_;
-    argv.push_back(ZEVVIEW_PATH);
-    argv.insert(argv.end(), args.begin(), args.end());
-    viewer_ =
-        SpawnProgram(argv, {"DISPLAY=" + session_.display(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
-                            "LANGUAGE=", "LC_ALL=", "HOME=" + (root_ / "home").string(),
-                            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                            "TMPDIR=" + (root_ / "tmp").string(),
-                            "PATH=" + (root_ / "bin").string() + ":" + getenv("PATH"),
-                            "SOURCE_DATE_EPOCH=" + std::to_string(kWarcDate)});
+  // Starts zevview with `args` as a user does, with a stand-in browser, in
+  // the locale `lang`.
+  void StartViewer(const std::vector<std::string>& args, const std::string& lang = kEnglishLocale) {
+    std::vector<std::string> command = prefix_;
+    command.push_back(ZEVVIEW_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    const std::vector<std::string> argv = InLocale(lang, command);
+    viewer_ = SpawnProgram(argv, {"DISPLAY=" + session_.display(), "QT_QPA_PLATFORM=xcb",
+                                  "HOME=" + (root_ / "home").string(),
+                                  "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                  "TMPDIR=" + (root_ / "tmp").string(),
+                                  "PATH=" + (root_ / "bin").string() + ":" + getenv("PATH"),
+                                  "SOURCE_DATE_EPOCH=" + std::to_string(kWarcDate)});
     ASSERT_GT(viewer_, 0);
   }
 
@@ -317,6 +323,7 @@ class ZevviewX11Test : public testing::TestWithParam<Journey> {
     return out.string();
   }
 
+  Journey journey_;
   X11Session session_;
   std::vector<std::string> prefix_;
   TempDir temp_{"zevview_x11_"};
@@ -331,6 +338,11 @@ class ZevviewX11Test : public testing::TestWithParam<Journey> {
   int argc_ = 1;
   char name_[16] = "zevview_x11";
   char* argv_[2] = {name_, nullptr};
+};
+
+class ZevviewX11Test : public ViewerOnX11, public testing::WithParamInterface<Journey> {
+ protected:
+  ZevviewX11Test() : ViewerOnX11(GetParam()) {}
 };
 
 TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
@@ -486,6 +498,38 @@ INSTANTIATE_TEST_SUITE_P(Journeys, ZevviewX11Test,
                          testing::Values(Journey{false, false}, Journey{true, false},
                                          Journey{false, true}, Journey{true, true}),
                          NameOf);
+
+class ZevviewDutchTest : public ViewerOnX11 {
+ protected:
+  ZevviewDutchTest() : ViewerOnX11({false, false}) {}
+};
+
+// In a Dutch locale: the window and its dialogs in Dutch, from the same
+// catalogue as zevexport, and Qt's own texts from Debian's Qt translations.
+TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
+  ZEVRO_SKIP_WITHOUT_TEST_LOCALES();
+  const std::string cache = cache_.string();
+  StartViewer({cache}, kDutchLocale);
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(cache) + " – Zevro-viewer$", {}, Idler());
+  ASSERT_TRUE(window) << "no window with a Dutch title";
+  ASSERT_TRUE(session_.Key(*window, "ctrl+o"));
+  std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
+  ASSERT_TRUE(chooser) << "no Dutch folder chooser";
+  ASSERT_TRUE(session_.Key(*chooser, "Escape"));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
+                        Idler()));
+  viewer_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The translations the viewer loads for Qt's own dialogs are there.
+  QTranslator qt;
+  ASSERT_TRUE(qt.load(QLocale(QLocale::Dutch, QLocale::Netherlands), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      << "Debian's qt6-translations-l10n is missing";
+  EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
 
 }  // namespace
 }  // namespace zevro::viewer
