@@ -10,8 +10,6 @@ using cacheindex::DamageKind;
 using cacheindex::RecordError;
 
 unsigned long long U(uint64_t value) { return static_cast<unsigned long long>(value); }
-long long Signed32(uint64_t value) { return static_cast<long long>(static_cast<int32_t>(value)); }
-
 const char* ReasonText(int reason) {
   switch (static_cast<RecordError>(reason)) {
     case RecordError::kNone:
@@ -56,27 +54,27 @@ std::string DamageText(const cacheindex::Damage& d) {
   switch (d.kind) {
     case DamageKind::kHeaderCut:
       return Formatted(Tr("shorter than the header of a hash file (%llu bytes); nothing read"),
-                       U(d.value));
+                       U(d.bytes));
     case DamageKind::kHeaderReadFailed:
       return Tr("the header cannot be read; nothing read");
     case DamageKind::kNotAHashFile:
       return Formatted(Tr("not a hash file of the DB 1.85 library (magic number 0x%llx, version "
                           "%lld); nothing read"),
-                       U(d.value), Signed32(d.value2));
+                       U(d.magic), static_cast<long long>(d.version));
     case DamageKind::kBucketSize:
       return Formatted(Tr("header: bucket size %lld is unusable; read with %llu"),
-                       Signed32(d.value2), U(d.value));
+                       static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kHeaderPages:
       return Formatted(Tr("header: number of header pages %lld is unusable; read with %llu"),
-                       Signed32(d.value2), U(d.value));
+                       static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kByteOrder:
       return Formatted(Tr("header: unknown byte order %llu; the pages were read as little-endian"),
-                       U(d.value));
+                       U(d.byte_order));
     case DamageKind::kBucketsPastEnd:
-      return Formatted(Tr("header: buckets %llu to %llu lie past the end of the file"), U(d.value),
-                       U(d.value2));
+      return Formatted(Tr("header: buckets %llu to %llu lie past the end of the file"), U(d.bucket),
+                       U(d.last_bucket));
     case DamageKind::kPageAddress:
-      return Formatted(Tr("%s: the link %llu points to no page%s"), Where(d).c_str(), U(d.value),
+      return Formatted(Tr("%s: the link %llu points to no page%s"), Where(d).c_str(), U(d.address),
                        ChainLost(d).c_str());
     case DamageKind::kPagePastEnd:
       return Formatted(Tr("%s lies past the end of the file%s%s"), Where(d).c_str(),
@@ -90,18 +88,18 @@ std::string DamageText(const cacheindex::Damage& d) {
     case DamageKind::kPageTable:
       return Formatted(
           Tr("%s: the offset table (%llu entries) is wrong; the pairs of this page were not read"),
-          Where(d).c_str(), U(d.value));
+          Where(d).c_str(), U(d.entries));
     case DamageKind::kPageSeen:
       return Formatted(Tr("%s was read already: the chain runs in a circle or shares a page%s%s"),
                        Where(d).c_str(), LinkedFrom(d).c_str(), ChainLost(d).c_str());
     case DamageKind::kBigPair:
       return Formatted(Tr("%s: the pages of a big pair (from page %llu) do not fit together; the "
                           "pair and the rest of the chain of bucket %llu were not read"),
-                       Where(d).c_str(), U(d.value), U(d.bucket));
+                       Where(d).c_str(), U(d.pair_page), U(d.bucket));
     case DamageKind::kBigPairTooLong:
       return Formatted(Tr("%s: a big pair (from page %llu) is longer than %zu bytes; the pair and "
                           "the rest of the chain were not read"),
-                       Where(d).c_str(), U(d.value), cacheindex::kMaxBigPairSize);
+                       Where(d).c_str(), U(d.pair_page), cacheindex::kMaxBigPairSize);
     case DamageKind::kNotARecord:
       return Formatted(Tr("page %llu, offset %llu: the pair is no cache record (%s)"), U(d.page),
                        U(d.offset), ReasonText(d.reason));

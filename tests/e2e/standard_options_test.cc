@@ -88,7 +88,8 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevexport", {"mirror", "--help"}, "Usage: zevexport mirror CACHE_DIR OUT_DIR", true},
   };
   // No display, and one that nobody answers.
-  for (const std::string& display : {std::string(), ":" + std::to_string(UnusedDisplay())}) {
+  for (const std::string& display :
+       {std::string(), std::string(":") + std::to_string(UnusedDisplay())}) {
     for (const Case& c : cases) {
       std::string args;
       for (const std::string& a : c.arguments) args += " " + a;
