@@ -29,11 +29,10 @@ namespace fs = std::filesystem;
 
 // Words that the texts of one language use and those of the other never.
 const std::set<std::string> kEnglishOnly = {
-    "the",         "and",        "not",       "cannot", "does",    "with",    "from",
-    "found",       "read",       "written",   "file",   "pages",   "this",
-    "to",          "no",         "Usage",     "usage",  "Options", "options", "required",
-    "expected",    "argument",   "following", "Run",    "Print",   "message", "exit",
-    "information", "subcommand", "command",   "copies", "lies"};
+    "the",   "and",     "not",     "cannot",      "does",       "with",     "from",      "found",
+    "read",  "written", "file",    "pages",       "this",       "to",       "no",        "Usage",
+    "usage", "Options", "options", "required",    "expected",   "argument", "following", "Run",
+    "Print", "message", "exit",    "information", "subcommand", "command",  "copies",    "lies"};
 const std::set<std::string> kDutchOnly = {
     "de",      "het",    "een",      "van",      "niet",    "en",     "wordt",
     "kan",     "geen",   "naar",     "bestand",  "gelezen", "pagina", "geschreven",
