@@ -36,6 +36,7 @@
 #include "exporter/common/exit_status.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/list/list_command.h"
 #include "exporter/mirror/mirror_command.h"
 #include "exporter/mirror/mirror_layout.h"
@@ -501,9 +502,10 @@ void MainWindow::MakeMirror() {
   if (!OutsideCache(directory)) return;
   const bool existed = QFileInfo::exists(directory);
   exporter::MirrorOptions options{Bytes(cache_), Bytes(directory)};
+  exporter::RunSummary made;
   const JobOutcome outcome = RunJob(this, Tr("Making the mirror…"), nullptr,
-                                    [&options](const exporter::ExportContext& context) {
-                                      return exporter::RunMirror(options, context);
+                                    [&options, &made](const exporter::ExportContext& context) {
+                                      return exporter::RunMirror(options, context, &made);
                                     });
   // The command takes back its copies; the folder it made goes too (when
   // it is empty).
@@ -512,9 +514,7 @@ void MainWindow::MakeMirror() {
     mirror_ = directory;
     copies_.clear();
   }
-  Report(Tr("Make mirror"),
-         Tr("The mirror is in %1; open %2 to browse it.")
-             .arg(directory, QDir(directory).filePath(QStringLiteral("index.html"))),
+  Report(Tr("Make mirror"), QString::fromStdString(exporter::MirrorSummaryText(made)),
          outcome.status, outcome.cancelled, outcome.messages);
 }
 
@@ -524,12 +524,13 @@ void MainWindow::MakeWarc() {
       Tr("WARC files (*.warc.gz)"));
   if (path.isEmpty() || !OutsideCache(path)) return;
   exporter::WarcOptions options{Bytes(cache_), Bytes(path), WarcDate()};
+  exporter::RunSummary made;
   const JobOutcome outcome = RunJob(this, Tr("Making the WARC file…"), nullptr,
-                                    [&options](const exporter::ExportContext& context) {
-                                      return exporter::RunWarc(options, context);
+                                    [&options, &made](const exporter::ExportContext& context) {
+                                      return exporter::RunWarc(options, context, &made);
                                     });
-  Report(Tr("Make WARC"), Tr("The WARC file is %1.").arg(path), outcome.status, outcome.cancelled,
-         outcome.messages);
+  Report(Tr("Make WARC"), QString::fromStdString(exporter::WarcSummaryText(made)), outcome.status,
+         outcome.cancelled, outcome.messages);
 }
 
 QString MainWindow::CopyIn(const QString& mirror, const RecordRow& row) {

@@ -15,8 +15,8 @@
 
 #include "exporter/common/export_context.h"
 #include "exporter/common/live_records.h"
-#include "exporter/mirror/mirror_layout.h"
 #include "exporter/common/run_summary.h"
+#include "exporter/mirror/mirror_layout.h"
 
 namespace CLI {
 class App;
