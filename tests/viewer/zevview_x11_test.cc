@@ -480,6 +480,11 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
       << session_.Name(*window);
 
+  // The cache is never an output: a list into it is refused.
+  ASSERT_TRUE(session_.Key(*window, "ctrl+e"));
+  Answer("Export list", (cache_ / "list.csv").string());
+  Dismiss("Zevro viewer");
+
   // Nothing shown made the window grow (a long address once did).
   EXPECT_EQ(session_.Size(*window), size_at_start);
 
@@ -529,6 +534,45 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       << "Debian's qt6-translations-l10n is missing";
   EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
+
+class ZevviewCancelTest : public ViewerOnX11 {
+ protected:
+  ZevviewCancelTest() : ViewerOnX11({true, false}) {}
+};
+
+// A mirror of a large cache cancelled from its progress dialog (Escape, as
+// its Cancel button does): the report says so, and nothing of the mirror is
+// left, no folder and no temporary file.
+TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
+  const fs::path large = root_ / "large";
+  dbcache::UsedCacheOptions used;
+  used.records = 40000;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(large.string(), used, &error)) << error;
+  const TreeListing before = ListTree(root_);
+  StartViewer({large.string()});
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(large.string()) + " – Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  // The jobs may start once the table is read.
+  const fs::path mirror = root_ / "out" / "large mirror";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Key(*window, "ctrl+m");
+        return !session_.Windows("^Make mirror: the folder of the mirror$").empty();
+      },
+      kX11WaitMs, Idler()));
+  Answer("Make mirror: the folder of the mirror", mirror.string());
+  std::optional<std::string> progress = session_.WaitForWindow("^Making the mirror…$", {}, Idler());
+  ASSERT_TRUE(progress) << "no progress dialog";
+  ASSERT_TRUE(session_.Key(*progress, "Escape"));
+  Dismiss("Make mirror");
+  EXPECT_FALSE(fs::exists(mirror));
+  // What changed is the viewer's own: its recent caches, Qt's runtime folder.
+  for (const std::string& entry : ChangedEntries(before, ListTree(root_))) {
+    EXPECT_TRUE(entry.starts_with("config") || entry.starts_with("tmp/runtime-")) << entry;
+  }
 }
 
 }  // namespace
