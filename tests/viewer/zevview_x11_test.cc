@@ -16,11 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
@@ -534,6 +537,56 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       << "Debian's qt6-translations-l10n is missing";
   EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
+
+// A drag source of this process: pressed, it drags the folder `path` as a
+// file manager does.
+class FolderSource final : public QWidget {
+ public:
+  explicit FolderSource(const std::string& path) : path_(path) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path_))});
+    QDrag drag(this);
+    drag.setMimeData(mime);
+    drag.exec(Qt::CopyAction);
+  }
+
+ private:
+  std::string path_;
+};
+
+class ZevviewDropTest : public ViewerOnX11 {
+ protected:
+  ZevviewDropTest() : ViewerOnX11({false, false}) {}
+};
+
+// A folder dragged from another program and dropped on the window opens.
+TEST_F(ZevviewDropTest, AFolderDroppedOnTheWindowOpens) {
+  StartViewer({});
+  std::optional<std::string> window = session_.WaitForWindow("^Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  FolderSource source(cache_.string());
+  source.setWindowTitle("source");
+  source.setGeometry(1200, 900, 60, 60);
+  source.show();
+  std::optional<std::string> from = session_.WaitForWindow("^source$", {}, Idler());
+  ASSERT_TRUE(from);
+  // The mouse, from another process, while this one's events run.
+  const pid_t mouse = SpawnProgram(
+      {"xdotool",  "mousemove", "--window",  *from,   "30",    "30",      "mousedown", "1",
+       "sleep",    "0.3",       "mousemove", "1000",  "700",   "sleep",   "0.3",       "mousemove",
+       "--window", *window,     "400",       "400",   "sleep", "0.3",     "mousemove", "--window",
+       *window,    "420",       "410",       "sleep", "0.3",   "mouseup", "1"},
+      {"DISPLAY=" + session_.display()});
+  ASSERT_GT(mouse, 0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return waitpid(mouse, nullptr, WNOHANG) == mouse; }, kX11WaitMs, Idler()));
+  EXPECT_TRUE(
+      session_.WaitForName(*window, "^" + Literal(cache_.string()) + " – Zevro viewer$", Idler()))
+      << session_.Name(*window);
 }
 
 class ZevviewCancelTest : public ViewerOnX11 {
