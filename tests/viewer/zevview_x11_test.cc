@@ -483,8 +483,15 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
       << session_.Name(*window);
 
-  // The cache is never an output: a list into it is refused.
-  ASSERT_TRUE(session_.Key(*window, "ctrl+e"));
+  // The cache is never an output: a list into it is refused. (The jobs
+  // wait until the cache opened again is read: pressed until the dialog
+  // shows.)
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Click(*window, Tool("exportList").x(), Tool("exportList").y());
+        return !session_.Windows("^Export list$").empty();
+      },
+      kX11WaitMs, Idler()));
   Answer("Export list", (cache_ / "list.csv").string());
   Dismiss("Zevro viewer");
 
@@ -525,6 +532,8 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
   std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
   ASSERT_TRUE(chooser) << "no Dutch folder chooser";
   ASSERT_TRUE(session_.Key(*chooser, "Escape"));
+  ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^Cachemap openen$").empty(); }, kX11WaitMs,
+                        Idler()));
   ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
