@@ -198,6 +198,19 @@ void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
 
 }  // namespace
 
+MirrorPlan PlanMirror(const LiveRecords& live) {
+  std::vector<size_t> copies;
+  std::vector<LayoutInput> inputs;
+  for (size_t i = 0; i < live.records.size(); ++i) {
+    if (!live.records[i].HasFile()) continue;
+    copies.push_back(i);
+    const cacheindex::CacheRecord& record = live.records[i].record;
+    inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
+                                                      : std::string_view()});
+  }
+  return {std::move(copies), MirrorLayout(inputs)};
+}
+
 int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
   RunSummary unused;
   RunSummary& made = summary != nullptr ? *summary : unused;
@@ -214,16 +227,9 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     return kExitDamaged;
   }
 
-  std::vector<size_t> copies;
-  std::vector<LayoutInput> inputs;
-  for (size_t i = 0; i < live.records.size(); ++i) {
-    if (!live.records[i].HasFile()) continue;
-    copies.push_back(i);
-    const cacheindex::CacheRecord& record = live.records[i].record;
-    inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
-                                                      : std::string_view()});
-  }
-  const MirrorLayout layout(inputs);
+  const MirrorPlan plan = PlanMirror(live);
+  const std::vector<size_t>& copies = plan.copies;
+  const MirrorLayout& layout = plan.layout;
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
