@@ -9,6 +9,7 @@
 #include "exporter/mirror/mirror_command.h"
 #include "exporter/warc/warc_command.h"
 #include "platform/env.h"
+#include "platform/temporary_files.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr AddCommand kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run ended by SIGINT, SIGTERM or SIGHUP leaves no temporary file.
+  zevro::RemoveTemporariesOnSignals();
   zevro::exporter::ExportContext context;
   context.env = &zevro::PosixEnv();
   context.err_is_terminal = zevro::StandardErrorIsTerminal();
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
   app.footer(
       "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
       "beschadigd en deels gelezen, of de uitvoer kon niet worden geschreven; 64 een verkeerde "
-      "aanroep. 'zevexport SUBCOMMANDO --help' vertelt meer.");
+      "aanroep, of een uitvoer die niet mag (in de cache). 'zevexport SUBCOMMANDO --help' vertelt "
+      "meer.");
   int status = zevro::exporter::kExitOk;
   for (const AddCommand add : kCommands) add(app, context, &status);
   try {

@@ -6,16 +6,19 @@
 #include <memory>
 #include <unordered_map>
 
+#include "exporter/common/cache_guard.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
+#include "exporter/mirror/mirror_contents.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
 #include "platform/ascii_case.h"
 #include "platform/output_tree.h"
+#include "platform/real_path.h"
 
 namespace zevro::exporter {
 namespace {
@@ -46,11 +49,20 @@ constexpr char kMirrorHelp[] =
     "laatst bezocht, laatst gewijzigd, bewaard bestand): klik op een kolomkop om te sorteren, "
     "typ in het zoekveld om te filteren. Erboven staat een grafiek van de bezochte pagina's "
     "per dag of week. De pagina werkt vanaf de schijf, zonder netwerk.\n\n"
-    "Er wordt niets buiten OUT_DIR geschreven en niets via een link: een link in OUT_DIR "
-    "wordt vervangen, niet gevolgd. Op een terminal toont de standaardfout de voortgang.\n\n"
+    "OUT_DIR moet er niet zijn, leeg zijn of een eerdere spiegel van zevexport zijn: die "
+    "herkent zevexport aan OUT_DIR/.zevexport.lst, de lijst van de bestanden die hij schreef. "
+    "Van een eerdere spiegel worden alleen bestanden op die lijst vervangen, en weggehaald als "
+    "deze run ze niet opnieuw schrijft. Staat er iets anders in OUT_DIR, of ligt OUT_DIR in "
+    "CACHE_DIR, dan verandert er niets (status 64); een link naar een map als OUT_DIR is die "
+    "map. Kan er niets uit de cache-index worden gelezen, dan blijft OUT_DIR zoals het was. Er "
+    "wordt niets buiten OUT_DIR geschreven en niets via een link: een link in OUT_DIR wordt "
+    "vervangen, niet gevolgd. Wordt de run onderbroken (Ctrl-C, SIGTERM, SIGHUP), dan "
+    "verdwijnen zijn tijdelijke bestanden; een latere run ruimt op wat een gestopte run liet "
+    "liggen. Op een terminal toont de standaardfout de voortgang.\n\n"
     "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
     "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
-    "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
+    "regel per fout op de standaardfout); 64 een verkeerde aanroep, of OUT_DIR ligt in de cache "
+    "of houdt iets anders dan een spiegel.";
 
 bool IsPage(const cacheindex::CacheRecord& record) {
   if (record.content_type) return MediaType(*record.content_type) == "text/html";
@@ -102,29 +114,31 @@ class Mirror {
     if (IsPage(live.record)) {
       std::string page;
       bool too_large = false;
-      const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-        if (page.size() + piece.size() > kMaxRewrittenPage) {
-          too_large = true;
-          return false;
-        }
-        page.append(piece);
-        return true;
-      });
-      if (read) {
+      const PiecesRead read =
+          ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
+            if (page.size() + piece.size() > kMaxRewrittenPage) {
+              too_large = true;
+              return false;
+            }
+            page.append(piece);
+            return true;
+          });
+      if (read == PiecesRead::kWhole) {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
         *title = std::move(rewritten.title);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
         return true;
       }
-      if (!too_large) return ReadFailed(live);
+      if (!too_large) return ReadFailed(live, read);
     }
     bool written = true;
-    const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-      written = out->Append(piece);
-      return written;
-    });
+    const PiecesRead read =
+        ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
+          written = out->Append(piece);
+          return written;
+        });
     if (!written) return WriteFailed(place);
-    if (!read) return ReadFailed(live);
+    if (read != PiecesRead::kWhole) return ReadFailed(live, read);
     if (!out->Commit()) return WriteFailed(place);
     return true;
   }
@@ -157,11 +171,14 @@ class Mirror {
     return false;
   }
 
-  bool ReadFailed(const LiveRecord& live) {
+  bool ReadFailed(const LiveRecord& live, PiecesRead read) {
     progress_.Clear();
     std::fprintf(context_.err,
-                 "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
-                 "de spiegel\n",
+                 read == PiecesRead::kCut
+                     ? "zevexport: %s: het bewaarde bestand kon niet helemaal worden gelezen (een "
+                       "leesfout, of het werd korter) en staat niet in de spiegel\n"
+                     : "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet "
+                       "in de spiegel\n",
                  live.file.path.c_str());
     return false;
   }
@@ -172,18 +189,165 @@ class Mirror {
   Progress& progress_;
 };
 
+// The paths below OUT_DIR of the files the run writes, in the order of
+// PathBefore.
+std::vector<std::string> WrittenPaths(const MirrorLayout& layout, size_t copies) {
+  std::vector<std::string> paths;
+  paths.reserve(copies + 1);
+  paths.emplace_back(kReportFileName);
+  for (size_t k = 0; k < copies; ++k) {
+    const CopyPlace& place = layout.PlaceOf(k);
+    std::string path(kSiteFolder);
+    for (const std::string& folder : place.folder) path += "/" + folder;
+    paths.push_back(path + "/" + place.name);
+  }
+  std::sort(paths.begin(), paths.end(), PathBefore);
+  return paths;
+}
+
+std::string JoinedPath(const std::vector<std::string>& directories, const std::string& name) {
+  std::string path;
+  for (const std::string& directory : directories) path += directory + "/";
+  return path + name;
+}
+
+// The marker, written as a file of the tree.
+class MarkerWriter {
+ public:
+  explicit MarkerWriter(OutputTree& tree) : out_(tree.Create({}, kMarkerFileName)) {
+    buffer_.append(kMarkerFirstLine);
+    buffer_ += '\n';
+  }
+  void Add(const std::string& path) {
+    buffer_ += path;
+    buffer_ += '\n';
+    if (buffer_.size() >= kFilePiece) Flush();
+  }
+  bool Commit() { return Flush() && out_->Commit(); }
+
+ private:
+  bool Flush() {
+    ok_ = ok_ && out_ != nullptr && out_->Append(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+
+  std::unique_ptr<OutputFile> out_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+// What an existing OUT_DIR holds, looked at before anything is written.
+struct Examination {
+  enum { kMirror, kForeign, kBadMarker, kUnreadable } result = kMirror;
+  std::string foreign;  // the first entry that is not the mirror's
+  std::vector<std::pair<std::vector<std::string>, std::string>> stale;  // temporary files left
+};
+
+Examination Examine(OutputTree& tree) {
+  Examination examined;
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  MarkerLines marker(marker_file.get());
+  ContentsCheck check(marker);
+  const bool walked = tree.Walk([&](const std::vector<std::string>& directories,
+                                    const std::string& name, OutputTree::EntryKind kind) {
+    using Kind = OutputTree::EntryKind;
+    if (kind == Kind::kTemporary) return OutputTree::WalkStep::kSkip;
+    if (kind == Kind::kStaleTemporary) {
+      examined.stale.emplace_back(directories, name);
+      return OutputTree::WalkStep::kSkip;
+    }
+    if (directories.empty() && name == kMarkerFileName) return OutputTree::WalkStep::kSkip;
+    const std::string path = JoinedPath(directories, name);
+    if (check.Visit(path) == ContentsCheck::Verdict::kForeign) {
+      examined.foreign = path;
+      return OutputTree::WalkStep::kStop;
+    }
+    return OutputTree::WalkStep::kEnter;
+  });
+  if (examined.foreign.empty() && walked && check.Finish()) return examined;
+  if (!marker.valid()) {
+    examined.result = Examination::kBadMarker;
+  } else if (!examined.foreign.empty()) {
+    examined.result = Examination::kForeign;
+  } else {
+    examined.result = Examination::kUnreadable;
+  }
+  return examined;
+}
+
+// Removes the files that only the earlier run wrote (listed in the marker
+// of both runs, on disk now, and not in `paths`), then each folder that
+// this leaves empty.
+void RemoveEarlierFiles(OutputTree& tree, const std::vector<std::string>& paths) {
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  MarkerLines marker(marker_file.get());
+  std::vector<std::string> folders;
+  auto tidy = [&tree](const std::vector<std::string>& emptied) {
+    for (size_t depth = emptied.size(); depth > 0; --depth) {
+      if (!tree.RemoveEmptyDirectory(
+              {emptied.begin(), emptied.begin() + static_cast<std::ptrdiff_t>(depth)}))
+        break;
+    }
+  };
+  MergeLists(marker, paths, [&](const std::string& path, ListedIn where) {
+    if (where != ListedIn::kOld) return;
+    std::vector<std::string> components = PathComponents(path);
+    const std::string name = std::move(components.back());
+    components.pop_back();
+    tree.Remove(components, name);
+    if (components != folders) {
+      tidy(folders);
+      folders = std::move(components);
+    }
+  });
+  tidy(folders);
+}
+
 }  // namespace
 
 int RunMirror(const MirrorOptions& options, const ExportContext& context) {
+  const CacheGuard guard(*context.env, options.cache_directory);
+  if (guard.Refuses(PlannedPath(options.out_directory), options.out_directory, context.err)) {
+    return kExitUsage;
+  }
+  // An existing OUT_DIR must be empty or a mirror: looked at before the
+  // cache is read, and left as it is when it is neither.
+  std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, false);
+  Examination examined;
+  if (tree != nullptr) examined = Examine(*tree);
+  if (examined.result == Examination::kForeign) {
+    std::fprintf(context.err,
+                 "zevexport: %s is geen lege map en geen spiegel van zevexport (%s hoort er niet "
+                 "bij); er is niets veranderd\n",
+                 options.out_directory.c_str(), examined.foreign.c_str());
+    return kExitUsage;
+  }
+  if (examined.result == Examination::kBadMarker) {
+    std::fprintf(context.err,
+                 "zevexport: %s/%s is geen lijst van een spiegel van zevexport; er is niets "
+                 "veranderd\n",
+                 options.out_directory.c_str(), kMarkerFileName);
+    return kExitUsage;
+  }
+  if (examined.result == Examination::kUnreadable) {
+    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gelezen\n",
+                 options.out_directory.c_str());
+    return kExitDamaged;
+  }
+
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  // Nothing could be read (no hash file): OUT_DIR stays as it was.
+  if (!live.readable) return kExitDamaged;
   bool failed = live.status == ListingStatus::kDamaged;
-  std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
+  if (tree == nullptr) tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
     std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gemaakt of geopend\n",
                  options.out_directory.c_str());
     return kExitDamaged;
   }
+  for (const auto& [directories, name] : examined.stale) tree->RemoveIfStale(directories, name);
 
   std::vector<size_t> copies;
   std::vector<LayoutInput> inputs;
@@ -196,6 +360,22 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   }
   const MirrorLayout layout(inputs);
   const MirrorLinks links(layout, live, copies);
+  const std::vector<std::string> paths = WrittenPaths(layout, copies.size());
+
+  // First the marker lists what the earlier run and this one write, so that
+  // a run ended half-way leaves a mirror that a later run takes for one.
+  auto marker_failed = [&] {
+    std::fprintf(context.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+                 options.out_directory.c_str(), kMarkerFileName);
+    return kExitDamaged;
+  };
+  {
+    const std::unique_ptr<ReadableFile> earlier = tree->Open(kMarkerFileName);
+    MarkerLines listed(earlier.get());
+    MarkerWriter both(*tree);
+    MergeLists(listed, paths, [&both](const std::string& path, ListedIn) { both.Add(path); });
+    if (!both.Commit()) return marker_failed();
+  }
 
   std::vector<ReportRow> rows(live.records.size());
   Progress progress(context.err, context.err_is_terminal, kFilesWritten);
@@ -232,6 +412,13 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.is_page = IsPage(record);
   }
   if (!mirror.WriteReport(rows)) failed = true;
+
+  // Then what only the earlier run wrote goes, and the marker lists this
+  // run's files alone.
+  RemoveEarlierFiles(*tree, paths);
+  MarkerWriter marker(*tree);
+  for (const std::string& path : paths) marker.Add(path);
+  if (!marker.Commit()) return marker_failed();
   return failed ? kExitDamaged : kExitOk;
 }
 

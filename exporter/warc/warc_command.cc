@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "exporter/common/cache_guard.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
@@ -14,15 +15,16 @@
 #include "exporter/warc/gzip_members.h"
 #include "exporter/warc/http_head.h"
 #include "exporter/warc/warc_record.h"
-#include "platform/output_tree.h"
+#include "platform/named_output.h"
+#include "platform/real_path.h"
+#include "platform/scratch_file.h"
 
 namespace zevro::exporter {
 namespace {
 
 constexpr char kRecordsWritten[] = "van de records geschreven";
-// A cached file up to this size is read once, into memory; a larger one
-// three times: for its size and payload digest, for the block digest (whose
-// head, which names the size, comes first) and to be written.
+// A cached file up to this size is held in memory until it is written; a
+// larger one in a scratch file.
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
 constexpr char kSoftware[] = "zevexport (Zevro)";
 
@@ -42,79 +44,130 @@ constexpr char kWarcHelp[] =
     "antwoord op een formulier (POST) krijgt ervoor een request-record met de methode, het "
     "adres en de opgeslagen POST-kopregels. Elk record is een eigen gzip-lid.\n\n"
     "WARC-Record-ID is voor dezelfde cache altijd gelijk; twee runs geven hetzelfde bestand, "
-    "op de datum van het warcinfo-record na. --date legt die vast (YYYY-MM-DDThh:mm:ssZ). "
-    "Het bestand wordt onder een tijdelijke naam geschreven en pas op zijn plaats gezet als "
-    "het heel is; een link onder de naam wordt vervangen, niet gevolgd.\n\n"
+    "op de datum van het warcinfo-record na. --date legt die vast (YYYY-MM-DDThh:mm:ssZ). Een "
+    "record gaat pas de uitvoer in als zijn bytes bekend zijn en kloppen met zijn kopregels: een "
+    "bestand dat niet helemaal kan worden gelezen (ook een dat korter wordt terwijl het gelezen "
+    "wordt) ontbreekt, met een regel op de standaardfout.\n\n"
+    "OUT - is de standaarduitvoer. Een apparaat, FIFO of pijp (/dev/null, /dev/stdout) wordt "
+    "beschreven zoals het is; een gewoon bestand, ook als OUT er een link naar is, wordt onder een "
+    "tijdelijke naam ernaast geschreven en pas als het heel is op zijn plaats gezet, met de "
+    "rechten van het bestand dat het vervangt (een link blijft een link). Naar een terminal "
+    "wordt niet geschreven, en OUT mag niet in CACHE_DIR liggen (fat.db, een bewaard bestand). "
+    "Kan er niets uit de cache-index worden gelezen, dan blijft OUT zoals het was. Wordt de run "
+    "onderbroken (Ctrl-C, SIGTERM, SIGHUP), dan verdwijnen zijn tijdelijke bestanden.\n\n"
     "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen, een bewaard bestand kon niet worden gelezen (het record "
-    "ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet worden "
-    "geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep.";
+    "beschadigd en deels gelezen of geen hash-bestand, een bewaard bestand kon niet worden gelezen "
+    "(het record ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet "
+    "worden geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep, of OUT "
+    "ligt in de cache of is een terminal.";
 
 int64_t Now() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// The bytes of one cached file: held whole, or read again when written.
+// The bytes of one cached file, read once and held whole until they are
+// written, so that the record's header can name exactly the bytes that
+// follow it: in memory up to kPayloadInMemory, beyond that in a private
+// scratch file (platform/scratch_file.h) rather than read again from the
+// cache, where the file may change between the reads.
 class Payload {
  public:
-  Payload(Env& env, const std::string& path) : env_(env), path_(path) {}
+  enum class Read {
+    kWhole,      // every byte the file held when it was opened
+    kNotOpened,  // no regular file to read
+    kCut,        // a read failed, or the file became shorter meanwhile
+    kNoScratch,  // the scratch file could not be written
+  };
 
-  // Reads the file once: its digest and size, and its bytes when small.
-  bool Measure() {
+  // `scratch_directory`: where a scratch file goes (-1: $TMPDIR, /tmp).
+  Payload(Env& env, int scratch_directory) : env_(env), scratch_directory_(scratch_directory) {}
+
+  Read ReadFile(const std::string& path) {
     Sha1 sha1;
     size_ = 0;
-    held_ = true;
     bytes_.clear();
-    const bool read = ReadInPieces(env_, path_, [&](std::string_view piece) {
+    in_scratch_ = false;
+    bool no_scratch = false;
+    const PiecesRead read = ReadInPieces(env_, path, [&](std::string_view piece) {
       sha1.Update(piece);
       size_ += piece.size();
-      if (held_ && size_ <= kPayloadInMemory) {
+      if (!in_scratch_ && size_ <= kPayloadInMemory) {
         bytes_.append(piece);
-      } else {
-        held_ = false;
-        bytes_.clear();
+        return true;
       }
-      return true;
+      if (!in_scratch_) {
+        if (scratch_ == nullptr) scratch_ = ScratchFile::Make(scratch_directory_);
+        if (scratch_ == nullptr || !scratch_->Clear() || !scratch_->Append(bytes_)) {
+          no_scratch = true;
+          return false;
+        }
+        ReleaseBytes();
+        in_scratch_ = true;
+      }
+      no_scratch = !scratch_->Append(piece);
+      return !no_scratch;
     });
     digest_ = sha1.Finish();
-    return read;
+    if (no_scratch) return Read::kNoScratch;
+    switch (read) {
+      case PiecesRead::kWhole:
+        return Read::kWhole;
+      case PiecesRead::kNotOpened:
+        return Read::kNotOpened;
+      default:
+        return Read::kCut;
+    }
   }
 
   uint64_t size() const { return size_; }
   const Sha1Bytes& digest() const { return digest_; }
 
-  // Hands the bytes measured to `take`; false when the file no longer
-  // holds them.
+  // Hands the bytes read to `take`; false when `take` fails or the scratch
+  // file does not give them back.
   bool Write(const std::function<bool(std::string_view)>& take) {
-    if (held_) return take(bytes_);
-    Sha1 sha1;
-    uint64_t left = size_;
-    const bool read = ReadInPieces(env_, path_, [&](std::string_view piece) {
-      if (piece.size() > left) piece = piece.substr(0, static_cast<size_t>(left));
-      sha1.Update(piece);
-      left -= piece.size();
-      return take(piece) && left > 0;
-    });
-    (void)read;  // a read that failed leaves bytes missing
-    return left == 0 && sha1.Finish() == digest_;
+    if (!in_scratch_) return take(bytes_);
+    thread_local std::string piece(kFilePiece, '\0');
+    for (uint64_t offset = 0; offset < size_;) {
+      const int64_t n = scratch_->ReadAt(offset, piece.data(), piece.size());
+      if (n <= 0 || !take(std::string_view(piece.data(), static_cast<size_t>(n)))) return false;
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+
+  // Gives back the memory of a large file once it is written.
+  void Done() {
+    if (bytes_.capacity() > kKeptInMemory) ReleaseBytes();
   }
 
  private:
+  static constexpr size_t kKeptInMemory = 4 * kFilePiece;
+
+  void ReleaseBytes() { std::string().swap(bytes_); }
+
   Env& env_;
-  const std::string& path_;
+  int scratch_directory_;
+  std::unique_ptr<ScratchFile> scratch_;
   std::string bytes_;
-  bool held_ = true;
+  bool in_scratch_ = false;
   uint64_t size_ = 0;
   Sha1Bytes digest_{};
 };
 
 class WarcFile {
  public:
-  WarcFile(const WarcOptions& options, const ExportContext& context, OutputFile& out,
+  WarcFile(const WarcOptions& options, const ExportContext& context, NamedOutput& out,
            const Sha1Bytes& space)
-      : options_(options), context_(context), gzip_(out), space_(space) {}
+      : options_(options),
+        context_(context),
+        gzip_(out),
+        space_(space),
+        payload_(*context.env, out.directory()) {}
 
+  enum class Written { kWhole, kNotOpened, kCut, kOutputFailed };
+
+  // `file_name` empty: the file has no name (the standard output).
   bool WriteInfo(const std::string& file_name, int64_t date) {
     info_id_ = RecordId(space_, "warcinfo");
     info_date_ = IsoDateOfTime(date);
@@ -125,23 +178,38 @@ class WarcFile {
              HeaderValue("De live records van de cache-index " + options_.cache_directory +
                          "/fat.db, met hun bewaarde bestanden") +
              "\r\n";
-    return WriteWhole(
-        {
-            {"WARC-Type", "warcinfo"},
-            {"WARC-Record-ID", info_id_},
-            {"WARC-Date", info_date_},
-            {"WARC-Filename", file_name},
-            {"Content-Type", "application/warc-fields"},
-        },
-        block);
+    std::vector<WarcField> fields = {
+        {"WARC-Type", "warcinfo"},
+        {"WARC-Record-ID", info_id_},
+        {"WARC-Date", info_date_},
+    };
+    if (!file_name.empty()) fields.push_back({"WARC-Filename", file_name});
+    fields.push_back({"Content-Type", "application/warc-fields"});
+    return WriteWhole(std::move(fields), block);
   }
 
-  // The request (for a POST record) and the response of one record; false
-  // when the file could not be read or written (`written` tells which).
-  bool WriteRecord(const LiveRecord& live, bool* written) {
-    *written = true;
-    Payload payload(*context_.env, live.file.path);
-    if (!payload.Measure()) return false;
+  // The request (for a POST record) and the response of one record, or
+  // nothing of it when its cached file cannot be read whole: each record
+  // is begun only once its block is known.
+  Written WriteRecord(const LiveRecord& live) {
+    switch (payload_.ReadFile(live.file.path)) {
+      case Payload::Read::kWhole:
+        break;
+      case Payload::Read::kNotOpened:
+        return Written::kNotOpened;
+      case Payload::Read::kCut:
+        return Written::kCut;
+      case Payload::Read::kNoScratch:
+        return Written::kOutputFailed;
+    }
+    const Written written = WriteRead(live) ? Written::kWhole : Written::kOutputFailed;
+    payload_.Done();
+    return written;
+  }
+
+ private:
+  // The records of `live`, whose payload is read.
+  bool WriteRead(const LiveRecord& live) {
     const cacheindex::CacheRecord& record = live.record;
     const std::string target = WithUnfitBytesEscaped(record.url);
     const int32_t seconds = record.last_accessed != 0 ? record.last_accessed : record.last_modified;
@@ -160,15 +228,14 @@ class WarcFile {
                   {"Content-Type", "application/http; msgtype=request"},
               },
               RequestHead(record))) {
-        *written = false;
         return false;
       }
     }
-    const std::string head = ResponseHead(record, payload.size());
+    const std::string head = ResponseHead(record, payload_.size());
     // The block's digest: the head's bytes, then the payload's.
     Sha1 block_sha1;
     block_sha1.Update(head);
-    if (!payload.Write([&](std::string_view piece) {
+    if (!payload_.Write([&](std::string_view piece) {
           block_sha1.Update(piece);
           return true;
         })) {
@@ -184,29 +251,13 @@ class WarcFile {
     fields.push_back({"WARC-Target-URI", target});
     fields.push_back({"Content-Type", "application/http; msgtype=response"});
     fields.push_back({"WARC-Block-Digest", WarcDigest(block_sha1.Finish())});
-    fields.push_back({"WARC-Payload-Digest", WarcDigest(payload.digest())});
-    fields.push_back({"Content-Length", std::to_string(head.size() + payload.size())});
-    if (!gzip_.Add(WarcHeader(fields)) || !gzip_.Add(head)) {
-      *written = false;
-      return false;
-    }
-    bool added = true;
-    if (!payload.Write([&](std::string_view piece) {
-          added = gzip_.Add(piece);
-          return added;
-        })) {
-      *written = added;
-      // The record is cut: the file is no longer whole.
-      return false;
-    }
-    if (!gzip_.Add(kWarcRecordEnd) || !gzip_.End()) {
-      *written = false;
-      return false;
-    }
-    return true;
+    fields.push_back({"WARC-Payload-Digest", WarcDigest(payload_.digest())});
+    fields.push_back({"Content-Length", std::to_string(head.size() + payload_.size())});
+    return gzip_.Add(WarcHeader(fields)) && gzip_.Add(head) &&
+           payload_.Write([&](std::string_view piece) { return gzip_.Add(piece); }) &&
+           gzip_.Add(kWarcRecordEnd) && gzip_.End();
   }
 
- private:
   // A record whose block is held whole: `fields`, then its digest and
   // length, then the block.
   bool WriteWhole(std::vector<WarcField> fields, const std::string& block) {
@@ -222,6 +273,7 @@ class WarcFile {
   const ExportContext& context_;
   GzipMembers gzip_;
   const Sha1Bytes& space_;
+  Payload payload_;
   std::string info_id_;
   std::string info_date_;
 };
@@ -229,41 +281,62 @@ class WarcFile {
 }  // namespace
 
 int RunWarc(const WarcOptions& options, const ExportContext& context) {
-  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
-  if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
-  bool failed = live.status == ListingStatus::kDamaged;
-
-  // The name space of the record ids: the cache index's own digest.
-  Sha1 index_sha1;
-  if (!ReadInPieces(
-          *context.env, live.index_path,
-          [&](std::string_view piece) {
-            index_sha1.Update(piece);
-            return true;
-          },
-          Links::kFollow)) {
-    std::fprintf(context.err, "zevexport: %s kan niet worden gelezen\n", live.index_path.c_str());
-    return kExitDamaged;
-  }
-  const Sha1Bytes space = index_sha1.Finish();
-
-  const size_t slash = options.out_path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : options.out_path.substr(0, slash);
-  const std::string name =
-      slash == std::string::npos ? options.out_path : options.out_path.substr(slash + 1);
   auto write_failed = [&] {
     std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
                  options.out_path.c_str());
     return kExitDamaged;
   };
-  std::unique_ptr<OutputTree> tree = OpenOutputTree(directory, false);
-  std::unique_ptr<OutputFile> out =
-      tree != nullptr && IsSingleComponent(name) ? tree->Create({}, name) : nullptr;
+  const CacheGuard guard(*context.env, options.cache_directory);
+  const bool to_standard_output = options.out_path == kStandardOutputName;
+  if (!to_standard_output &&
+      guard.Refuses(PlannedPath(options.out_path), options.out_path, context.err)) {
+    return kExitUsage;
+  }
+  std::fflush(context.out);
+  NamedOutputError error = NamedOutputError::kNone;
+  std::unique_ptr<NamedOutput> out = OpenNamedOutput(options.out_path, fileno(context.out), &error);
+  if (error == NamedOutputError::kTerminal) {
+    std::fprintf(context.err,
+                 "zevexport: een WARC-bestand wordt niet naar een terminal geschreven; geef een "
+                 "bestandsnaam, of stuur de uitvoer naar een bestand of een pijp\n");
+    return kExitUsage;
+  }
   if (out == nullptr) return write_failed();
+  // What the open found (a link to a missing file, the standard output).
+  if (!out->real_path().empty() && guard.Refuses(out->real_path(), options.out_path, context.err)) {
+    out->Abandon();
+    return kExitUsage;
+  }
+
+  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  // Nothing could be read: an existing file stays as it was.
+  if (live.status == ListingStatus::kNoIndex) {
+    out->Abandon();
+    return kExitNoCacheIndex;
+  }
+  if (!live.readable) {
+    out->Abandon();
+    return kExitDamaged;
+  }
+  bool failed = live.status == ListingStatus::kDamaged;
+
+  // The name space of the record ids: the cache index's own digest.
+  Sha1 index_sha1;
+  if (ReadInPieces(
+          *context.env, live.index_path,
+          [&](std::string_view piece) {
+            index_sha1.Update(piece);
+            return true;
+          },
+          Links::kFollow) != PiecesRead::kWhole) {
+    std::fprintf(context.err, "zevexport: %s kan niet worden gelezen\n", live.index_path.c_str());
+    out->Abandon();
+    return kExitDamaged;
+  }
+  const Sha1Bytes space = index_sha1.Finish();
 
   WarcFile warc(options, context, *out, space);
+  const std::string name = to_standard_output ? "" : LastComponent(options.out_path);
   if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
   Progress progress(context.err, context.err_is_terminal, kRecordsWritten);
   progress.StartAlways();
@@ -278,13 +351,19 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
                    record.file.path.c_str());
       failed = true;
     } else if (record.HasFile()) {
-      bool written = true;
-      if (!warc.WriteRecord(record, &written)) {
+      const WarcFile::Written written = warc.WriteRecord(record);
+      if (written == WarcFile::Written::kOutputFailed) {
         progress.Clear();
-        if (!written) return write_failed();
+        return write_failed();
+      }
+      if (written != WarcFile::Written::kWhole) {
+        progress.Clear();
         std::fprintf(context.err,
-                     "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet "
-                     "in het WARC-bestand\n",
+                     written == WarcFile::Written::kCut
+                         ? "zevexport: %s: het bewaarde bestand kon niet helemaal worden gelezen "
+                           "(een leesfout, of het werd korter) en staat niet in het WARC-bestand\n"
+                         : "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat "
+                           "niet in het WARC-bestand\n",
                      record.file.path.c_str());
         failed = true;
       }
@@ -301,7 +380,8 @@ void AddWarcCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto date = std::make_shared<std::string>();
   CLI::App* warc = app.add_subcommand("warc", kWarcDescription);
   warc->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  warc->add_option("OUT", options->out_path, "het WARC-bestand, bijvoorbeeld cache.warc.gz")
+  warc->add_option("OUT", options->out_path,
+                   "het WARC-bestand, bijvoorbeeld cache.warc.gz, of - voor de standaarduitvoer")
       ->required();
   warc->add_option("--date", *date,
                    "de datum van het warcinfo-record, YYYY-MM-DDThh:mm:ssZ (standaard: nu)")
