@@ -11,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/temporary_files.h"
 #include "platform/terminal.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr AddCommand kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zevro::StartTranslation();
   // A run ended by SIGINT, SIGTERM or SIGHUP leaves no temporary file.
   zevro::RemoveTemporariesOnSignals();
   zevro::exporter::ExportContext context;

@@ -81,29 +81,6 @@ class PosixOutputTree final : public OutputTree {
     return std::make_unique<TreeFile>(std::move(fd), static_cast<uint64_t>(st.st_size));
   }
 
-  bool Remove(const std::vector<std::string>& directories, const std::string& name) override {
-    if (!IsSingleComponent(name)) return false;
-    bool missing = false;
-    Descriptor directory = FindDirectory(directories, &missing);
-    if (!directory.valid()) return missing;
-    struct stat st;
-    if (::fstatat(directory.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT;
-    }
-    if (S_ISDIR(st.st_mode)) return false;
-    return ::unlinkat(directory.get(), name.c_str(), 0) == 0 || errno == ENOENT;
-  }
-
-  bool RemoveEmptyDirectory(const std::vector<std::string>& directories) override {
-    if (directories.empty()) return false;
-    const std::vector<std::string> parent(directories.begin(), directories.end() - 1);
-    bool missing = false;
-    Descriptor directory = FindDirectory(parent, &missing);
-    if (!directory.valid() || !IsSingleComponent(directories.back())) return false;
-    open_.clear();  // a directory kept open may be the one removed
-    return ::unlinkat(directory.get(), directories.back().c_str(), AT_REMOVEDIR) == 0;
-  }
-
   void RemoveIfStale(const std::vector<std::string>& directories,
                      const std::string& name) override {
     bool missing = false;
@@ -111,6 +88,16 @@ class PosixOutputTree final : public OutputTree {
     if (directory.valid() && IsStaleTemporary(directory.get(), name)) {
       ::unlinkat(directory.get(), name.c_str(), 0);
     }
+  }
+
+  bool Remove(const std::vector<std::string>& directories, const std::string& name) override {
+    if (!IsSingleComponent(name)) return false;
+    open_.clear();  // a directory kept open may be the one removed
+    bool missing = false;
+    Descriptor parent = FindDirectory(directories, &missing);
+    if (!parent.valid()) return false;
+    if (::unlinkat(parent.get(), name.c_str(), 0) == 0) return true;
+    return errno == EISDIR && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
   }
 
  private:

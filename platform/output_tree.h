@@ -69,12 +69,12 @@ class OutputTree {
   // nullptr when there is none.
   virtual std::unique_ptr<ReadableFile> Open(const std::string& name) = 0;
 
-  // Removes the entry `name` of `directories` (a link as a link) unless it
-  // is a directory. True when it is gone or was never there; false when it
-  // cannot be reached (a link on the way is never followed) or removed.
+  // Removes the entry `name` in the directory `directories` below the root,
+  // reached as Create reaches it but making nothing and never through a
+  // link: a file or link as an entry, a directory only when it is empty.
+  // For a run that takes back what it wrote, or what an earlier run wrote.
+  // False when nothing was removed.
   virtual bool Remove(const std::vector<std::string>& directories, const std::string& name) = 0;
-  // Removes the directory `directories` (not the root) when it is empty.
-  virtual bool RemoveEmptyDirectory(const std::vector<std::string>& directories) = 0;
   // Removes the temporary file `name` of `directories` if it is still one
   // that a dead run left.
   virtual void RemoveIfStale(const std::vector<std::string>& directories,

@@ -1,5 +1,6 @@
 #include "exporter/common/cache_guard.h"
 
+#include "exporter/common/messages.h"
 #include "platform/real_path.h"
 
 namespace zevro::exporter {
@@ -10,7 +11,7 @@ CacheGuard::CacheGuard(Env& env, const std::string& cache_directory)
 bool CacheGuard::Refuses(const std::optional<std::string>& out_real, const std::string& out,
                          std::FILE* err) const {
   if (!out_real || !cache_real_ || !IsAtOrBelow(*out_real, *cache_real_)) return false;
-  std::fprintf(err, "zevexport: %s ligt in de cachemap %s; de cache wordt nooit overschreven\n",
+  PrintMessage(err, Tr("%s lies in the cache folder %s; the cache is never overwritten"),
                out.c_str(), cache_directory_.c_str());
   return true;
 }

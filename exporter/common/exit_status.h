@@ -8,6 +8,8 @@ inline constexpr int kExitOk = 0;            // everything was read and written
 inline constexpr int kExitNoCacheIndex = 1;  // there is no (readable) cache index
 inline constexpr int kExitDamaged = 2;       // read partly, or the output failed
 inline constexpr int kExitUsage = 64;        // the command line is wrong
+// A run stopped through its job hook (job_hook.h), as by an interrupt.
+inline constexpr int kExitCancelled = 130;
 
 }  // namespace zevro::exporter
 

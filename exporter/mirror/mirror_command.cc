@@ -10,20 +10,18 @@
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_contents.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
-#include "platform/ascii_case.h"
 #include "platform/output_tree.h"
 #include "platform/real_path.h"
 
 namespace zevro::exporter {
 namespace {
-
-constexpr char kFilesWritten[] = "van de bestanden geschreven";
 
 constexpr char kMirrorDescription[] =
     "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
@@ -64,10 +62,10 @@ constexpr char kMirrorHelp[] =
     "regel per fout op de standaardfout); 64 een verkeerde aanroep, of OUT_DIR ligt in de cache "
     "of houdt iets anders dan een spiegel.";
 
-bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) return MediaType(*record.content_type) == "text/html";
-  const std::string name = AsciiLowered(record.local_name.value_or(""));
-  return name.ends_with(".htm") || name.ends_with(".html");
+bool IsPageRecord(const cacheindex::CacheRecord& record) {
+  return IsPage(
+      record.content_type ? std::optional<std::string_view>(*record.content_type) : std::nullopt,
+      record.local_name.value_or(""));
 }
 
 // The copies of the mirror as the page rewriter looks them up: the first
@@ -111,7 +109,7 @@ class Mirror {
             std::string* title) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return WriteFailed(place);
-    if (IsPage(live.record)) {
+    if (IsPageRecord(live.record)) {
       std::string page;
       bool too_large = false;
       const PiecesRead read =
@@ -147,7 +145,7 @@ class Mirror {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
     if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
         !out->Commit()) {
-      std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+      PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                    options_.out_directory.c_str(), kReportFileName);
       return false;
     }
@@ -166,19 +164,17 @@ class Mirror {
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
-    std::fprintf(context_.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 path.c_str());
+    PrintMessage(context_.err, Tr("file error: %s cannot be written"), path.c_str());
     return false;
   }
 
   bool ReadFailed(const LiveRecord& live, PiecesRead read) {
     progress_.Clear();
-    std::fprintf(context_.err,
+    PrintMessage(context_.err,
                  read == PiecesRead::kCut
-                     ? "zevexport: %s: het bewaarde bestand kon niet helemaal worden gelezen (een "
-                       "leesfout, of het werd korter) en staat niet in de spiegel\n"
-                     : "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet "
-                       "in de spiegel\n",
+                     ? Tr("%s: the cached file cannot be read whole (a read failed, or it became "
+                          "shorter) and is not in the mirror")
+                     : Tr("%s: the cached file cannot be read and is not in the mirror"),
                  live.file.path.c_str());
     return false;
   }
@@ -189,20 +185,35 @@ class Mirror {
   Progress& progress_;
 };
 
-// The paths below OUT_DIR of the files the run writes, in the order of
-// PathBefore.
-std::vector<std::string> WrittenPaths(const MirrorLayout& layout, size_t copies) {
+// The files the run writes: their paths below OUT_DIR in the order of
+// PathBefore, and where each copy's path is among them.
+struct WrittenFiles {
   std::vector<std::string> paths;
-  paths.reserve(copies + 1);
-  paths.emplace_back(kReportFileName);
+  std::vector<size_t> of_copy;  // by the copy's index in the layout
+};
+
+WrittenFiles FilesWritten(const MirrorLayout& layout, size_t copies) {
+  std::vector<std::string> unsorted;
+  unsorted.reserve(copies + 1);
   for (size_t k = 0; k < copies; ++k) {
     const CopyPlace& place = layout.PlaceOf(k);
     std::string path(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
-    paths.push_back(path + "/" + place.name);
+    unsorted.push_back(path + "/" + place.name);
   }
-  std::sort(paths.begin(), paths.end(), PathBefore);
-  return paths;
+  unsorted.emplace_back(kReportFileName);
+  std::vector<size_t> order(unsorted.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return PathBefore(unsorted[a], unsorted[b]); });
+  WrittenFiles files;
+  files.paths.reserve(order.size());
+  files.of_copy.resize(copies);
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] < copies) files.of_copy[order[i]] = i;
+    files.paths.push_back(std::move(unsorted[order[i]]));
+  }
+  return files;
 }
 
 std::string JoinedPath(const std::vector<std::string>& directories, const std::string& name) {
@@ -240,6 +251,7 @@ class MarkerWriter {
 // What an existing OUT_DIR holds, looked at before anything is written.
 struct Examination {
   enum { kMirror, kForeign, kBadMarker, kUnreadable } result = kMirror;
+  bool marked = false;  // an earlier mirror's marker is there
   std::string foreign;  // the first entry that is not the mirror's
   std::vector<std::pair<std::vector<std::string>, std::string>> stale;  // temporary files left
 };
@@ -247,6 +259,7 @@ struct Examination {
 Examination Examine(OutputTree& tree) {
   Examination examined;
   const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  examined.marked = marker_file != nullptr;
   MarkerLines marker(marker_file.get());
   ContentsCheck check(marker);
   const bool walked = tree.Walk([&](const std::vector<std::string>& directories,
@@ -276,32 +289,73 @@ Examination Examine(OutputTree& tree) {
   return examined;
 }
 
-// Removes the files that only the earlier run wrote (listed in the marker
-// of both runs, on disk now, and not in `paths`), then each folder that
-// this leaves empty.
-void RemoveEarlierFiles(OutputTree& tree, const std::vector<std::string>& paths) {
-  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
-  MarkerLines marker(marker_file.get());
-  std::vector<std::string> folders;
-  auto tidy = [&tree](const std::vector<std::string>& emptied) {
-    for (size_t depth = emptied.size(); depth > 0; --depth) {
-      if (!tree.RemoveEmptyDirectory(
-              {emptied.begin(), emptied.begin() + static_cast<std::ptrdiff_t>(depth)}))
-        break;
-    }
-  };
-  MergeLists(marker, paths, [&](const std::string& path, ListedIn where) {
-    if (where != ListedIn::kOld) return;
+// Removes the files at `paths` below OUT_DIR, then each of their folders
+// that this leaves empty, the deepest first.
+void RemoveFiles(OutputTree& tree, const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::string>> folders;
+  for (const std::string& path : paths) {
     std::vector<std::string> components = PathComponents(path);
     const std::string name = std::move(components.back());
     components.pop_back();
     tree.Remove(components, name);
-    if (components != folders) {
-      tidy(folders);
-      folders = std::move(components);
-    }
+    for (; !components.empty(); components.pop_back()) folders.push_back(components);
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
   });
-  tidy(folders);
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (std::vector<std::string>& folder : folders) {
+    const std::string name = folder.back();
+    folder.pop_back();
+    tree.Remove(folder, name);
+  }
+}
+
+// The files the marker on disk lists that `files` does not: those that
+// only the earlier run wrote.
+std::vector<std::string> EarlierOnly(OutputTree& tree, const WrittenFiles& files) {
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  MarkerLines marker(marker_file.get());
+  std::vector<std::string> earlier;
+  MergeLists(marker, files.paths, [&](const std::string& path, ListedIn where) {
+    if (where == ListedIn::kOld) earlier.push_back(path);
+  });
+  return earlier;
+}
+
+// Takes back what a cancelled run wrote: each file of `written` under a
+// name that the earlier mirror did not list (`earlier`), and the folders
+// this leaves empty; the marker then lists the earlier mirror's files
+// again, or goes when there was no earlier mirror.
+void TakeBack(OutputTree& tree, const WrittenFiles& files, const std::vector<bool>& written,
+              const std::vector<bool>& earlier, bool marked) {
+  std::vector<std::string> taken;
+  for (size_t i = 0; i < files.paths.size(); ++i) {
+    if (written[i] && !earlier[i]) taken.push_back(files.paths[i]);
+  }
+  RemoveFiles(tree, taken);
+  if (!marked) {
+    tree.Remove({}, kMarkerFileName);
+    return;
+  }
+  // The earlier mirror's files: those this run did not write too, and
+  // those it did.
+  const std::vector<std::string> earlier_only = EarlierOnly(tree, files);
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < files.paths.size(); ++i) {
+    if (earlier[i]) kept.push_back(files.paths[i]);
+  }
+  MarkerWriter marker(tree);
+  size_t a = 0;
+  size_t b = 0;
+  while (a < earlier_only.size() || b < kept.size()) {
+    if (b == kept.size() || (a < earlier_only.size() && PathBefore(earlier_only[a], kept[b]))) {
+      marker.Add(earlier_only[a++]);
+    } else {
+      marker.Add(kept[b++]);
+    }
+  }
+  marker.Commit();
 }
 
 }  // namespace
@@ -317,33 +371,32 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   Examination examined;
   if (tree != nullptr) examined = Examine(*tree);
   if (examined.result == Examination::kForeign) {
-    std::fprintf(context.err,
-                 "zevexport: %s is geen lege map en geen spiegel van zevexport (%s hoort er niet "
-                 "bij); er is niets veranderd\n",
+    PrintMessage(context.err,
+                 Tr("%s is neither an empty folder nor a mirror of zevexport (%s does not belong "
+                    "to one); nothing was changed"),
                  options.out_directory.c_str(), examined.foreign.c_str());
     return kExitUsage;
   }
   if (examined.result == Examination::kBadMarker) {
-    std::fprintf(context.err,
-                 "zevexport: %s/%s is geen lijst van een spiegel van zevexport; er is niets "
-                 "veranderd\n",
+    PrintMessage(context.err,
+                 Tr("%s/%s is not the list of a mirror of zevexport; nothing was changed"),
                  options.out_directory.c_str(), kMarkerFileName);
     return kExitUsage;
   }
   if (examined.result == Examination::kUnreadable) {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gelezen\n",
-                 options.out_directory.c_str());
+    PrintMessage(context.err, Tr("file error: %s cannot be read"), options.out_directory.c_str());
     return kExitDamaged;
   }
 
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   // Nothing could be read (no hash file): OUT_DIR stays as it was.
   if (!live.readable) return kExitDamaged;
   bool failed = live.status == ListingStatus::kDamaged;
   if (tree == nullptr) tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gemaakt of geopend\n",
+    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
                  options.out_directory.c_str());
     return kExitDamaged;
   }
@@ -360,25 +413,30 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   }
   const MirrorLayout layout(inputs);
   const MirrorLinks links(layout, live, copies);
-  const std::vector<std::string> paths = WrittenPaths(layout, copies.size());
+  const WrittenFiles files = FilesWritten(layout, copies.size());
 
   // First the marker lists what the earlier run and this one write, so that
   // a run ended half-way leaves a mirror that a later run takes for one.
   auto marker_failed = [&] {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
-                 options.out_directory.c_str(), kMarkerFileName);
+    PrintMessage(context.err, Tr("file error: %s cannot be written"),
+                 (options.out_directory + "/" + kMarkerFileName).c_str());
     return kExitDamaged;
   };
+  std::vector<bool> earlier(files.paths.size());  // listed by the earlier mirror too
   {
-    const std::unique_ptr<ReadableFile> earlier = tree->Open(kMarkerFileName);
-    MarkerLines listed(earlier.get());
+    const std::unique_ptr<ReadableFile> marker_file = tree->Open(kMarkerFileName);
+    MarkerLines listed(marker_file.get());
     MarkerWriter both(*tree);
-    MergeLists(listed, paths, [&both](const std::string& path, ListedIn) { both.Add(path); });
+    size_t i = 0;
+    MergeLists(listed, files.paths, [&](const std::string& path, ListedIn where) {
+      if (where != ListedIn::kOld) earlier[i++] = where == ListedIn::kBoth;
+      both.Add(path);
+    });
     if (!both.Commit()) return marker_failed();
   }
 
   std::vector<ReportRow> rows(live.records.size());
-  Progress progress(context.err, context.err_is_terminal, kFilesWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
   progress.StartAlways();
   Mirror mirror(options, context, *tree, progress);
   // Folder by folder, so that each folder is opened once.
@@ -387,16 +445,24 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
+  std::vector<bool> written(files.paths.size());
   for (size_t done = 0; done < order.size(); ++done) {
+    if (context.Cancelled()) {
+      progress.Clear();
+      TakeBack(*tree, files, written, earlier, examined.marked);
+      return kExitCancelled;
+    }
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
+      written[files.of_copy[k]] = true;
     } else {
       failed = true;
     }
     progress.Update(done + 1, copies.size());
+    context.Report(JobStage::kWriting, done + 1, copies.size());
   }
   progress.Clear();
 
@@ -409,15 +475,15 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.last_visited = record.last_accessed;
     row.last_changed = record.last_modified;
     row.file_present = live.records[i].HasFile();
-    row.is_page = IsPage(record);
+    row.is_page = IsPageRecord(record);
   }
   if (!mirror.WriteReport(rows)) failed = true;
 
   // Then what only the earlier run wrote goes, and the marker lists this
   // run's files alone.
-  RemoveEarlierFiles(*tree, paths);
+  RemoveFiles(*tree, EarlierOnly(*tree, files));
   MarkerWriter marker(*tree);
-  for (const std::string& path : paths) marker.Add(path);
+  for (const std::string& path : files.paths) marker.Add(path);
   if (!marker.Commit()) return marker_failed();
   return failed ? kExitDamaged : kExitOk;
 }

@@ -197,6 +197,12 @@ std::string MediaType(std::string_view content_type) {
   return AsciiLowered(type);
 }
 
+bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name) {
+  if (content_type) return MediaType(*content_type) == "text/html";
+  const std::string name = AsciiLowered(local_name);
+  return name.ends_with(".htm") || name.ends_with(".html");
+}
+
 std::string MirrorLayout::Node::Take(const std::string& wanted) {
   std::string placed = wanted;
   for (unsigned n = 2; !taken.insert(AsciiLowered(placed)).second; ++n) {

@@ -41,6 +41,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -99,6 +100,10 @@ class MirrorLayout {
 // any ';', without spaces and tabs around it, its letters in lower case
 // ("text/html" of " Text/HTML ; charset=x").
 std::string MediaType(std::string_view content_type);
+
+// Whether a record is an HTML page: by its content type (as stored) when it
+// has one, else by its local name's ending (.htm, .html, any case).
+bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name);
 
 // The address of the file `name` in `to`, relative to a page whose base is
 // the folder `from` (both below the site folder); with an empty `name`, the

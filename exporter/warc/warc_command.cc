@@ -10,6 +10,7 @@
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/warc/gzip_members.h"
@@ -22,7 +23,6 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kRecordsWritten[] = "van de records geschreven";
 // A cached file up to this size is held in memory until it is written; a
 // larger one in a scratch file.
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
@@ -282,8 +282,7 @@ class WarcFile {
 
 int RunWarc(const WarcOptions& options, const ExportContext& context) {
   auto write_failed = [&] {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 options.out_path.c_str());
+    PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
     return kExitDamaged;
   };
   const CacheGuard guard(*context.env, options.cache_directory);
@@ -296,9 +295,8 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   NamedOutputError error = NamedOutputError::kNone;
   std::unique_ptr<NamedOutput> out = OpenNamedOutput(options.out_path, fileno(context.out), &error);
   if (error == NamedOutputError::kTerminal) {
-    std::fprintf(context.err,
-                 "zevexport: een WARC-bestand wordt niet naar een terminal geschreven; geef een "
-                 "bestandsnaam, of stuur de uitvoer naar een bestand of een pijp\n");
+    PrintMessage(context.err, Tr("a WARC file is not written to a terminal; name a file, or send "
+                                 "the output to a file or a pipe"));
     return kExitUsage;
   }
   if (out == nullptr) return write_failed();
@@ -313,6 +311,10 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   if (live.status == ListingStatus::kNoIndex) {
     out->Abandon();
     return kExitNoCacheIndex;
+  }
+  if (context.Cancelled()) {
+    out->Abandon();
+    return kExitCancelled;
   }
   if (!live.readable) {
     out->Abandon();
@@ -329,7 +331,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
             return true;
           },
           Links::kFollow) != PiecesRead::kWhole) {
-    std::fprintf(context.err, "zevexport: %s kan niet worden gelezen\n", live.index_path.c_str());
+    PrintMessage(context.err, Tr("%s cannot be read"), live.index_path.c_str());
     out->Abandon();
     return kExitDamaged;
   }
@@ -338,16 +340,16 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   WarcFile warc(options, context, *out, space);
   const std::string name = to_standard_output ? "" : LastComponent(options.out_path);
   if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
-  Progress progress(context.err, context.err_is_terminal, kRecordsWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the records written"));
   progress.StartAlways();
   for (size_t i = 0; i < live.records.size(); ++i) {
+    // The file is left unfinished: its temporary file goes with `out`.
+    if (context.Cancelled()) return kExitCancelled;
     const LiveRecord& record = live.records[i];
     if (record.HasFile() && record.record.url.empty()) {
       // A response without a target URI is no WARC record.
       progress.Clear();
-      std::fprintf(context.err,
-                   "zevexport: %s: het record heeft geen adres en staat niet in het "
-                   "WARC-bestand\n",
+      PrintMessage(context.err, Tr("%s: the record has no address and is not in the WARC file"),
                    record.file.path.c_str());
       failed = true;
     } else if (record.HasFile()) {
@@ -358,17 +360,17 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
       }
       if (written != WarcFile::Written::kWhole) {
         progress.Clear();
-        std::fprintf(context.err,
+        PrintMessage(context.err,
                      written == WarcFile::Written::kCut
-                         ? "zevexport: %s: het bewaarde bestand kon niet helemaal worden gelezen "
-                           "(een leesfout, of het werd korter) en staat niet in het WARC-bestand\n"
-                         : "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat "
-                           "niet in het WARC-bestand\n",
+                         ? Tr("%s: the cached file cannot be read whole (a read failed, or it "
+                              "became shorter) and is not in the WARC file")
+                         : Tr("%s: the cached file cannot be read and is not in the WARC file"),
                      record.file.path.c_str());
         failed = true;
       }
     }
     progress.Update(i + 1, live.records.size());
+    context.Report(JobStage::kWriting, i + 1, live.records.size());
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();

@@ -164,13 +164,12 @@ TEST_F(OutputTreeTest, AWalkSeesWhatIsThereWithoutFollowingLinks) {
   EXPECT_EQ(seen, (std::vector<std::string>{
                       ".zevexport-" + std::to_string(getpid()) + "-9 (tijdelijk)", "index.html",
                       "site/", "site/a-b", "site/b/", "site/b/x", "site/naar-buiten"}));
-  // Removing never follows a link and never takes a folder.
+  // Removing never follows a link and takes a folder only when empty.
   EXPECT_FALSE(tree->Remove({"site", "naar-buiten"}, "geheim"));
   EXPECT_EQ(Read(outside_ + "/geheim"), "van een ander");
   EXPECT_FALSE(tree->Remove({"site"}, "b"));
-  EXPECT_FALSE(tree->RemoveEmptyDirectory({"site", "b"}));
   EXPECT_TRUE(tree->Remove({"site", "b"}, "x"));
-  EXPECT_TRUE(tree->RemoveEmptyDirectory({"site", "b"}));
+  EXPECT_TRUE(tree->Remove({"site"}, "b"));
   EXPECT_TRUE(tree->Remove({"site"}, "naar-buiten"));
   EXPECT_TRUE(fs::exists(outside_ + "/geheim"));
   EXPECT_EQ(tree->Open("site"), nullptr);

@@ -26,6 +26,7 @@
 #include "tests/support/paused_run.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_locales.h"
 #include "tests/support/tree_listing.h"
 #include "tools/dbcache/used_cache.h"
 
@@ -106,8 +107,9 @@ class Tree {
   // `command` run by sh from ROOT, $Z the program.
   RunResult Shell(const std::string& command, const std::string& out_path = "") const {
     const ProgramRun run = RunProgram(
-        {"sh", "-c",
-         "cd " + Q(Root()) + " && export Z=" + Q(ZEVEXPORT_PATH) + " && { " + command + "; }"},
+        InLocale(kEnglishLocale, {"sh", "-c",
+                                  "cd " + Q(Root()) + " && export Z=" + Q(ZEVEXPORT_PATH) +
+                                      " && { " + command + "; }"}),
         out_path);
     return RunResult{run.status, run.out, run.err};
   }
@@ -282,7 +284,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return run;
        },
        64,
-       "zevexport: een WARC-bestand wordt niet naar een terminal geschreven",
+       "zevexport: a WARC file is not written to a terminal",
        {}},
       {"ATerminalByName",
        [](Tree& t) { t.OpenToNobody(); },
@@ -292,7 +294,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return run;
        },
        64,
-       "niet naar een terminal",
+       "not written to a terminal",
        {}},
       {"ALinkToAFileStaysALinkAndTheFileKeepsItsMode",
        [](Tree& t) {
@@ -345,7 +347,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", "cache", "cache/fat.db"});
        },
        64,
-       "zevexport: cache/fat.db ligt in de cachemap cache; de cache wordt nooit overschreven\n",
+       "zevexport: cache/fat.db lies in the cache folder cache; the cache is never overwritten\n",
        {}},
       {"ACachedFile",
        [](Tree&) {},
@@ -353,7 +355,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", "cache", "cache/" + t.CachedFile()});
        },
        64,
-       "ligt in de cachemap cache",
+       "lies in the cache folder cache",
        {}},
       {"IntoTheCacheThroughDotDot",
        [](Tree&) {},
@@ -361,7 +363,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", "buiten/../cache", "buiten/../cache/x.warc"});
        },
        64,
-       "ligt in de cachemap buiten/../cache",
+       "lies in the cache folder buiten/../cache",
        {}},
       {"IntoTheCacheThroughALink",
        [](Tree& t) { fs::create_symlink("cache", t.Path("c")); },
@@ -369,7 +371,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", t.Path("cache"), "c/x.warc"});
        },
        64,
-       "zevexport: c/x.warc ligt in de cachemap ROOT/cache",
+       "zevexport: c/x.warc lies in the cache folder ROOT/cache",
        {}},
       {"ADanglingLinkIntoTheCache",
        [](Tree& t) { fs::create_symlink("cache/nieuw.warc.gz", t.Path("los")); },
@@ -377,7 +379,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", "cache", "los"});
        },
        64,
-       "zevexport: los ligt in de cachemap cache",
+       "zevexport: los lies in the cache folder cache",
        {}},
       {"ALinkThatAnotherUserPlantedInASharedFolder",
        [](Tree& t) {
@@ -406,9 +408,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          EXPECT_FALSE(follows && ReadFile("/proc/sys/fs/protected_symlinks") == "1\n");
          return follows ? std::pair<int, std::string>(0, "")
                         : std::pair<int, std::string>(
-                              2,
-                              "zevexport: bestandsfout: gedeeld/x.warc.gz kan niet worden "
-                              "geschreven\n");
+                              2, "zevexport: file error: gedeeld/x.warc.gz cannot be written\n");
        }},
       {"NoCacheIndexLeavesTheOutput",
        [](Tree& t) {
@@ -419,7 +419,7 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          return t.Zevexport({"warc", "leeg", "oud.warc.gz"});
        },
        1,
-       "Geen Cache gevonden",
+       "No cache found!",
        {}},
       {"NoHashFileLeavesTheOutput",
        [](Tree& t) {
@@ -560,8 +560,8 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "spiegel"});
        },
        64,
-       "zevexport: spiegel is geen lege map en geen spiegel van zevexport (notities.txt hoort er "
-       "niet bij); er is niets veranderd\n",
+       "zevexport: spiegel is neither an empty folder nor a mirror of zevexport (notities.txt "
+       "does not belong to one); nothing was changed\n",
        {}},
       {"AnEarlierMirrorWithAFileOfTheUsers",
        [](Tree& t) {
@@ -572,7 +572,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "spiegel"});
        },
        64,
-       "(site/eigen.txt hoort er niet bij)",
+       "(site/eigen.txt does not belong to one)",
        {}},
       {"AMarkerThatListsAPathOutOfTheMirror",
        [](Tree& t) {
@@ -584,7 +584,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "spiegel"});
        },
        64,
-       "zevexport: spiegel/.zevexport.lst is geen lijst van een spiegel van zevexport",
+       "zevexport: spiegel/.zevexport.lst is not the list of a mirror of zevexport",
        {}},
       {"TheCache",
        [](Tree&) {},
@@ -592,7 +592,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "cache"});
        },
        64,
-       "zevexport: cache ligt in de cachemap cache",
+       "zevexport: cache lies in the cache folder cache",
        {}},
       {"AFolderInsideTheCache",
        [](Tree&) {},
@@ -600,7 +600,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "cache/spiegel"});
        },
        64,
-       "zevexport: cache/spiegel ligt in de cachemap cache",
+       "zevexport: cache/spiegel lies in the cache folder cache",
        {}},
       {"IntoTheCacheThroughDotDot",
        [](Tree&) {},
@@ -608,7 +608,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "buiten/../cache/s"});
        },
        64,
-       "ligt in de cachemap cache",
+       "lies in the cache folder cache",
        {}},
       {"IntoTheCacheThroughALink",
        [](Tree& t) { fs::create_symlink("cache", t.Path("c")); },
@@ -616,7 +616,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "cache", "c/s"});
        },
        64,
-       "zevexport: c/s ligt in de cachemap cache",
+       "zevexport: c/s lies in the cache folder cache",
        {}},
       {"ALinkToAFolderIsThatFolder",
        [](Tree& t) {
@@ -639,7 +639,7 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          return t.Zevexport({"mirror", "leeg", "spiegel"});
        },
        1,
-       "Geen Cache gevonden",
+       "No cache found!",
        {}},
       {"NoHashFileLeavesAnEarlierMirror",
        [](Tree& t) {

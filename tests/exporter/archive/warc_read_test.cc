@@ -191,7 +191,7 @@ TEST(WarcReadBackTest, HostileCache) {
     if (record.entry.url.empty()) {
       // No target URI, no WARC record: left out and told.
       err = "zevexport: " + dir.path() + "/cache/" + *record.entry.local_name +
-            ": het record heeft geen adres en staat niet in het WARC-bestand\n";
+            ": the record has no address and is not in the WARC file\n";
       continue;
     }
     Expected e{record.entry, *record.file};
@@ -249,10 +249,12 @@ TEST(WarcReadBackTest, ALargeCachedFileThatChangesWhileItIsRead) {
     const std::string original_end = ReadFile(path).substr(kLarge - 4);
 
     const std::string warc = dir.path() + "/cache.warc.gz";
-    const std::string command = c.piped
-                                    ? "bash -o pipefail -c \"'" ZEVEXPORT_PATH "' warc '" + cache +
-                                          "' - | cat > '" + warc + "'\""
-                                    : "'" ZEVEXPORT_PATH "' warc '" + cache + "' '" + warc + "'";
+    // Its messages in English.
+    const std::string program = std::string("env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=") +
+                                kEnglishLocale + " '" ZEVEXPORT_PATH "'";
+    const std::string command = c.piped ? "bash -o pipefail -c \"" + program + " warc '" + cache +
+                                              "' - | cat > '" + warc + "'\""
+                                        : program + " warc '" + cache + "' '" + warc + "'";
     PausedRun run(dir.path(), command, path, 1, dir.path() + "/stderr");
     ASSERT_TRUE(run.WaitForStop());
     if (c.shrinks) {
@@ -282,8 +284,8 @@ TEST(WarcReadBackTest, ALargeCachedFileThatChangesWhileItIsRead) {
     if (c.shrinks) {
       EXPECT_EQ(status, 2) << err;
       EXPECT_NE(err.find("zevexport: " + path +
-                         ": het bewaarde bestand kon niet helemaal worden gelezen (een leesfout, "
-                         "of het werd korter) en staat niet in het WARC-bestand\n"),
+                         ": the cached file cannot be read whole (a read failed, or it became "
+                         "shorter) and is not in the WARC file\n"),
                 std::string::npos)
           << err;
     } else {
