@@ -160,7 +160,6 @@ class WarcFile {
   WarcFile(const WarcOptions& options, const ExportContext& context, NamedOutput& out,
            const Sha1Bytes& space)
       : options_(options),
-        context_(context),
         gzip_(out),
         space_(space),
         payload_(*context.env, out.directory()) {}
@@ -270,7 +269,6 @@ class WarcFile {
   }
 
   const WarcOptions& options_;
-  const ExportContext& context_;
   GzipMembers gzip_;
   const Sha1Bytes& space_;
   Payload payload_;
