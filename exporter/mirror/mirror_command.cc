@@ -7,11 +7,13 @@
 #include <unordered_map>
 
 #include "exporter/common/cache_guard.h"
+#include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
 #include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_contents.h"
 #include "exporter/mirror/mirror_layout.h"
@@ -23,44 +25,44 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kMirrorDescription[] =
-    "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
-    "in OUT_DIR/site, met de links van de pagina's naar de kopieën, en het overzicht "
-    "OUT_DIR/index.html.";
-
-constexpr char kMirrorHelp[] =
-    "\nElk live record van CACHE_DIR/fat.db waarvan het bewaarde bestand er is (een gewoon "
-    "bestand, geen link), wordt gekopieerd naar OUT_DIR/site/HOST/PAD, met het adres als "
-    "naam: letters, cijfers en - _ . ~ ! $ & ' ( ) + , ; = @ blijven staan, elk ander teken "
-    "(ook %) wordt %XX; een vraagdeel (?...) hoort bij de naam, een adres dat op / eindigt "
-    "heet index; een pagina krijgt .html als haar naam niet op .htm of .html eindigt (zo ook "
-    ".gif, .jpg, .png, .css, .js, .txt, .xbm). Namen die alleen in hoofdletters verschillen "
-    "krijgen ~2, ~3, ... zodat elke kopie een eigen bestand houdt, ook op een schijf die "
-    "hoofdletters niet onderscheidt. Een te lange naam wordt ingekort en krijgt %% en een "
-    "hashwaarde.\n\n"
-    "In elke HTML-pagina worden de adressen van links, plaatjes, frames, achtergronden, "
-    "image maps, stijlbladen, scripts en een META-refresh opgelost tegen het adres van de "
-    "pagina (en haar BASE); staat het doel in de cache, dan wijst het adres naar de kopie. "
-    "Alle andere adressen en alle andere bytes van de pagina blijven zoals ze waren. Een "
-    "BASE HREF wijst daarna naar de map van de spiegel voor dat adres.\n\n"
-    "OUT_DIR/index.html toont alle live records in een tabel (titel, adres, type, grootte, "
-    "laatst bezocht, laatst gewijzigd, bewaard bestand): klik op een kolomkop om te sorteren, "
-    "typ in het zoekveld om te filteren. Erboven staat een grafiek van de bezochte pagina's "
-    "per dag of week. De pagina werkt vanaf de schijf, zonder netwerk.\n\n"
-    "OUT_DIR moet er niet zijn, leeg zijn of een eerdere spiegel van zevexport zijn: die "
-    "herkent zevexport aan OUT_DIR/.zevexport.lst, de lijst van de bestanden die hij schreef. "
-    "Van een eerdere spiegel worden alleen bestanden op die lijst vervangen, en weggehaald als "
-    "deze run ze niet opnieuw schrijft. Staat er iets anders in OUT_DIR, of ligt OUT_DIR in "
-    "CACHE_DIR, dan verandert er niets (status 64); een link naar een map als OUT_DIR is die "
-    "map. Kan er niets uit de cache-index worden gelezen, dan blijft OUT_DIR zoals het was. Er "
-    "wordt niets buiten OUT_DIR geschreven en niets via een link: een link in OUT_DIR wordt "
-    "vervangen, niet gevolgd. Wordt de run onderbroken (Ctrl-C, SIGTERM, SIGHUP), dan "
-    "verdwijnen zijn tijdelijke bestanden; een latere run ruimt op wat een gestopte run liet "
-    "liggen. Op een terminal toont de standaardfout de voortgang.\n\n"
-    "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
-    "regel per fout op de standaardfout); 64 een verkeerde aanroep, of OUT_DIR ligt in de cache "
-    "of houdt iets anders dan een spiegel.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      // xgettext:no-c-format
+      Tr("Every live record of CACHE_DIR/fat.db whose cached file is there (a regular file, not "
+         "a link) is copied to OUT_DIR/site/HOST/PATH, with the address as its name: letters, "
+         "digits and - _ . ~ ! $ & ' ( ) + , ; = @ stay, every other character (% too) becomes "
+         "%XX; a query (?...) is part of the name, an address that ends in / is called index; a "
+         "page gets .html when its name does not end in .htm or .html (and so on for .gif, "
+         ".jpg, .png, .css, .js, .txt, .xbm). Names that differ only in case get ~2, ~3, ... so "
+         "that every copy keeps a file of its own, also on a disk that does not tell case "
+         "apart. A name that is too long is shortened and gets %% and a hash value."),
+      Tr("In every HTML page the addresses of links, images, frames, backgrounds, image maps, "
+         "style sheets, scripts and a META refresh are resolved against the page's address (and "
+         "its BASE); when the target is in the cache, the address points at its copy. Every "
+         "other address and every other byte of the page stays as it was. A BASE HREF then "
+         "points at the mirror's folder for that address."),
+      Tr("OUT_DIR/index.html shows every live record in a table (title, address, type, size, "
+         "last visited, last changed, cached file): click a column's heading to sort, type in "
+         "the search field to filter. Above it is a chart of the pages visited per day or week. "
+         "The page works from the disk, without a network; its texts are in Dutch."),
+      Tr("OUT_DIR must be missing, empty, or an earlier mirror of zevexport, which zevexport "
+         "knows by OUT_DIR/.zevexport.lst, the list of the files it wrote. Of an earlier mirror "
+         "only the files on that list are replaced, and removed when this run does not write "
+         "them again. When OUT_DIR holds anything else, or lies in CACHE_DIR, nothing changes "
+         "(status 64); a link to a folder as OUT_DIR is that folder. When nothing could be read "
+         "from the cache index, OUT_DIR stays as it was."),
+      Tr("Nothing is written outside OUT_DIR and nothing through a link: a link in OUT_DIR is "
+         "replaced, not followed. A run that is interrupted (Ctrl-C, SIGTERM, SIGHUP) removes its "
+         "temporary files; a later run removes what a run that was stopped left. On a terminal, "
+         "standard error shows the progress and, at the end, a summary: records, copies, pages "
+         "rewritten, damaged pages of fat.db and where the mirror is (--quiet leaves both out)."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
+         "damaged and was read in part or is no hash file, or a file could not be read or "
+         "written (a line per fault on standard error); 64 a wrong command line, or OUT_DIR lies "
+         "in the cache or holds something other than a mirror."),
+  });
+}
 
 bool IsPageRecord(const cacheindex::CacheRecord& record) {
   return IsPage(
@@ -125,6 +127,7 @@ class Mirror {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
         *title = std::move(rewritten.title);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
+        ++pages_rewritten_;
         return true;
       }
       if (!too_large) return ReadFailed(live, read);
@@ -140,6 +143,9 @@ class Mirror {
     if (!out->Commit()) return WriteFailed(place);
     return true;
   }
+
+  // The pages copied with their links pointed at the copies.
+  uint64_t pages_rewritten() const { return pages_rewritten_; }
 
   bool WriteReport(const std::vector<ReportRow>& rows) {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
@@ -183,6 +189,7 @@ class Mirror {
   const ExportContext& context_;
   OutputTree& tree_;
   Progress& progress_;
+  uint64_t pages_rewritten_ = 0;
 };
 
 // The files the run writes: their paths below OUT_DIR in the order of
@@ -360,7 +367,22 @@ void TakeBack(OutputTree& tree, const WrittenFiles& files, const std::vector<boo
 
 }  // namespace
 
-int RunMirror(const MirrorOptions& options, const ExportContext& context) {
+MirrorPlan PlanMirror(const LiveRecords& live) {
+  std::vector<size_t> copies;
+  std::vector<LayoutInput> inputs;
+  for (size_t i = 0; i < live.records.size(); ++i) {
+    if (!live.records[i].HasFile()) continue;
+    copies.push_back(i);
+    const cacheindex::CacheRecord& record = live.records[i].record;
+    inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
+                                                      : std::string_view()});
+  }
+  return {std::move(copies), MirrorLayout(inputs)};
+}
+
+int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
   const CacheGuard guard(*context.env, options.cache_directory);
   if (guard.Refuses(PlannedPath(options.out_directory), options.out_directory, context.err)) {
     return kExitUsage;
@@ -389,6 +411,8 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   }
 
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
   if (context.Cancelled()) return kExitCancelled;
   // Nothing could be read (no hash file): OUT_DIR stays as it was.
@@ -402,16 +426,9 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   }
   for (const auto& [directories, name] : examined.stale) tree->RemoveIfStale(directories, name);
 
-  std::vector<size_t> copies;
-  std::vector<LayoutInput> inputs;
-  for (size_t i = 0; i < live.records.size(); ++i) {
-    if (!live.records[i].HasFile()) continue;
-    copies.push_back(i);
-    const cacheindex::CacheRecord& record = live.records[i].record;
-    inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
-                                                      : std::string_view()});
-  }
-  const MirrorLayout layout(inputs);
+  const MirrorPlan plan = PlanMirror(live);
+  const std::vector<size_t>& copies = plan.copies;
+  const MirrorLayout& layout = plan.layout;
   const MirrorLinks links(layout, live, copies);
   const WrittenFiles files = FilesWritten(layout, copies.size());
 
@@ -458,6 +475,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
       written[files.of_copy[k]] = true;
+      ++made.written;
     } else {
       failed = true;
     }
@@ -477,7 +495,12 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.file_present = live.records[i].HasFile();
     row.is_page = IsPageRecord(record);
   }
-  if (!mirror.WriteReport(rows)) failed = true;
+  made.pages_rewritten = mirror.pages_rewritten();
+  if (mirror.WriteReport(rows)) {
+    made.output = options.out_directory + "/" + kReportFileName;
+  } else {
+    failed = true;
+  }
 
   // Then what only the earlier run wrote goes, and the marker lists this
   // run's files alone.
@@ -490,14 +513,26 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
 
 void AddMirrorCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<MirrorOptions>();
-  CLI::App* mirror = app.add_subcommand("mirror", kMirrorDescription);
-  mirror->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
+  CLI::App* mirror = app.add_subcommand(
+      "mirror", Tr("Makes of the cache an archive to browse offline: a copy of every cached file "
+                   "in OUT_DIR/site, with the links of the pages pointed at the copies, and the "
+                   "overview OUT_DIR/index.html."));
+  mirror->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
+      ->required();
   mirror
       ->add_option("OUT_DIR", options->out_directory,
-                   "de map van de spiegel; wordt gemaakt als ze er niet is")
+                   Tr("the folder of the mirror; made when it is not there"))
       ->required();
-  mirror->footer(kMirrorHelp);
-  mirror->callback([options, &context, status] { *status = RunMirror(*options, context); });
+  mirror->add_flag("--quiet", options->quiet,
+                   Tr("no progress and no summary on standard error, only faults"));
+  mirror->footer(HelpText());
+  mirror->callback([options, &context, status] {
+    ExportContext run = context;
+    if (options->quiet) run.err_is_terminal = false;
+    RunSummary summary;
+    *status = RunMirror(*options, run, &summary);
+    PrintSummary(run, summary, MirrorSummaryText(summary));
+  });
 }
 
 }  // namespace zevro::exporter

@@ -6,12 +6,14 @@
 #include <memory>
 
 #include "exporter/common/cache_guard.h"
+#include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
 #include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/warc/gzip_members.h"
 #include "exporter/warc/http_head.h"
@@ -28,38 +30,44 @@ namespace {
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
 constexpr char kSoftware[] = "zevexport (Zevro)";
 
-constexpr char kWarcDescription[] =
-    "Schrijft de cache als WARC-bestand (WARC 1.1, gzip per record) voor de afspeelprogramma's "
-    "van webarchieven.";
+constexpr char kDateForm[] = "YYYY-MM-DDThh:mm:ssZ";
 
-constexpr char kWarcHelp[] =
-    "\nEerst een warcinfo-record, dan een response-record per live record van "
-    "CACHE_DIR/fat.db waarvan het bewaarde bestand er is (een gewoon bestand, geen link), in "
-    "de volgorde van fat.db. WARC-Target-URI is het adres zoals opgeslagen (tekens die een URI "
-    "niet mag bevatten als %XX); WARC-Date de datum van het laatste bezoek, anders van de "
-    "laatste wijziging, anders die van het warcinfo-record. Het blok is een HTTP/1.0-antwoord "
-    "dat uit het record is opgebouwd (status 200, Content-Type met charset, "
-    "Content-Encoding, Content-Length van het bestand, Last-Modified) met het bewaarde "
-    "bestand als inhoud; WARC-Block-Digest en WARC-Payload-Digest zijn SHA-1 in base32. Het "
-    "antwoord op een formulier (POST) krijgt ervoor een request-record met de methode, het "
-    "adres en de opgeslagen POST-kopregels. Elk record is een eigen gzip-lid.\n\n"
-    "WARC-Record-ID is voor dezelfde cache altijd gelijk; twee runs geven hetzelfde bestand, "
-    "op de datum van het warcinfo-record na. --date legt die vast (YYYY-MM-DDThh:mm:ssZ). Een "
-    "record gaat pas de uitvoer in als zijn bytes bekend zijn en kloppen met zijn kopregels: een "
-    "bestand dat niet helemaal kan worden gelezen (ook een dat korter wordt terwijl het gelezen "
-    "wordt) ontbreekt, met een regel op de standaardfout.\n\n"
-    "OUT - is de standaarduitvoer. Een apparaat, FIFO of pijp (/dev/null, /dev/stdout) wordt "
-    "beschreven zoals het is; een gewoon bestand, ook als OUT er een link naar is, wordt onder een "
-    "tijdelijke naam ernaast geschreven en pas als het heel is op zijn plaats gezet, met de "
-    "rechten van het bestand dat het vervangt (een link blijft een link). Naar een terminal "
-    "wordt niet geschreven, en OUT mag niet in CACHE_DIR liggen (fat.db, een bewaard bestand). "
-    "Kan er niets uit de cache-index worden gelezen, dan blijft OUT zoals het was. Wordt de run "
-    "onderbroken (Ctrl-C, SIGTERM, SIGHUP), dan verdwijnen zijn tijdelijke bestanden.\n\n"
-    "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen of geen hash-bestand, een bewaard bestand kon niet worden gelezen "
-    "(het record ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet "
-    "worden geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep, of OUT "
-    "ligt in de cache of is een terminal.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      // xgettext:no-c-format
+      Tr("First a warcinfo record, then a response record per live record of CACHE_DIR/fat.db "
+         "whose cached file is there (a regular file, not a link), in the order of fat.db. "
+         "WARC-Target-URI is the address as stored (characters that a URI may not hold as %XX); "
+         "WARC-Date the date of the last visit, else of the last change, else that of the "
+         "warcinfo record. The block is an HTTP/1.0 response built from the record (status 200, "
+         "Content-Type with charset, Content-Encoding, Content-Length of the file, "
+         "Last-Modified) with the cached file as its content; WARC-Block-Digest and "
+         "WARC-Payload-Digest are SHA-1 in base32. The answer to a form (POST) gets a request "
+         "record before it with the method, the address and the stored POST header lines. "
+         "Every record is a gzip member of its own."),
+      Tr("WARC-Record-ID is always the same for the same cache; two runs give the same file, "
+         "but for the date of the warcinfo record. --date fixes it (YYYY-MM-DDThh:mm:ssZ). A "
+         "record goes out only once its bytes are known and match its header lines: a file that "
+         "cannot be read whole (also one that becomes shorter while it is read) is left out, "
+         "with a line on standard error."),
+      Tr("OUT - is standard output. A device, FIFO or pipe (/dev/null, /dev/stdout) is written "
+         "as it is; a regular file, also when OUT is a link to one, is written under a "
+         "temporary name beside it and put in its place only when whole, with the permissions "
+         "of the file it replaces (a link stays a link). Nothing is written to a terminal, and "
+         "OUT may not lie in CACHE_DIR (fat.db, a cached file). When nothing could be read from "
+         "the cache index, OUT stays as it was. A run that is interrupted (Ctrl-C, SIGTERM, "
+         "SIGHUP) removes its temporary files."),
+      Tr("On a terminal, standard error shows the progress and, at the end, a summary: "
+         "records, responses, damaged pages of fat.db and where the WARC file is (--quiet "
+         "leaves both out)."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
+         "damaged and was read in part or is no hash file, a cached file could not be read (its "
+         "record is then missing, as is a record without an address), or the WARC file could "
+         "not be written (a line per fault on standard error); 64 a wrong command line, or OUT "
+         "lies in the cache or is a terminal."),
+  });
+}
 
 int64_t Now() {
   using namespace std::chrono;
@@ -159,10 +167,7 @@ class WarcFile {
  public:
   WarcFile(const WarcOptions& options, const ExportContext& context, NamedOutput& out,
            const Sha1Bytes& space)
-      : options_(options),
-        gzip_(out),
-        space_(space),
-        payload_(*context.env, out.directory()) {}
+      : options_(options), gzip_(out), space_(space), payload_(*context.env, out.directory()) {}
 
   enum class Written { kWhole, kNotOpened, kCut, kOutputFailed };
 
@@ -278,7 +283,9 @@ class WarcFile {
 
 }  // namespace
 
-int RunWarc(const WarcOptions& options, const ExportContext& context) {
+int RunWarc(const WarcOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
   auto write_failed = [&] {
     PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
     return kExitDamaged;
@@ -305,6 +312,8 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   }
 
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
   // Nothing could be read: an existing file stays as it was.
   if (live.status == ListingStatus::kNoIndex) {
     out->Abandon();
@@ -356,7 +365,9 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
         progress.Clear();
         return write_failed();
       }
-      if (written != WarcFile::Written::kWhole) {
+      if (written == WarcFile::Written::kWhole) {
+        ++made.written;
+      } else {
         progress.Clear();
         PrintMessage(context.err,
                      written == WarcFile::Written::kCut
@@ -372,29 +383,43 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();
+  made.output = options.out_path;
   return failed ? kExitDamaged : kExitOk;
 }
 
 void AddWarcCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<WarcOptions>();
   auto date = std::make_shared<std::string>();
-  CLI::App* warc = app.add_subcommand("warc", kWarcDescription);
-  warc->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  warc->add_option("OUT", options->out_path,
-                   "het WARC-bestand, bijvoorbeeld cache.warc.gz, of - voor de standaarduitvoer")
+  CLI::App* warc = app.add_subcommand(
+      "warc", Tr("Writes the cache as a WARC file (WARC 1.1, gzip per record) for the replay "
+                 "tools of web archives."));
+  warc->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
       ->required();
-  warc->add_option("--date", *date,
-                   "de datum van het warcinfo-record, YYYY-MM-DDThh:mm:ssZ (standaard: nu)")
-      ->check(
-          [](const std::string& text) {
-            return ParseIsoDate(text) ? std::string()
-                                      : std::string("geen datum YYYY-MM-DDThh:mm:ssZ: ") + text;
-          },
-          "YYYY-MM-DDThh:mm:ssZ");
-  warc->footer(kWarcHelp);
-  warc->callback([options, date, &context, status] {
-    if (!date->empty()) options->date = ParseIsoDate(*date);
-    *status = RunWarc(*options, context);
+  warc->add_option("OUT", options->out_path,
+                   Tr("the WARC file, for example cache.warc.gz, or - for standard output"))
+      ->required();
+  CLI::Option* date_given =
+      warc->add_option(
+              "--date", *date,
+              Tr("the date of the warcinfo record, YYYY-MM-DDThh:mm:ssZ (by default: now)"))
+          ->type_name(kDateForm)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  warc->add_flag("--quiet", options->quiet,
+                 Tr("no progress and no summary on standard error, only faults"));
+  warc->footer(HelpText());
+  warc->callback([options, date, date_given, &context, status] {
+    if (date_given->count() != 0) {
+      options->date = ParseIsoDate(*date);
+      if (!options->date) {
+        throw UsageError(
+            Formatted(Tr("--date: %s is no date of the form %s"), date->c_str(), kDateForm));
+      }
+    }
+    ExportContext run = context;
+    if (options->quiet) run.err_is_terminal = false;
+    RunSummary summary;
+    *status = RunWarc(*options, run, &summary);
+    PrintSummary(run, summary, WarcSummaryText(summary));
   });
 }
 

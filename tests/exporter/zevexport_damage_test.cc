@@ -131,30 +131,46 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
   }
 }
 
+// A help's text with every run of spaces and line ends as one space, so that
+// a phrase is found wherever the help's lines were broken.
+std::string Unwrapped(const std::string& text) {
+  std::string flat;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space) {
+      flat += c;
+    } else if (!flat.empty() && flat.back() != ' ') {
+      flat += ' ';
+    }
+  }
+  return flat;
+}
+
 TEST(ZevexportUsageTest, HelpExplainsEverything) {
   const RunResult top = RunZevexport({"--help"});
   EXPECT_EQ(top.status, 0);
-  EXPECT_NE(top.out.find("list"), std::string::npos);
+  for (const char* word : {"list", "mirror", "warc", "--version", "Exit status"}) {
+    EXPECT_NE(Unwrapped(top.out).find(word), std::string::npos) << word;
+  }
   const RunResult list = RunZevexport({"list", "--help"});
   EXPECT_EQ(list.status, 0);
   for (const char* name : kColumnNames) EXPECT_NE(list.out.find(name), std::string::npos) << name;
-  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Afsluitstatus"}) {
-    EXPECT_NE(list.out.find(word), std::string::npos) << word;
+  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Exit status"}) {
+    EXPECT_NE(Unwrapped(list.out).find(word), std::string::npos) << word;
   }
-  EXPECT_NE(top.out.find("mirror"), std::string::npos);
-  EXPECT_NE(top.out.find("warc"), std::string::npos);
   const RunResult mirror = RunZevexport({"mirror", "--help"});
   EXPECT_EQ(mirror.status, 0);
-  for (const char* word : {"OUT_DIR/site/HOST/PAD", "index.html", "BASE", "%XX", "~2",
-                           "hoofdletters", "zonder netwerk", "link", "Afsluitstatus"}) {
-    EXPECT_NE(mirror.out.find(word), std::string::npos) << word;
+  for (const char* word :
+       {"OUT_DIR/site/HOST/PATH", "index.html", "BASE", "%XX", "~2", "differ only in case",
+        "without a network", "link", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(mirror.out).find(word), std::string::npos) << word;
   }
   const RunResult warc = RunZevexport({"warc", "--help"});
   EXPECT_EQ(warc.status, 0);
   for (const char* word :
        {"WARC 1.1", "warcinfo", "response", "request", "WARC-Target-URI", "WARC-Date", "SHA-1",
-        "base32", "gzip", "--date", "WARC-Record-ID", "Afsluitstatus"}) {
-    EXPECT_NE(warc.out.find(word), std::string::npos) << word;
+        "base32", "gzip", "--date", "WARC-Record-ID", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(warc.out).find(word), std::string::npos) << word;
   }
 }
 

@@ -414,7 +414,10 @@ TEST(MirrorProgressTest, OnlyOnATerminal) {
   EXPECT_EQ(watched.status, 0);
   EXPECT_NE(watched.err.find("zevexport: 100% of the files written"), std::string::npos)
       << watched.err;
-  EXPECT_TRUE(watched.err.ends_with("\r")) << watched.err;
+  // Wiped before the summary line.
+  const size_t last = watched.err.rfind("zevexport: ");
+  ASSERT_GT(last, 0u);
+  EXPECT_EQ(watched.err[last - 1], '\r') << watched.err;
   const RunResult piped = RunZevexport({"mirror", dir.path() + "/cache", dir.path() + "/b"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
