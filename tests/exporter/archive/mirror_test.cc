@@ -158,7 +158,7 @@ const std::vector<ExpectedPage>& SitePages() {
         {"nieuws.htm", "http://www.gids.example/gids/nieuws.htm"},
         {"kaart.htm", "http://www.gids.example/gids/kaart.htm"},
         {"steden/onbekend.htm", nullptr},
-        {"#boven", "http://www.gids.example/gids/welkom.htm"},
+        {"#boven", nullptr},
         {"http://www.elders.example/plaatje.gif", nullptr}}},
       {"http://www.gids.example/gids/steden/amsterdam.htm",
        nullptr,
