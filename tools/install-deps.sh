@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14
   chromium strace util-linux binutils
-  xvfb xdotool desktop-file-utils
+  xvfb xdotool x11-utils openbox desktop-file-utils
   libdb1-compat libcli11-dev nlohmann-json3-dev
   libgumbo-dev liburiparser-dev zlib1g-dev nettle-dev
   gettext locales
