@@ -42,7 +42,7 @@
 #include "tests/support/files.h"
 #include "tests/support/help_viewers.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/x11_display.h"
+#include "tests/support/x11_session.h"
 
 namespace zevro {
 namespace {
@@ -63,17 +63,21 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms = kWaitMs) {
   return true;
 }
 
-std::string NameOf(const testing::TestParamInfo<X11Server::WindowManager>& param) {
-  return param.param == X11Server::WindowManager::kNone ? "NoWindowManager" : "Openbox";
+enum class WindowManager { kNone, kOpenbox };
+
+std::string NameOf(const testing::TestParamInfo<WindowManager>& param) {
+  return param.param == WindowManager::kNone ? "NoWindowManager" : "Openbox";
 }
 
-class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> {
+class ZevrowinX11Test : public testing::TestWithParam<WindowManager> {
  protected:
   void SetUp() override {
-    x_ = std::make_unique<X11Server>(GetParam());
-    if (!x_->running()) GTEST_SKIP() << "no X server for this test: " << x_->why_not();
-    ASSERT_TRUE(CommandOutput("command -v xdotool")) << "xdotool is missing (Debian's xdotool)";
-    ASSERT_TRUE(CommandOutput("command -v xprop"))
+    x_.emplace();
+    std::string why;
+    if (!x_->Start(GetParam() == WindowManager::kOpenbox, &why)) {
+      GTEST_SKIP() << "no X server for this test: " << why;
+    }
+    ASSERT_TRUE(x_->Run("command -v xprop && command -v xwininfo"))
         << "xprop and xwininfo are missing (Debian's x11-utils)";
 
     // The installed program directory, a copy of the demo cache, and a
@@ -82,9 +86,9 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
     ASSERT_FALSE(temp_->path().empty());
     root_ = temp_->path();
     program_ = root_ / "program";
-    ASSERT_TRUE(CommandOutput(ShellQuoted(ZEVRO_CMAKE_COMMAND) + " --install " +
-                              ShellQuoted(ZEVRO_BUILD_DIR) + " --prefix " +
-                              ShellQuoted(program_.string())));
+    ASSERT_TRUE(x_->Run(ShellQuote(ZEVRO_CMAKE_COMMAND) + " --install " +
+                        ShellQuote(ZEVRO_BUILD_DIR) + " --prefix " +
+                        ShellQuote(program_.string())));
     cache_ = root_ / "cache";
     fs::copy(ZEVRO_DEMO_CACHE, cache_, fs::copy_options::recursive);
     browser_ = root_ / "browser" / "netscape";
@@ -98,7 +102,7 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
 
     // This process on the same display, for the templates' places, the
     // clipboard and what the screen shows.
-    setenv("DISPLAY", x_->name().c_str(), 1);
+    setenv("DISPLAY", x_->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     app_ = std::make_unique<QApplication>(argc_, argv_);
     RegisterZevroResources();
@@ -122,8 +126,8 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
 
   // Starts zevrowin and gives its main window.
   std::optional<std::string> StartZevrowin() {
-    zevrowin_ = StartProgram({(program_ / "zevrowin").string()},
-                             {"DISPLAY=" + x_->name(), "QT_QPA_PLATFORM=xcb"});
+    zevrowin_ = SpawnProgram({(program_ / "zevrowin").string()},
+                             {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb"});
     if (zevrowin_ <= 0) return std::nullopt;
     return NewWindow("Zevro 1.0");
   }
@@ -152,10 +156,11 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
     std::optional<ScreenArea> area = x_->ClientArea(window);
     if (!area) return false;
     QPoint at = QPoint(area->x, area->y) + Centre(template_name, id);
-    return x_
-        ->Output("xdotool mousemove --sync " + std::to_string(at.x()) + " " +
-                 std::to_string(at.y()) + " click 1")
-        .has_value();
+    // No --sync, which would wait for a move that does not come when the
+    // pointer lies there already (a second click on a button): the server
+    // takes the move before the click.
+    const std::string place = std::to_string(at.x()) + " " + std::to_string(at.y());
+    return x_->Run("xdotool mousemove " + place + " click 1").has_value();
   }
 
   // Presses keys ("alt+a", "Escape") with the pointer in the screen's
@@ -163,9 +168,14 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
   bool Key(const std::string& keys) {
     // No --sync: it would wait for a move that does not come when the
     // pointer lies there already; the server takes the move before the keys.
-    const std::string corner = std::to_string(X11Server::kScreenWidth - 1) + " " +
-                               std::to_string(X11Server::kScreenHeight - 1);
-    return x_->Output("xdotool mousemove " + corner + " key " + keys).has_value();
+    const std::string corner =
+        std::to_string(kX11ScreenWidth - 1) + " " + std::to_string(kX11ScreenHeight - 1);
+    return x_->Run("xdotool mousemove " + corner + " key " + keys).has_value();
+  }
+
+  // The shown windows whose caption is exactly `caption`.
+  std::vector<std::string> Windows(const std::string& caption) const {
+    return x_->Windows("^" + caption + "$");
   }
 
   // The one window with `caption` besides those in `known`, once it shows.
@@ -173,7 +183,7 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
                                        const std::vector<std::string>& known = {}) {
     std::optional<std::string> found;
     WaitFor([&] {
-      for (const std::string& id : x_->Windows(caption)) {
+      for (const std::string& id : Windows(caption)) {
         if (std::find(known.begin(), known.end(), id) == known.end()) found = id;
       }
       return found.has_value();
@@ -183,7 +193,7 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
 
   bool Gone(const std::string& caption, const std::string& window) {
     return WaitFor([&] {
-      std::vector<std::string> ids = x_->Windows(caption);
+      std::vector<std::string> ids = Windows(caption);
       return std::find(ids.begin(), ids.end(), window) == ids.end();
     });
   }
@@ -199,7 +209,7 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
         << "viewer " << help->x << "," << help->y << " " << help->width << "x" << help->height
         << " over the main window " << owner->x << "," << owner->y << " " << owner->width << "x"
         << owner->height;
-    EXPECT_TRUE(help->Inside(x_->screen())) << help->x << "," << help->y;
+    EXPECT_TRUE(help->Inside(x_->Screen())) << help->x << "," << help->y;
   }
 
   // Whether `window` has the keyboard focus, once it has it.
@@ -207,7 +217,7 @@ class ZevrowinX11Test : public testing::TestWithParam<X11Server::WindowManager> 
     return WaitFor([&] { return x_->FocusWindow() == window; });
   }
 
-  std::unique_ptr<X11Server> x_;
+  std::optional<X11Session> x_;
   pid_t zevrowin_ = -1;
   pid_t box_ = -1;
   std::optional<TempDir> temp_;
@@ -291,7 +301,7 @@ TEST_P(ZevrowinX11Test, SevenButtonsByMouse) {
   ASSERT_TRUE(WaitFor([&] { return SendHelpRequest(help_, kHelpShow); }));
   ASSERT_TRUE(Click(*main, kCacheName, kHelpButton));
   WaitFor([] { return false; }, 500);
-  EXPECT_EQ(x_->Windows("Zevro Help"), std::vector<std::string>{*viewer});
+  EXPECT_EQ(Windows("Zevro Help"), std::vector<std::string>{*viewer});
   EXPECT_EQ(HelpViewersOf(help_).size(), 1u);
 
   // "&About...": the about box; its "Ok" closes it.
@@ -304,7 +314,7 @@ TEST_P(ZevrowinX11Test, SevenButtonsByMouse) {
   // "&Einde": the program ends; the help viewer stays open.
   ASSERT_TRUE(Click(*main, kCacheName, IDOK));
   EXPECT_EQ(ZevrowinStatus(), 0);
-  EXPECT_EQ(x_->Windows("Zevro Help"), std::vector<std::string>{*viewer});
+  EXPECT_EQ(Windows("Zevro Help"), std::vector<std::string>{*viewer});
 }
 
 // The keyboard alone, with the pointer over no window: the main window has
@@ -347,10 +357,9 @@ TEST_P(ZevrowinX11Test, TheKeyboardReachesTheMainWindowAtStartAndAfterEachDialog
 TEST_P(ZevrowinX11Test, HelpOpensBesideTheMainWindow) {
   std::optional<std::string> main = StartZevrowin();
   ASSERT_TRUE(main) << "the main window did not show";
-  for (int x : {20, X11Server::kScreenWidth - 360}) {
+  for (int x : {20, kX11ScreenWidth - 360}) {
     SCOPED_TRACE("the main window at x " + std::to_string(x));
-    ASSERT_TRUE(
-        x_->Output("xdotool windowmove --sync " + *main + " " + std::to_string(x) + " 300"));
+    ASSERT_TRUE(x_->Run("xdotool windowmove --sync " + *main + " " + std::to_string(x) + " 300"));
     ASSERT_TRUE(Click(*main, kCacheName, kHelpButton));
     std::optional<std::string> viewer = NewWindow("Zevro Help");
     ASSERT_TRUE(viewer) << "no help viewer";
@@ -391,8 +400,8 @@ class CaptionTest : public ZevrowinX11Test {
   // The picture of the caption of the box (`caption`, `text`), shown until
   // the picture is taken.
   std::optional<QImage> CaptionOf(const std::string& caption, const std::string& text) {
-    box_ = StartProgram({(program_ / "zevmsgbox").string(), caption, text, "16"},
-                        {"DISPLAY=" + x_->name(), "QT_QPA_PLATFORM=xcb"});
+    box_ = SpawnProgram({(program_ / "zevmsgbox").string(), caption, text, "16"},
+                        {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb"});
     std::optional<std::string> box = NewWindow(caption);
     std::optional<QImage> picture;
     if (box && HasFocus(*box) && WaitFor([&] { return x_->Frame(*box).has_value(); })) {
@@ -427,7 +436,7 @@ class CaptionTest : public ZevrowinX11Test {
   std::vector<Child> Children(const std::string& window, std::string* parent = nullptr,
                               bool* top = nullptr) {
     std::vector<Child> children;
-    std::istringstream lines(x_->Output("xwininfo -children -id " + window).value_or(""));
+    std::istringstream lines(x_->Run("xwininfo -children -id " + window).value_or(""));
     for (std::string line; std::getline(lines, line);) {
       if (line.find("Parent window id:") != std::string::npos) {
         if (top != nullptr) *top = line.find("(the root window)") != std::string::npos;
@@ -437,7 +446,7 @@ class CaptionTest : public ZevrowinX11Test {
       std::istringstream words(line);
       std::string id;
       if (!(words >> id) || !id.starts_with("0x")) continue;
-      const std::string info = x_->Output("xwininfo -id " + id).value_or("");
+      const std::string info = x_->Run("xwininfo -id " + id).value_or("");
       if (info.find("IsViewable") == std::string::npos) continue;
       auto value = [&](const std::string& name) {
         const size_t at = info.find(name);
@@ -500,13 +509,11 @@ TEST_P(CaptionTest, ACaptionShowsWholeInTheTitleBarOfAShortBox) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptionTest,
-                         testing::Values(X11Server::WindowManager::kOpenbox), NameOf);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptionTest, testing::Values(WindowManager::kOpenbox),
+                         NameOf);
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ZevrowinX11Test,
-                         testing::Values(X11Server::WindowManager::kNone,
-                                         X11Server::WindowManager::kOpenbox),
-                         NameOf);
+                         testing::Values(WindowManager::kNone, WindowManager::kOpenbox), NameOf);
 
 }  // namespace
 }  // namespace zevro
