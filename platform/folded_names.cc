@@ -60,6 +60,12 @@ const std::string* FoldedNames::Find(std::string_view name) const {
   return slot == kNoSlot ? nullptr : &names_[slot_names_[slot]];
 }
 
+std::optional<size_t> FoldedNames::IndexOf(std::string_view name) const {
+  const std::string* found = Find(name);
+  if (found == nullptr) return std::nullopt;
+  return static_cast<size_t>(found - names_.data());
+}
+
 bool FoldedNames::Contains(std::string_view name) const {
   Slot key;
   if (!MakeKey(name, &key)) return FindLong(name) != nullptr;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,10 @@ class FoldedNames {
   // Whether Find(name) finds an entry; for a short name it touches only the
   // table.
   bool Contains(std::string_view name) const;
+
+  // The place, among the names given, of the entry that Find finds; nullopt
+  // when there is none.
+  std::optional<size_t> IndexOf(std::string_view name) const;
 
  private:
   static constexpr size_t kNoSlot = ~size_t{0};

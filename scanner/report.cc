@@ -120,12 +120,6 @@ void AppendHtmlEscaped(std::string_view text, std::string* out) {
   }
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  AppendHtmlEscaped(text, &out);
-  return out;
-}
-
 void ReportWriter::WriteReportHeader(const LocalDate& today) {
   for (std::string_view text : kHeaderLines) out_.WriteLine(Line(text));
   out_.WriteLine(Line("<!-- Date: " + std::to_string(today.day) + "-" +
@@ -139,11 +133,9 @@ void ReportWriter::WriteReportHeader(const LocalDate& today) {
 }
 
 void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
-  WriteReportEntry(entry.LocalName.view(), entry.ContentType.view(), entry.Url.view());
-}
-
-void ReportWriter::WriteReportEntry(std::string_view local_name, std::string_view type,
-                                    std::string_view url) {
+  const std::string_view local_name = entry.LocalName;
+  const std::string_view type = entry.ContentType;
+  const std::string_view url = entry.Url;
   std::string& line = line_;  // reused, so that an entry allocates nothing
   if (options_.ExtractTitle && type.size() >= kHtmlTypeSuffix.size() &&
       type.substr(type.size() - kHtmlTypeSuffix.size()) == kHtmlTypeSuffix) {
@@ -151,7 +143,7 @@ void ReportWriter::WriteReportEntry(std::string_view local_name, std::string_vie
     if (options_.ShowLocalName) line += kTitleIndent;
     if (options_.ShowType) line += kTitleIndent;
     line += "<B>";
-    line += read_title_(ShortString(local_name)).view();
+    line += read_title_(local_name).view();
     line += "</B>";
     line += kLineEnd;
     out_.WriteLine(line);

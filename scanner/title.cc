@@ -1,6 +1,7 @@
 #include "scanner/title.h"
 
 #include <array>
+#include <memory>
 
 #include "platform/ascii_case.h"
 
@@ -39,16 +40,40 @@ ShortString ExtractPageTitle(const unsigned char* data, size_t n) {
   return title;
 }
 
-ShortString ReadPageTitle(Env& env, const std::string& cache_directory,
-                          const ShortString& local_name) {
-  std::string path = cache_directory + "/" + local_name.str();
-  auto file = env.Open(path, OpenMode::kReadWrite, Links::kNoFollow);
-  if (file == nullptr) file = env.Open(path, OpenMode::kReadOnly, Links::kNoFollow);
+ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name) {
+  const std::unique_ptr<ReadableFile> file = files.Open(local_name);
   if (file == nullptr) return {};
   std::array<unsigned char, kTitleReadSize> buf;
-  int64_t n = file->ReadAt(0, buf.data(), buf.size());
+  const int64_t n = file->ReadAt(0, buf.data(), buf.size());
   if (n <= 0) return {};
   return ExtractPageTitle(buf.data(), static_cast<size_t>(n));
+}
+
+std::string_view PageTitles::Title(std::string_view local_name) {
+  // A new listing may see other files: what was read before is forgotten.
+  if (files_.listings() != listings_) {
+    listings_ = files_.listings();
+    places_.clear();
+    entries_.clear();
+    oldest_ = 0;
+  }
+  if (const auto found = places_.find(local_name); found != places_.end()) {
+    return entries_[found->second].title.view();
+  }
+  ShortString title = ReadPageTitle(files_, local_name);
+  // Reading may have listed the directory for the first time.
+  listings_ = files_.listings();
+  size_t place = entries_.size();
+  if (place < kTitleMemoNames) {
+    entries_.push_back({std::string(local_name), std::move(title)});
+  } else {
+    place = oldest_;
+    oldest_ = (oldest_ + 1) % kTitleMemoNames;
+    places_.erase(entries_[place].name);
+    entries_[place] = {std::string(local_name), std::move(title)};
+  }
+  places_.emplace(entries_[place].name, place);
+  return entries_[place].title.view();
 }
 
 }  // namespace zevro

@@ -12,7 +12,9 @@ namespace {
 
 TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
   const std::string long_name = "M0" + std::string(30, 'x') + ".HTM";
-  const FoldedNames names({"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x", "sixteen_bytes.xy"});
+  const std::vector<std::string> given = {"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x",
+                                          "sixteen_bytes.xy"};
+  const FoldedNames names(given);
   struct Case {
     std::string name;
     const char* found;  // the entry as the directory names it, or nullptr
@@ -37,6 +39,11 @@ TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
       EXPECT_EQ(*found, c.found);
     }
     EXPECT_EQ(names.Contains(c.name), c.found != nullptr);
+    const std::optional<size_t> index = names.IndexOf(c.name);
+    ASSERT_EQ(index.has_value(), c.found != nullptr);
+    if (index) {
+      EXPECT_EQ(given[*index], c.found);
+    }
   }
 }
 

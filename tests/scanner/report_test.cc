@@ -88,8 +88,8 @@ TEST(ReportTest, CompletePageForEveryOptionCombination) {
   };
   for (const Case& c : cases) {
     StringSink sink;
-    ReportWriter writer({c.local, c.type, c.title}, sink, [](const ShortString& name) {
-      return ShortString("Titel van " + name.str());
+    ReportWriter writer({c.local, c.type, c.title}, sink, [](std::string_view name) {
+      return ShortString("Titel van " + std::string(name));
     });
     writer.WriteReportHeader({5, 3, 1997});
     writer.WriteReportEntry(html);
@@ -117,8 +117,7 @@ TEST(ReportTest, TitleLineOnlyForTypesEndingInLowerCaseHtml) {
                {"text/htm", false}, {"", false},    {"tml", false}};
   for (const Case& c : cases) {
     StringSink sink;
-    ReportWriter writer({false, false, true}, sink,
-                        [](const ShortString&) { return ShortString(); });
+    ReportWriter writer({false, false, true}, sink, [](std::string_view) { return ShortString(); });
     writer.WriteReportEntry({"M0A", c.type, "http://x/"});
     EXPECT_EQ(sink.lines, c.title ? 2 : 1) << c.type;
     if (c.title) {
