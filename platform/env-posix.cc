@@ -84,6 +84,21 @@ class PosixWritableFile final : public WritableFile {
     return true;
   }
 
+  std::string& BeginRecord() override {
+    record_start_ = buffer_.size();
+    return buffer_;
+  }
+
+  bool EndRecord() override {
+    if (failed_ || fd_ < 0) {
+      buffer_.resize(record_start_);
+      return false;
+    }
+    record_ends_.push_back(buffer_.size());
+    // Written once the buffer is full, this record with it.
+    return buffer_.size() < kWriteBuffer || WriteBuffered(buffer_.size());
+  }
+
   bool Flush() override {
     if (failed_ || fd_ < 0) return false;
     return WriteBuffered(buffer_.size());
@@ -151,6 +166,7 @@ class PosixWritableFile final : public WritableFile {
   bool failed_ = false;
   uint64_t committed_ = 0;
   std::string buffer_;
+  size_t record_start_ = 0;  // where the record made in place begins
   std::vector<size_t> record_ends_;
 };
 
@@ -237,9 +253,6 @@ class PosixDirectory final : public Directory {
       entries.push_back({std::string(n), kind});
     }
     ::closedir(d);
-    // The same match on every run: the first in name order.
-    std::sort(entries.begin(), entries.end(),
-              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return entries;
   }
 

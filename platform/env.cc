@@ -1,7 +1,5 @@
 #include "platform/env.h"
 
-#include <algorithm>
-
 namespace zevro {
 namespace {
 
@@ -13,7 +11,6 @@ class PathDirectory final : public Directory {
   std::optional<std::vector<DirectoryEntry>> List() override {
     std::optional<std::vector<std::string>> names = env_.ListDirectory(path_);
     if (!names) return std::nullopt;
-    std::sort(names->begin(), names->end());
     std::vector<DirectoryEntry> entries;
     entries.reserve(names->size());
     for (std::string& name : *names) entries.push_back({std::move(name), EntryKind::kUnknown});
@@ -32,6 +29,13 @@ class PathDirectory final : public Directory {
 };
 
 }  // namespace
+
+std::string& WritableFile::BeginRecord() {
+  record_.clear();
+  return record_;
+}
+
+bool WritableFile::EndRecord() { return Append(record_); }
 
 std::unique_ptr<Directory> Env::OpenDirectory(const std::string& path) {
   return std::make_unique<PathDirectory>(*this, path);

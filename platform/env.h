@@ -69,6 +69,13 @@ class WritableFile {
   virtual ~WritableFile() = default;
   // Appends one record. False once anything has failed.
   virtual bool Append(std::string_view record) = 0;
+  // A record made in place, in the file's own buffer, instead of being
+  // copied there: BeginRecord gives the text to append the record's bytes
+  // to (what it already holds is left as it is), EndRecord ends the record
+  // there, with Append's result. This form makes the record in a text of
+  // its own and hands it to Append.
+  virtual std::string& BeginRecord();
+  virtual bool EndRecord();
   // Writes every buffered record. False when this or any earlier write
   // failed.
   virtual bool Flush() = 0;
@@ -85,6 +92,9 @@ class WritableFile {
   // Flushes and closes. False when this or any earlier write failed. Further
   // calls after Close are failures.
   virtual bool Close() = 0;
+
+ private:
+  std::string record_;  // the record of the default BeginRecord
 };
 
 // What a directory entry is, as a listing tells it.
@@ -109,8 +119,8 @@ class Directory {
   // Last-modification time of the directory in nanoseconds since the
   // epoch, or nullopt.
   virtual std::optional<int64_t> ModificationTime() = 0;
-  // Its entries (every kind, without "." and ".."), in byte order of their
-  // names, or nullopt when it cannot be read.
+  // Its entries (every kind, without "." and ".."), in no set order, or
+  // nullopt when it cannot be read.
   virtual std::optional<std::vector<DirectoryEntry>> List() = 0;
   // True when an entry of any kind is there under `name`; a link is not
   // followed.

@@ -1,7 +1,8 @@
 // The entries of one directory, looked up by name without regard to the case
 // of ASCII letters, as a case-blind file system finds them. Of several
-// entries whose names differ only in case, the first one given wins (give
-// the names in byte order, as a listing is, for the same match every run).
+// entries whose names differ only in case, the first in byte order wins,
+// in whatever order they are given, so that a directory's listing gives the
+// same match on every run.
 //
 // Names of up to 15 bytes (every DOS name) lie in the table's slots
 // themselves, so that looking one up touches one slot and allocates

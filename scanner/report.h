@@ -16,11 +16,14 @@
 
 namespace zevro {
 
-// Where report lines go; each call is one whole line with its CR LF.
+// Where report lines go, each made in place: BeginLine gives the text to
+// append one whole line with its CR LF to (what it holds already is left
+// as it is), EndLine ends the line.
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  virtual void WriteLine(std::string_view line) = 0;
+  virtual std::string& BeginLine() = 0;
+  virtual void EndLine() = 0;
 };
 
 struct ReportOptions {
@@ -48,16 +51,18 @@ class ReportWriter {
   // The head of the page, dated `today`, and the column-heading line.
   void WriteReportHeader(const LocalDate& today);
   // The title line (for an HTML page, with titles on) and the link line,
-  // each made in one buffer and handed on as it is.
+  // each made in place in the sink.
   void WriteReportEntry(const ReportEntry& entry);
   // The last line of the page.
   void WriteReportFooter();
 
  private:
+  // One fixed line: `text` and the line end.
+  void WriteLine(std::string_view text);
+
   ReportOptions options_;
   LineSink& out_;
   TitleReader read_title_;
-  std::string line_;
   std::string shortened_;
 };
 

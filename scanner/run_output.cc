@@ -24,9 +24,8 @@ void RunOutput::Fail(const std::string& path) { files_.Fail(path); }
 void RunOutput::OnBlock(uint64_t, size_t) { cached_files_.EnterBlock(); }
 
 void RunOutput::OnIndexLine(uint64_t position, std::string_view local_name) {
-  index_line_.clear();
-  AppendIndexLine(position, local_name, &index_line_);
-  files_.Append(OutputFiles::kIndexFile, index_line_);
+  AppendIndexLine(position, local_name, &files_.BeginLine(OutputFiles::kIndexFile));
+  files_.EndLine(OutputFiles::kIndexFile);
 }
 
 bool RunOutput::CachedFileExists(std::string_view local_name) {
@@ -34,7 +33,5 @@ bool RunOutput::CachedFileExists(std::string_view local_name) {
 }
 
 void RunOutput::OnReportEntry(const ReportEntry& entry) { writer_.WriteReportEntry(entry); }
-
-void RunOutput::WriteLine(std::string_view line) { files_.Append(OutputFiles::kReport, line); }
 
 }  // namespace zevro

@@ -49,15 +49,15 @@ class RunOutput final : public ScanListener, private LineSink {
   void OnReportEntry(const ReportEntry& entry) override;
 
  private:
-  // LineSink: a report line.
-  void WriteLine(std::string_view line) override;
+  // LineSink: a report line, made in the report's buffer.
+  std::string& BeginLine() override { return files_.BeginLine(OutputFiles::kReport); }
+  void EndLine() override { files_.EndLine(OutputFiles::kReport); }
 
   Env& env_;
   CachedFiles cached_files_;
   PageTitles titles_;
   OutputFiles files_;
   ReportWriter writer_;
-  std::string index_line_;  // reused for every line
 };
 
 }  // namespace zevro

@@ -47,17 +47,23 @@ TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
   }
 }
 
-// Of names that differ only in case, the first given is the one found.
-TEST(FoldedNamesTest, FirstOfCaseTwinsWins) {
+// Of names that differ only in case, the first in byte order is the one
+// found, in whichever order they are given.
+TEST(FoldedNamesTest, FirstOfCaseTwinsInByteOrderWins) {
   const std::string long_upper = std::string(20, 'A');
   const std::string long_lower = std::string(20, 'a');
-  const FoldedNames names({"M0A.HTM", "m0a.htm", long_upper, long_lower});
-  ASSERT_NE(names.Find("M0a.Htm"), nullptr);
-  EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
-  ASSERT_NE(names.Find(long_lower), nullptr);
-  EXPECT_EQ(*names.Find(long_lower), long_upper);
-  const FoldedNames reversed({"m0a.htm", "M0A.HTM"});
-  EXPECT_EQ(*reversed.Find("M0A.HTM"), "m0a.htm");
+  const std::string long_mixed = "a" + std::string(19, 'A');
+  for (const std::vector<std::string>& given :
+       {std::vector<std::string>{"M0A.HTM", "m0a.htm", "m0A.htm", long_upper, long_lower,
+                                 long_mixed},
+        std::vector<std::string>{long_mixed, long_lower, long_upper, "m0A.htm", "m0a.htm",
+                                 "M0A.HTM"}}) {
+    const FoldedNames names(given);
+    ASSERT_NE(names.Find("M0a.Htm"), nullptr);
+    EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
+    ASSERT_NE(names.Find(long_lower), nullptr);
+    EXPECT_EQ(*names.Find(long_lower), long_upper);
+  }
 }
 
 // Only A to Z fold: every pair of bytes, in the first and the second word

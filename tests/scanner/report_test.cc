@@ -11,10 +11,8 @@ class StringSink final : public LineSink {
  public:
   std::string text;
   int lines = 0;
-  void WriteLine(std::string_view line) override {
-    text += line;
-    ++lines;
-  }
+  std::string& BeginLine() override { return text; }
+  void EndLine() override { ++lines; }
 };
 
 // Lines 1 to 14 of every report dated 5 March 1997.
