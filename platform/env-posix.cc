@@ -218,8 +218,8 @@ int64_t Nanoseconds(const struct timespec& t) { return int64_t{t.tv_sec} * 10000
 
 // A bare name of an entry: not empty, no '/', no zero byte, not "." or "..".
 bool IsBareName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
 // A directory held by a descriptor that only finds it (O_PATH): that needs

@@ -37,6 +37,8 @@ class FoldedNames {
   // The place, among the names given, of the entry that Find finds; nullopt
   // when there is none.
   std::optional<size_t> IndexOf(std::string_view name) const;
+  // The name given at that place.
+  const std::string& NameAt(size_t index) const { return names_[index]; }
 
  private:
   static constexpr size_t kNoSlot = ~size_t{0};

@@ -47,7 +47,7 @@ std::unique_ptr<ReadableFile> CachedFiles::Open(std::string_view local_name) {
   }
   const std::optional<size_t> index = names_->IndexOf(local_name);
   if (!index) return nullptr;
-  return dir_->OpenFile(*names_->Find(local_name), kinds_[*index]);
+  return dir_->OpenFile(names_->NameAt(*index), kinds_[*index]);
 }
 
 void CachedFiles::List() {
