@@ -45,9 +45,18 @@ std::unique_ptr<ReadableFile> CachedFiles::Open(std::string_view local_name) {
     if (!IsPlainDosFileName(local_name)) return nullptr;
     return dir_->OpenFile(std::string(local_name));
   }
-  const std::optional<size_t> index = names_->IndexOf(local_name);
-  if (!index) return nullptr;
-  return dir_->OpenFile(names_->NameAt(*index), kinds_[*index]);
+  const std::optional<size_t> entry = names_->IndexOf(local_name);
+  return entry ? OpenEntry(*entry) : nullptr;
+}
+
+std::optional<size_t> CachedFiles::EntryOf(std::string_view local_name) {
+  if (dir_ == nullptr) List();
+  if (!names_) return std::nullopt;
+  return names_->IndexOf(local_name);
+}
+
+std::unique_ptr<ReadableFile> CachedFiles::OpenEntry(size_t entry) {
+  return dir_->OpenFile(names_->NameAt(entry), kinds_[entry]);
 }
 
 void CachedFiles::List() {

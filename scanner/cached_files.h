@@ -73,8 +73,17 @@ class CachedFiles {
   // nullptr for anything else.
   std::unique_ptr<ReadableFile> Open(std::string_view local_name);
 
-  // How many listings were taken: what was read from the files holds while
-  // this stays the same.
+  // The entries of the listing, each known by its place in it, 0 to
+  // entries() - 1: the place of the entry that `local_name` names, as
+  // Exists finds it; nullopt when there is none or the directory is asked
+  // name by name.
+  std::optional<size_t> EntryOf(std::string_view local_name);
+  size_t entries() const { return kinds_.size(); }
+  // Open for the entry at that place.
+  std::unique_ptr<ReadableFile> OpenEntry(size_t entry);
+
+  // How many listings were taken: the places, and what was read from the
+  // files, hold while this stays the same.
   uint64_t listings() const { return listings_; }
 
  private:

@@ -40,40 +40,50 @@ ShortString ExtractPageTitle(const unsigned char* data, size_t n) {
   return title;
 }
 
-ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name) {
-  const std::unique_ptr<ReadableFile> file = files.Open(local_name);
-  if (file == nullptr) return {};
+namespace {
+
+ShortString ReadTitleOf(ReadableFile& file) {
   std::array<unsigned char, kTitleReadSize> buf;
-  const int64_t n = file->ReadAt(0, buf.data(), buf.size());
+  const int64_t n = file.ReadAt(0, buf.data(), buf.size());
   if (n <= 0) return {};
   return ExtractPageTitle(buf.data(), static_cast<size_t>(n));
 }
 
+}  // namespace
+
+ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name) {
+  const std::unique_ptr<ReadableFile> file = files.Open(local_name);
+  return file != nullptr ? ReadTitleOf(*file) : ShortString();
+}
+
 std::string_view PageTitles::Title(std::string_view local_name) {
-  // A new listing may see other files: what was read before is forgotten.
+  const std::optional<size_t> entry = files_.EntryOf(local_name);
+  if (!entry) {
+    // Not in a listing (asked name by name, or no such entry): read.
+    read_ = ReadPageTitle(files_, local_name);
+    return read_.view();
+  }
+  // A new listing may see other files, at other places: nothing is kept.
   if (files_.listings() != listings_) {
     listings_ = files_.listings();
-    places_.clear();
-    entries_.clear();
+    kept_at_.assign(files_.entries(), kNone);
+    kept_.clear();
     oldest_ = 0;
   }
-  if (const auto found = places_.find(local_name); found != places_.end()) {
-    return entries_[found->second].title.view();
-  }
-  ShortString title = ReadPageTitle(files_, local_name);
-  // Reading may have listed the directory for the first time.
-  listings_ = files_.listings();
-  size_t place = entries_.size();
+  if (kept_at_[*entry] != kNone) return kept_[kept_at_[*entry]].title.view();
+  std::unique_ptr<ReadableFile> file = files_.OpenEntry(*entry);
+  ShortString title = file != nullptr ? ReadTitleOf(*file) : ShortString();
+  size_t place = kept_.size();
   if (place < kTitleMemoNames) {
-    entries_.push_back({std::string(local_name), std::move(title)});
+    kept_.push_back({*entry, std::move(title)});
   } else {
     place = oldest_;
     oldest_ = (oldest_ + 1) % kTitleMemoNames;
-    places_.erase(entries_[place].name);
-    entries_[place] = {std::string(local_name), std::move(title)};
+    kept_at_[kept_[place].entry] = kNone;
+    kept_[place] = {*entry, std::move(title)};
   }
-  places_.emplace(entries_[place].name, place);
-  return entries_[place].title.view();
+  kept_at_[*entry] = static_cast<uint32_t>(place);
+  return kept_[place].title.view();
 }
 
 }  // namespace zevro

@@ -6,9 +6,9 @@
 #define ZEVRO_SCANNER_TITLE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "scanner/cached_files.h"
@@ -20,10 +20,10 @@ namespace zevro {
 inline constexpr size_t kTitleReadSize = 500;
 // The start tag's '<' must lie at a position of at most n - 50.
 inline constexpr size_t kTitleTailRoom = 50;
-// Local names whose titles a run keeps, the last ones read: a page named
-// again by a later record is not read again, and memory stays flat however
-// long the cache index is.
-inline constexpr size_t kTitleMemoNames = 4096;
+// Pages whose titles a run keeps, the last ones read: a page named again by
+// a later record is not read again, and memory stays flat however long the
+// cache index is.
+inline constexpr size_t kTitleMemoNames = 8192;
 
 // The title found in the first `n` bytes of a page (n at most 500 in use).
 // A title with no '<' after it runs to the end of the bytes.
@@ -35,7 +35,9 @@ ShortString ExtractPageTitle(const unsigned char* data, size_t n);
 ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name);
 
 // ReadPageTitle for the pages of one run, each read once while the cache
-// directory's listing stays the same, for the last kTitleMemoNames names.
+// directory's listing stays the same, for the last kTitleMemoNames pages.
+// The titles are kept by the entries' places in the listing, so a look-up
+// costs no more than finding the entry.
 class PageTitles {
  public:
   explicit PageTitles(CachedFiles& files) : files_(files) {}
@@ -44,22 +46,18 @@ class PageTitles {
   std::string_view Title(std::string_view local_name);
 
  private:
-  // Hashes and compares std::string keys with std::string_view, so that a
-  // look-up makes no string.
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  struct Entry {
-    std::string name;
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  struct Kept {
+    size_t entry;
     ShortString title;
   };
 
   CachedFiles& files_;
-  uint64_t listings_ = 0;  // the listing the memo holds for
-  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> places_;  // into entries_
-  std::vector<Entry> entries_;  // at most kTitleMemoNames, the oldest replaced first
+  uint64_t listings_ = 0;          // the listing the titles are kept for
+  std::vector<uint32_t> kept_at_;  // by entry: its place in kept_, or kNone
+  std::vector<Kept> kept_;         // at most kTitleMemoNames, the oldest replaced first
   size_t oldest_ = 0;
+  ShortString read_;  // a title read without being kept
 };
 
 }  // namespace zevro
