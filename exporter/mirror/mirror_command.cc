@@ -6,10 +6,13 @@
 #include <memory>
 #include <unordered_map>
 
+#include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
@@ -19,37 +22,36 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kFilesWritten[] = "van de bestanden geschreven";
-
-constexpr char kMirrorDescription[] =
-    "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
-    "in OUT_DIR/site, met de links van de pagina's naar de kopieën, en het overzicht "
-    "OUT_DIR/index.html.";
-
-constexpr char kMirrorHelp[] =
-    "\nElk live record van CACHE_DIR/fat.db waarvan het bewaarde bestand er is (een gewoon "
-    "bestand, geen link), wordt gekopieerd naar OUT_DIR/site/HOST/PAD, met het adres als "
-    "naam: letters, cijfers en - _ . ~ ! $ & ' ( ) + , ; = @ blijven staan, elk ander teken "
-    "(ook %) wordt %XX; een vraagdeel (?...) hoort bij de naam, een adres dat op / eindigt "
-    "heet index; een pagina krijgt .html als haar naam niet op .htm of .html eindigt (zo ook "
-    ".gif, .jpg, .png, .css, .js, .txt, .xbm). Namen die alleen in hoofdletters verschillen "
-    "krijgen ~2, ~3, ... zodat elke kopie een eigen bestand houdt, ook op een schijf die "
-    "hoofdletters niet onderscheidt. Een te lange naam wordt ingekort en krijgt %% en een "
-    "hashwaarde.\n\n"
-    "In elke HTML-pagina worden de adressen van links, plaatjes, frames, achtergronden, "
-    "image maps, stijlbladen, scripts en een META-refresh opgelost tegen het adres van de "
-    "pagina (en haar BASE); staat het doel in de cache, dan wijst het adres naar de kopie. "
-    "Alle andere adressen en alle andere bytes van de pagina blijven zoals ze waren. Een "
-    "BASE HREF wijst daarna naar de map van de spiegel voor dat adres.\n\n"
-    "OUT_DIR/index.html toont alle live records in een tabel (titel, adres, type, grootte, "
-    "laatst bezocht, laatst gewijzigd, bewaard bestand): klik op een kolomkop om te sorteren, "
-    "typ in het zoekveld om te filteren. Erboven staat een grafiek van de bezochte pagina's "
-    "per dag of week. De pagina werkt vanaf de schijf, zonder netwerk.\n\n"
-    "Er wordt niets buiten OUT_DIR geschreven en niets via een link: een link in OUT_DIR "
-    "wordt vervangen, niet gevolgd. Op een terminal toont de standaardfout de voortgang.\n\n"
-    "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
-    "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      // xgettext:no-c-format
+      Tr("Every live record of CACHE_DIR/fat.db whose cached file is there (a regular file, not "
+         "a link) is copied to OUT_DIR/site/HOST/PATH, with the address as its name: letters, "
+         "digits and - _ . ~ ! $ & ' ( ) + , ; = @ stay, every other character (% too) becomes "
+         "%XX; a query (?...) is part of the name, an address that ends in / is called index; a "
+         "page gets .html when its name does not end in .htm or .html (and so on for .gif, "
+         ".jpg, .png, .css, .js, .txt, .xbm). Names that differ only in case get ~2, ~3, ... so "
+         "that every copy keeps a file of its own, also on a disk that does not tell case "
+         "apart. A name that is too long is shortened and gets %% and a hash value."),
+      Tr("In every HTML page the addresses of links, images, frames, backgrounds, image maps, "
+         "style sheets, scripts and a META refresh are resolved against the page's address (and "
+         "its BASE); when the target is in the cache, the address points at its copy. Every "
+         "other address and every other byte of the page stays as it was. A BASE HREF then "
+         "points at the mirror's folder for that address."),
+      Tr("OUT_DIR/index.html shows every live record in a table (title, address, type, size, "
+         "last visited, last changed, cached file): click a column's heading to sort, type in "
+         "the search field to filter. Above it is a chart of the pages visited per day or week. "
+         "The page works from the disk, without a network; its texts are in Dutch."),
+      Tr("Nothing is written outside OUT_DIR and nothing through a link: a link in OUT_DIR is "
+         "replaced, not followed. On a terminal, standard error shows the progress and, at the "
+         "end, a summary: records, copies, pages rewritten, damaged pages of fat.db and where "
+         "the mirror is (--quiet leaves both out)."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
+         "damaged and was read in part, or a file could not be read or written (a line per "
+         "fault on standard error); 64 a wrong command line."),
+  });
+}
 
 bool IsPageRecord(const cacheindex::CacheRecord& record) {
   return IsPage(
@@ -113,6 +115,7 @@ class Mirror {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
         *title = std::move(rewritten.title);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
+        ++pages_rewritten_;
         return true;
       }
       if (!too_large) return ReadFailed(live);
@@ -128,11 +131,14 @@ class Mirror {
     return true;
   }
 
+  // The pages copied with their links pointed at the copies.
+  uint64_t pages_rewritten() const { return pages_rewritten_; }
+
   bool WriteReport(const std::vector<ReportRow>& rows) {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
     if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
         !out->Commit()) {
-      std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+      PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                    options_.out_directory.c_str(), kReportFileName);
       return false;
     }
@@ -151,16 +157,13 @@ class Mirror {
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
-    std::fprintf(context_.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 path.c_str());
+    PrintMessage(context_.err, Tr("file error: %s cannot be written"), path.c_str());
     return false;
   }
 
   bool ReadFailed(const LiveRecord& live) {
     progress_.Clear();
-    std::fprintf(context_.err,
-                 "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
-                 "de spiegel\n",
+    PrintMessage(context_.err, Tr("%s: the cached file cannot be read and is not in the mirror"),
                  live.file.path.c_str());
     return false;
   }
@@ -169,6 +172,7 @@ class Mirror {
   const ExportContext& context_;
   OutputTree& tree_;
   Progress& progress_;
+  uint64_t pages_rewritten_ = 0;
 };
 
 // Removes the copies a cancelled run wrote, then their folders that are
@@ -194,14 +198,18 @@ void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
 
 }  // namespace
 
-int RunMirror(const MirrorOptions& options, const ExportContext& context) {
+int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
   if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
   std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gemaakt of geopend\n",
+    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
                  options.out_directory.c_str());
     return kExitDamaged;
   }
@@ -219,7 +227,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
-  Progress progress(context.err, context.err_is_terminal, kFilesWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
   progress.StartAlways();
   Mirror mirror(options, context, *tree, progress);
   // Folder by folder, so that each folder is opened once.
@@ -241,6 +249,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
       written.push_back(&layout.PlaceOf(k));
+      ++made.written;
     } else {
       failed = true;
     }
@@ -260,20 +269,37 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.file_present = live.records[i].HasFile();
     row.is_page = IsPageRecord(record);
   }
-  if (!mirror.WriteReport(rows)) failed = true;
+  made.pages_rewritten = mirror.pages_rewritten();
+  if (mirror.WriteReport(rows)) {
+    made.output = options.out_directory + "/" + kReportFileName;
+  } else {
+    failed = true;
+  }
   return failed ? kExitDamaged : kExitOk;
 }
 
 void AddMirrorCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<MirrorOptions>();
-  CLI::App* mirror = app.add_subcommand("mirror", kMirrorDescription);
-  mirror->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
+  CLI::App* mirror = app.add_subcommand(
+      "mirror", Tr("Makes of the cache an archive to browse offline: a copy of every cached file "
+                   "in OUT_DIR/site, with the links of the pages pointed at the copies, and the "
+                   "overview OUT_DIR/index.html."));
+  mirror->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
+      ->required();
   mirror
       ->add_option("OUT_DIR", options->out_directory,
-                   "de map van de spiegel; wordt gemaakt als ze er niet is")
+                   Tr("the folder of the mirror; made when it is not there"))
       ->required();
-  mirror->footer(kMirrorHelp);
-  mirror->callback([options, &context, status] { *status = RunMirror(*options, context); });
+  mirror->add_flag("--quiet", options->quiet,
+                   Tr("no progress and no summary on standard error, only faults"));
+  mirror->footer(HelpText());
+  mirror->callback([options, &context, status] {
+    ExportContext run = context;
+    if (options->quiet) run.err_is_terminal = false;
+    RunSummary summary;
+    *status = RunMirror(*options, run, &summary);
+    PrintSummary(run, summary, MirrorSummaryText(summary));
+  });
 }
 
 }  // namespace zevro::exporter

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/warc/gzip_members.h"
 #include "exporter/warc/http_head.h"
@@ -19,36 +22,41 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kRecordsWritten[] = "van de records geschreven";
 // A cached file up to this size is read once, into memory; a larger one
 // three times: for its size and payload digest, for the block digest (whose
 // head, which names the size, comes first) and to be written.
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
 constexpr char kSoftware[] = "zevexport (Zevro)";
 
-constexpr char kWarcDescription[] =
-    "Schrijft de cache als WARC-bestand (WARC 1.1, gzip per record) voor de afspeelprogramma's "
-    "van webarchieven.";
+constexpr char kDateForm[] = "YYYY-MM-DDThh:mm:ssZ";
 
-constexpr char kWarcHelp[] =
-    "\nEerst een warcinfo-record, dan een response-record per live record van "
-    "CACHE_DIR/fat.db waarvan het bewaarde bestand er is (een gewoon bestand, geen link), in "
-    "de volgorde van fat.db. WARC-Target-URI is het adres zoals opgeslagen (tekens die een URI "
-    "niet mag bevatten als %XX); WARC-Date de datum van het laatste bezoek, anders van de "
-    "laatste wijziging, anders die van het warcinfo-record. Het blok is een HTTP/1.0-antwoord "
-    "dat uit het record is opgebouwd (status 200, Content-Type met charset, "
-    "Content-Encoding, Content-Length van het bestand, Last-Modified) met het bewaarde "
-    "bestand als inhoud; WARC-Block-Digest en WARC-Payload-Digest zijn SHA-1 in base32. Het "
-    "antwoord op een formulier (POST) krijgt ervoor een request-record met de methode, het "
-    "adres en de opgeslagen POST-kopregels. Elk record is een eigen gzip-lid.\n\n"
-    "WARC-Record-ID is voor dezelfde cache altijd gelijk; twee runs geven hetzelfde bestand, "
-    "op de datum van het warcinfo-record na. --date legt die vast (YYYY-MM-DDThh:mm:ssZ). "
-    "Het bestand wordt onder een tijdelijke naam geschreven en pas op zijn plaats gezet als "
-    "het heel is; een link onder de naam wordt vervangen, niet gevolgd.\n\n"
-    "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen, een bewaard bestand kon niet worden gelezen (het record "
-    "ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet worden "
-    "geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      // xgettext:no-c-format
+      Tr("First a warcinfo record, then a response record per live record of CACHE_DIR/fat.db "
+         "whose cached file is there (a regular file, not a link), in the order of fat.db. "
+         "WARC-Target-URI is the address as stored (characters that a URI may not hold as %XX); "
+         "WARC-Date the date of the last visit, else of the last change, else that of the "
+         "warcinfo record. The block is an HTTP/1.0 response built from the record (status 200, "
+         "Content-Type with charset, Content-Encoding, Content-Length of the file, "
+         "Last-Modified) with the cached file as its content; WARC-Block-Digest and "
+         "WARC-Payload-Digest are SHA-1 in base32. The answer to a form (POST) gets a request "
+         "record before it with the method, the address and the stored POST header lines. "
+         "Every record is a gzip member of its own."),
+      Tr("WARC-Record-ID is always the same for the same cache; two runs give the same file, "
+         "but for the date of the warcinfo record. --date fixes it (YYYY-MM-DDThh:mm:ssZ). The "
+         "file is written under a temporary name and put in its place only when whole; a link "
+         "under the name is replaced, not followed."),
+      Tr("On a terminal, standard error shows the progress and, at the end, a summary: "
+         "records, responses, damaged pages of fat.db and where the WARC file is (--quiet "
+         "leaves both out)."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
+         "damaged and was read in part, a cached file could not be read (its record is then "
+         "missing, as is a record without an address), or the WARC file could not be written "
+         "(a line per fault on standard error); 64 a wrong command line."),
+  });
+}
 
 int64_t Now() {
   using namespace std::chrono;
@@ -228,8 +236,12 @@ class WarcFile {
 
 }  // namespace
 
-int RunWarc(const WarcOptions& options, const ExportContext& context) {
+int RunWarc(const WarcOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
   if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
@@ -243,7 +255,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
             return true;
           },
           Links::kFollow)) {
-    std::fprintf(context.err, "zevexport: %s kan niet worden gelezen\n", live.index_path.c_str());
+    PrintMessage(context.err, Tr("%s cannot be read"), live.index_path.c_str());
     return kExitDamaged;
   }
   const Sha1Bytes space = index_sha1.Finish();
@@ -255,8 +267,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   const std::string name =
       slash == std::string::npos ? options.out_path : options.out_path.substr(slash + 1);
   auto write_failed = [&] {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 options.out_path.c_str());
+    PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
     return kExitDamaged;
   };
   std::unique_ptr<OutputTree> tree = OpenOutputTree(directory, false);
@@ -266,7 +277,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
 
   WarcFile warc(options, context, *out, space);
   if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
-  Progress progress(context.err, context.err_is_terminal, kRecordsWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the records written"));
   progress.StartAlways();
   for (size_t i = 0; i < live.records.size(); ++i) {
     // The file is left unfinished: its temporary file goes with `out`.
@@ -275,19 +286,18 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
     if (record.HasFile() && record.record.url.empty()) {
       // A response without a target URI is no WARC record.
       progress.Clear();
-      std::fprintf(context.err,
-                   "zevexport: %s: het record heeft geen adres en staat niet in het "
-                   "WARC-bestand\n",
+      PrintMessage(context.err, Tr("%s: the record has no address and is not in the WARC file"),
                    record.file.path.c_str());
       failed = true;
     } else if (record.HasFile()) {
       bool written = true;
-      if (!warc.WriteRecord(record, &written)) {
+      if (warc.WriteRecord(record, &written)) {
+        ++made.written;
+      } else {
         progress.Clear();
         if (!written) return write_failed();
-        std::fprintf(context.err,
-                     "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet "
-                     "in het WARC-bestand\n",
+        PrintMessage(context.err,
+                     Tr("%s: the cached file cannot be read and is not in the WARC file"),
                      record.file.path.c_str());
         failed = true;
       }
@@ -297,28 +307,42 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();
+  made.output = options.out_path;
   return failed ? kExitDamaged : kExitOk;
 }
 
 void AddWarcCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<WarcOptions>();
   auto date = std::make_shared<std::string>();
-  CLI::App* warc = app.add_subcommand("warc", kWarcDescription);
-  warc->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  warc->add_option("OUT", options->out_path, "het WARC-bestand, bijvoorbeeld cache.warc.gz")
+  CLI::App* warc = app.add_subcommand(
+      "warc", Tr("Writes the cache as a WARC file (WARC 1.1, gzip per record) for the replay "
+                 "tools of web archives."));
+  warc->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
       ->required();
-  warc->add_option("--date", *date,
-                   "de datum van het warcinfo-record, YYYY-MM-DDThh:mm:ssZ (standaard: nu)")
-      ->check(
-          [](const std::string& text) {
-            return ParseIsoDate(text) ? std::string()
-                                      : std::string("geen datum YYYY-MM-DDThh:mm:ssZ: ") + text;
-          },
-          "YYYY-MM-DDThh:mm:ssZ");
-  warc->footer(kWarcHelp);
-  warc->callback([options, date, &context, status] {
-    if (!date->empty()) options->date = ParseIsoDate(*date);
-    *status = RunWarc(*options, context);
+  warc->add_option("OUT", options->out_path, Tr("the WARC file, for example cache.warc.gz"))
+      ->required();
+  CLI::Option* date_given =
+      warc->add_option(
+              "--date", *date,
+              Tr("the date of the warcinfo record, YYYY-MM-DDThh:mm:ssZ (by default: now)"))
+          ->type_name(kDateForm)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  warc->add_flag("--quiet", options->quiet,
+                 Tr("no progress and no summary on standard error, only faults"));
+  warc->footer(HelpText());
+  warc->callback([options, date, date_given, &context, status] {
+    if (date_given->count() != 0) {
+      options->date = ParseIsoDate(*date);
+      if (!options->date) {
+        throw UsageError(
+            Formatted(Tr("--date: %s is no date of the form %s"), date->c_str(), kDateForm));
+      }
+    }
+    ExportContext run = context;
+    if (options->quiet) run.err_is_terminal = false;
+    RunSummary summary;
+    *status = RunWarc(*options, run, &summary);
+    PrintSummary(run, summary, WarcSummaryText(summary));
   });
 }
 

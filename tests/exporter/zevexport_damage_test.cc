@@ -25,8 +25,8 @@ TEST(ZevexportDamageTest, NoCacheIndex) {
     const RunResult run = RunZevexport({"list", cache});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zevexport: Geen Cache gevonden ! " + cache +
-                           "/fat.db is er niet of kan niet worden gelezen.\n");
+    EXPECT_EQ(run.err, "zevexport: No cache found! " + cache +
+                           "/fat.db does not exist or cannot be read.\n");
   }
 }
 
@@ -78,12 +78,12 @@ TEST_F(DamagedIndexTest, EachDamageGivesWhatCanBeReadAndALine) {
   std::string sizes = good_;
   sizes[12] = 0x7F;  // bucket size 0x7F00.. and log2 12: read with 4096
   const Case cases[] = {
-      {"truncated", good_.substr(0, good_.size() / 2), "ligt voorbij het einde", true},
+      {"truncated", good_.substr(0, good_.size() / 2), "lies past the end", true},
       {"cut inside a page", good_.substr(0, good_.size() / 2 + 700), "", true},
-      {"loop", loop, "is al gelezen", true},
-      {"not a hash file", magic, "geen hash-bestand van de DB 1.85-bibliotheek", false},
-      {"header with a wrong size", sizes, "bucketgrootte", true},
-      {"shorter than the header", good_.substr(0, 100), "korter dan de kop", false},
+      {"loop", loop, "was read already", true},
+      {"not a hash file", magic, "not a hash file of the DB 1.85 library", false},
+      {"header with a wrong size", sizes, "bucket size", true},
+      {"shorter than the header", good_.substr(0, 100), "shorter than the header", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,30 +131,46 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
   }
 }
 
+// A help's text with every run of spaces and line ends as one space, so that
+// a phrase is found wherever the help's lines were broken.
+std::string Unwrapped(const std::string& text) {
+  std::string flat;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space) {
+      flat += c;
+    } else if (!flat.empty() && flat.back() != ' ') {
+      flat += ' ';
+    }
+  }
+  return flat;
+}
+
 TEST(ZevexportUsageTest, HelpExplainsEverything) {
   const RunResult top = RunZevexport({"--help"});
   EXPECT_EQ(top.status, 0);
-  EXPECT_NE(top.out.find("list"), std::string::npos);
+  for (const char* word : {"list", "mirror", "warc", "--version", "Exit status"}) {
+    EXPECT_NE(Unwrapped(top.out).find(word), std::string::npos) << word;
+  }
   const RunResult list = RunZevexport({"list", "--help"});
   EXPECT_EQ(list.status, 0);
   for (const char* name : kColumnNames) EXPECT_NE(list.out.find(name), std::string::npos) << name;
-  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Afsluitstatus"}) {
-    EXPECT_NE(list.out.find(word), std::string::npos) << word;
+  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Exit status"}) {
+    EXPECT_NE(Unwrapped(list.out).find(word), std::string::npos) << word;
   }
-  EXPECT_NE(top.out.find("mirror"), std::string::npos);
-  EXPECT_NE(top.out.find("warc"), std::string::npos);
   const RunResult mirror = RunZevexport({"mirror", "--help"});
   EXPECT_EQ(mirror.status, 0);
-  for (const char* word : {"OUT_DIR/site/HOST/PAD", "index.html", "BASE", "%XX", "~2",
-                           "hoofdletters", "zonder netwerk", "link", "Afsluitstatus"}) {
-    EXPECT_NE(mirror.out.find(word), std::string::npos) << word;
+  for (const char* word :
+       {"OUT_DIR/site/HOST/PATH", "index.html", "BASE", "%XX", "~2", "differ only in case",
+        "without a network", "link", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(mirror.out).find(word), std::string::npos) << word;
   }
   const RunResult warc = RunZevexport({"warc", "--help"});
   EXPECT_EQ(warc.status, 0);
   for (const char* word :
        {"WARC 1.1", "warcinfo", "response", "request", "WARC-Target-URI", "WARC-Date", "SHA-1",
-        "base32", "gzip", "--date", "WARC-Record-ID", "Afsluitstatus"}) {
-    EXPECT_NE(warc.out.find(word), std::string::npos) << word;
+        "base32", "gzip", "--date", "WARC-Record-ID", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(warc.out).find(word), std::string::npos) << word;
   }
 }
 

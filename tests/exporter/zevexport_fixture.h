@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_locales.h"
+
 namespace zevro::exporter {
 
 // The column names zevexport list writes, in order, as its users see them.
@@ -35,13 +37,17 @@ struct RunResult {
   std::string err;
 };
 
-// Runs zevexport with `args`, standard output and error each to a file.
-// With `out_path`, standard output goes there instead and `out` stays empty.
-RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path = "");
+// Runs zevexport with `args`, standard output and error each to a file, as
+// a user whose locale is `lang` (tests/support/test_locales.h; English
+// unless said otherwise). With `out_path`, standard output goes there
+// instead and `out` stays empty.
+RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path = "",
+                       const std::string& lang = kEnglishLocale);
 
 // Runs zevexport with standard error on a terminal (a pseudo-terminal whose
 // every byte comes back in `err`) and standard output to a file.
-RunResult RunZevexportOnTerminal(const std::vector<std::string>& args);
+RunResult RunZevexportOnTerminal(const std::vector<std::string>& args,
+                                 const std::string& lang = kEnglishLocale);
 
 // The rows of RFC 4180 text, each a list of fields; false in `ok` when the
 // text is not well formed (a line not ended by CR LF, a stray quote).
@@ -49,6 +55,10 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* ok
 
 // The rows of tab-separated text with \\ \t \n \r escapes.
 std::vector<std::vector<std::string>> ParseTsv(const std::string& text);
+
+// The lines that a terminal shows of what a program wrote to it: `text`
+// split at CR and LF, without the lines of spaces that wipe a progress line.
+std::vector<std::string> ShownLines(const std::string& text);
 
 // The lines of `text`, without their LF.
 std::vector<std::string> Lines(const std::string& text);
