@@ -9,11 +9,14 @@ BlockReader::BlockReader(ReadableFile& file, uint64_t start, size_t piece_size)
     : file_(file),
       piece_size_(std::max<size_t>(piece_size, 1)),
       capacity_(BlockSize + piece_size_),
-      // Zeros behind the capacity: no read ever writes there.
-      buffer_(new unsigned char[capacity_ + kBlockPadding]()),
+      buffer_(new unsigned char[capacity_ + kBlockPadding]),
       // As written, each read starts 200 bytes back, once past them.
       next_(start > BlockOverlap ? start - BlockOverlap : start),
-      held_(next_) {}
+      held_(next_) {
+  // Zeros behind the capacity, where no read ever writes; the rest is only
+  // looked at once it is read (a small file touches no more of it).
+  std::memset(buffer_.get() + capacity_, 0, kBlockPadding);
+}
 
 const Block& BlockReader::Next() {
   const uint64_t base = next_;
