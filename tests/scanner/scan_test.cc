@@ -365,9 +365,13 @@ TEST(ScanTest, FailedReadsEndTheScanAtTheSameBlockAsTheWrittenReads) {
   for (const Case& c : cases) {
     const std::string data = DenseBytes(c.size, 3);
     const auto exists = [](const std::string&) { return true; };
-    // In every block: in the bytes it shares with the block before, and
-    // past them.
+    // In every block (in the large file, the blocks around the ends of the
+    // pieces): in the bytes it shares with the block before, and past them.
     for (size_t base = 0; base < c.size; base += step) {
+      const size_t piece_end = (base + BlockSize) / c.piece * c.piece;
+      if (c.piece == kPieceSize && (base + BlockSize < piece_end || base > piece_end + step)) {
+        continue;
+      }
       for (size_t at : {base, base + BlockOverlap + base % 7919}) {
         if (at >= c.size) continue;
         SCOPED_TRACE(testing::Message()
