@@ -8,14 +8,21 @@ namespace zevro {
 BlockReader::BlockReader(ReadableFile& file, uint64_t start, size_t piece_size)
     : file_(file),
       piece_size_(std::max<size_t>(piece_size, 1)),
-      capacity_(BlockSize + piece_size_),
-      buffer_(new unsigned char[capacity_ + kBlockPadding]),
       // As written, each read starts 200 bytes back, once past them.
       next_(start > BlockOverlap ? start - BlockOverlap : start),
       held_(next_) {
+  Allocate(std::min(piece_size_, kFirstPieceSize));
+}
+
+void BlockReader::Allocate(size_t read_size) {
+  read_size_ = read_size;
+  capacity_ = BlockSize + read_size_;
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity_ + kBlockPadding]);
+  if (bytes_ > 0) std::memcpy(buffer.get(), buffer_.get(), bytes_);
   // Zeros behind the capacity, where no read ever writes; the rest is only
-  // looked at once it is read (a small file touches no more of it).
-  std::memset(buffer_.get() + capacity_, 0, kBlockPadding);
+  // looked at once it is read.
+  std::memset(buffer.get() + capacity_, 0, kBlockPadding);
+  buffer_ = std::move(buffer);
 }
 
 const Block& BlockReader::Next() {
@@ -43,7 +50,7 @@ void BlockReader::FillTo(uint64_t base) {
   bytes_ -= keep_from;
   held_ = base;
   while (bytes_ < BlockSize) {
-    const size_t want = std::min(piece_size_, capacity_ - bytes_);
+    const size_t want = std::min(read_size_, capacity_ - bytes_);
     const int64_t got = file_.ReadAt(held_ + bytes_, buffer_.get() + bytes_, want);
     if (got < 0) {
       one_by_one_ = true;
@@ -54,6 +61,7 @@ void BlockReader::FillTo(uint64_t base) {
       at_end_ = true;
       return;
     }
+    if (read_size_ < piece_size_) Allocate(std::min(piece_size_, read_size_ * 4));
   }
 }
 

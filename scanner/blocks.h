@@ -25,8 +25,12 @@ namespace zevro {
 // The block buffer, and the bytes that consecutive blocks share.
 inline constexpr size_t BlockSize = 43100;
 inline constexpr size_t BlockOverlap = 200;
-// Bytes asked for by one large read.
+// Bytes asked for by one large read. The first read asks for
+// kFirstPieceSize, and each read that gets all it asked for makes the next
+// one four times as large, up to the piece size, so that a small file
+// needs no large buffer.
 inline constexpr size_t kPieceSize = 1 << 20;
+inline constexpr size_t kFirstPieceSize = 64 << 10;
 // Zero bytes kept behind the bytes of the block that ends the file, so that
 // a test that reaches beyond them fails and wide loads stay in the buffer.
 inline constexpr size_t kBlockPadding = 64;
@@ -58,12 +62,15 @@ class BlockReader {
   // `base` is whole or the end of the file is found; a read that fails
   // turns to one_by_one_.
   void FillTo(uint64_t base);
+  // A buffer for reads of `read_size` bytes, holding the bytes held.
+  void Allocate(size_t read_size);
   // The written read of the block at `base`, into the buffer's start.
   void ReadOneBlock(uint64_t base);
 
   ReadableFile& file_;
   size_t piece_size_;
-  size_t capacity_;  // without the padding behind it
+  size_t read_size_ = 0;  // of the next read
+  size_t capacity_ = 0;   // BlockSize + read_size_, without the padding behind it
   std::unique_ptr<unsigned char[]> buffer_;
   uint64_t next_;            // the next block's base
   uint64_t held_;            // file offset of buffer_[0]

@@ -515,8 +515,7 @@ const Attack kAttacks[] = {
      [](Tree& t) { EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 1000u); }},
     {"CacheIndexShrinksDuringTheScan",
      "9.10",
-     // More than the first read of 1 MiB takes.
-     [](Tree& t) { t.dir().WriteCache(15000); },
+     [](Tree& t) { t.dir().WriteCache(1000); },
      [](Tree& t) {
        auto scan = t.PausedScan();
        EXPECT_TRUE(scan->WaitForStop());
@@ -528,7 +527,7 @@ const Attack kAttacks[] = {
      [](Tree& t) {
        const std::string lines = ReadFile(t.Prog("zevro.dat"));
        EXPECT_GT(Lines(lines), 0u);
-       EXPECT_LT(Lines(lines), 15000u);
+       EXPECT_LT(Lines(lines), 1000u);
        EXPECT_TRUE(EndsWithWholeLine(lines));
      }},
 

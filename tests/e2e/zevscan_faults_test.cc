@@ -140,17 +140,12 @@ TEST_F(ZevscanFaultTest, UnwritableProgramDirectory) {
   EXPECT_TRUE(fs::exists(Prog("zevro.pro")));   // it cannot be deleted there
 }
 
-// The cache index is read in pieces of 1 MiB; one of 12 000 records takes
-// two. The second read ends early or fails: a read that ends early is the
-// end of the file; one that fails is read again as the written reads of one
-// block each, which fail too when the failure lasts, so the scan ends at
-// the same block as those reads would end it.
+// The second read of the cache index ends early or fails: a read that ends
+// early is the end of the file; one that fails is read again as the written
+// reads of one block each, which fail too when the failure lasts, so the
+// scan ends at the same block as those reads would end it.
 TEST_F(ZevscanFaultTest, CacheIndexEndingOrFailingWhileRead) {
-  dir_.WriteCache(12000);
-  ASSERT_EQ(dir_.Run(dir_.root().string()), 0);
-  full_index_ = ReadFile(Prog("zevro.dat"));
   const fs::path index = dir_.cache_dir() / "fat.db";
-  ASSERT_GT(fs::file_size(index), 1u << 20);
   struct Case {
     const char* inject;
     int status;

@@ -394,8 +394,8 @@ TEST(ScanTest, ReadsLargePieces) {
   StringFile file(data);
   Recorder scan;
   EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, scan));
-  // Six pieces, the read that finds the end, and the last block's own read.
-  EXPECT_LE(file.reads(), 8);
+  // Pieces of 64 KiB, 256 KiB and then 1 MiB, the last one found short.
+  EXPECT_EQ(file.reads(), 7);
 }
 
 }  // namespace

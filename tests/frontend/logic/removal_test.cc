@@ -494,12 +494,12 @@ class RewritingEnv final : public FaultEnv {
 };
 
 TEST_F(RemovalTest, CacheIndexRewrittenDuringAScanDeletesNothingWrong) {
-  // One record in the first piece that the scan reads, one beyond it; the
-  // rewrite gives each URL the other record's name, at the very same places.
+  // One record in the first block, one in the third; the rewrite gives each
+  // URL the other record's name, at the very same places.
   cachegen::CacheIndexWriter before(3);
   before.AddFiller(1000);
   const uint64_t first = before.AddRecord({"M0FIRST.HTM", "text/html", {}, "http://a.nl/1"}).url;
-  before.PadTo(kPieceSize);
+  before.PadTo(2 * BlockSize);
   const uint64_t third = before.AddRecord({"M0THIRD.HTM", "text/html", {}, "http://a.nl/3"}).url;
   before.AddFiller(1000);
   std::string after = before.bytes();
