@@ -12,6 +12,7 @@
 #include "exporter/warc/warc_command.h"
 #include "platform/env.h"
 #include "platform/standard_options.h"
+#include "platform/temporary_files.h"
 #include "platform/terminal.h"
 #include "platform/translation.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     return exporter::PrintVersion();
   }
   zevro::StartTranslation();
+  // A run ended by SIGINT, SIGTERM or SIGHUP leaves no temporary file.
+  zevro::RemoveTemporariesOnSignals();
   exporter::ExportContext context;
   context.env = &zevro::PosixEnv();
   context.err_is_terminal = zevro::StandardErrorIsTerminal();
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
   app.footer(
       Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
          "damaged and was read in part, or the output could not be written; 64 a wrong command "
-         "line. 'zevexport COMMAND --help' tells more."));
+         "line, or an output that may not be written (in the cache). 'zevexport COMMAND --help' "
+         "tells more."));
   int status = exporter::kExitOk;
   for (const AddCommand add : kCommands) add(app, context, &status);
   return exporter::ParseCommandLine(app, argc, argv).value_or(status);

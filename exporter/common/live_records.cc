@@ -49,6 +49,7 @@ LiveRecords ReadLiveRecords(const std::string& cache_directory, const ExportCont
       ListCache(*context.env, cache_directory, cacheindex::ReadOptions{}, collector);
   progress.Clear();
   out.status = result.status;
+  out.readable = result.summary.readable;
   out.index_path = result.index_path;
   if (result.status == ListingStatus::kNoIndex) {
     std::fputs(NoIndexLine(result.index_path).c_str(), context.err);

@@ -138,8 +138,9 @@ std::string HelpText() {
       Tr("--stale then searches the bytes that fat.db no longer uses (the free space of the "
          "pages, and pages that no chain reaches) for old records: deleted records and old "
          "versions of records that were stored again. They come after all live records, with "
-         "status stale; a copy equal to a live record or to an old record already found is "
-         "left out. An old record is only looked for within one page."),
+         "status stale; an old record that a newer one was written over, and a copy equal to a "
+         "live record or to an old record already found, are left out. An old record is only "
+         "looked for within one page."),
       Tr("For a large fat.db (from 4 MiB on) standard error shows the percentage of pages "
          "read, only when it is a terminal."),
       Tr("Exit status: 0 everything read and written; 1 no cache index (no readable "

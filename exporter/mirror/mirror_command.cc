@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "exporter/common/cache_guard.h"
 #include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
@@ -14,10 +15,12 @@
 #include "exporter/common/progress.h"
 #include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
+#include "exporter/mirror/mirror_contents.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
 #include "platform/output_tree.h"
+#include "platform/real_path.h"
 
 namespace zevro::exporter {
 namespace {
@@ -43,13 +46,21 @@ std::string HelpText() {
          "last visited, last changed, cached file): click a column's heading to sort, type in "
          "the search field to filter. Above it is a chart of the pages visited per day or week. "
          "The page works from the disk, without a network; its texts are in Dutch."),
+      Tr("OUT_DIR must be missing, empty, or an earlier mirror of zevexport, which zevexport "
+         "knows by OUT_DIR/.zevexport.lst, the list of the files it wrote. Of an earlier mirror "
+         "only the files on that list are replaced, and removed when this run does not write "
+         "them again. When OUT_DIR holds anything else, or lies in CACHE_DIR, nothing changes "
+         "(status 64); a link to a folder as OUT_DIR is that folder. When nothing could be read "
+         "from the cache index, OUT_DIR stays as it was."),
       Tr("Nothing is written outside OUT_DIR and nothing through a link: a link in OUT_DIR is "
-         "replaced, not followed. On a terminal, standard error shows the progress and, at the "
-         "end, a summary: records, copies, pages rewritten, damaged pages of fat.db and where "
-         "the mirror is (--quiet leaves both out)."),
+         "replaced, not followed. A run that is interrupted (Ctrl-C, SIGTERM, SIGHUP) removes its "
+         "temporary files; a later run removes what a run that was stopped left. On a terminal, "
+         "standard error shows the progress and, at the end, a summary: records, copies, pages "
+         "rewritten, damaged pages of fat.db and where the mirror is (--quiet leaves both out)."),
       Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
-         "damaged and was read in part, or a file could not be read or written (a line per "
-         "fault on standard error); 64 a wrong command line."),
+         "damaged and was read in part or is no hash file, or a file could not be read or "
+         "written (a line per fault on standard error); 64 a wrong command line, or OUT_DIR lies "
+         "in the cache or holds something other than a mirror."),
   });
 }
 
@@ -103,30 +114,32 @@ class Mirror {
     if (IsPageRecord(live.record)) {
       std::string page;
       bool too_large = false;
-      const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-        if (page.size() + piece.size() > kMaxRewrittenPage) {
-          too_large = true;
-          return false;
-        }
-        page.append(piece);
-        return true;
-      });
-      if (read) {
+      const PiecesRead read =
+          ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
+            if (page.size() + piece.size() > kMaxRewrittenPage) {
+              too_large = true;
+              return false;
+            }
+            page.append(piece);
+            return true;
+          });
+      if (read == PiecesRead::kWhole) {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
         *title = std::move(rewritten.title);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
         ++pages_rewritten_;
         return true;
       }
-      if (!too_large) return ReadFailed(live);
+      if (!too_large) return ReadFailed(live, read);
     }
     bool written = true;
-    const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-      written = out->Append(piece);
-      return written;
-    });
+    const PiecesRead read =
+        ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
+          written = out->Append(piece);
+          return written;
+        });
     if (!written) return WriteFailed(place);
-    if (!read) return ReadFailed(live);
+    if (read != PiecesRead::kWhole) return ReadFailed(live, read);
     if (!out->Commit()) return WriteFailed(place);
     return true;
   }
@@ -161,9 +174,13 @@ class Mirror {
     return false;
   }
 
-  bool ReadFailed(const LiveRecord& live) {
+  bool ReadFailed(const LiveRecord& live, PiecesRead read) {
     progress_.Clear();
-    PrintMessage(context_.err, Tr("%s: the cached file cannot be read and is not in the mirror"),
+    PrintMessage(context_.err,
+                 read == PiecesRead::kCut
+                     ? Tr("%s: the cached file cannot be read whole (a read failed, or it became "
+                          "shorter) and is not in the mirror")
+                     : Tr("%s: the cached file cannot be read and is not in the mirror"),
                  live.file.path.c_str());
     return false;
   }
@@ -175,15 +192,120 @@ class Mirror {
   uint64_t pages_rewritten_ = 0;
 };
 
-// Removes the copies a cancelled run wrote, then their folders that are
-// left empty, the deepest first.
-void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
+// The files the run writes: their paths below OUT_DIR in the order of
+// PathBefore, and where each copy's path is among them.
+struct WrittenFiles {
+  std::vector<std::string> paths;
+  std::vector<size_t> of_copy;  // by the copy's index in the layout
+};
+
+WrittenFiles FilesWritten(const MirrorLayout& layout, size_t copies) {
+  std::vector<std::string> unsorted;
+  unsorted.reserve(copies + 1);
+  for (size_t k = 0; k < copies; ++k) {
+    const CopyPlace& place = layout.PlaceOf(k);
+    std::string path(kSiteFolder);
+    for (const std::string& folder : place.folder) path += "/" + folder;
+    unsorted.push_back(path + "/" + place.name);
+  }
+  unsorted.emplace_back(kReportFileName);
+  std::vector<size_t> order(unsorted.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return PathBefore(unsorted[a], unsorted[b]); });
+  WrittenFiles files;
+  files.paths.reserve(order.size());
+  files.of_copy.resize(copies);
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] < copies) files.of_copy[order[i]] = i;
+    files.paths.push_back(std::move(unsorted[order[i]]));
+  }
+  return files;
+}
+
+std::string JoinedPath(const std::vector<std::string>& directories, const std::string& name) {
+  std::string path;
+  for (const std::string& directory : directories) path += directory + "/";
+  return path + name;
+}
+
+// The marker, written as a file of the tree.
+class MarkerWriter {
+ public:
+  explicit MarkerWriter(OutputTree& tree) : out_(tree.Create({}, kMarkerFileName)) {
+    buffer_.append(kMarkerFirstLine);
+    buffer_ += '\n';
+  }
+  void Add(const std::string& path) {
+    buffer_ += path;
+    buffer_ += '\n';
+    if (buffer_.size() >= kFilePiece) Flush();
+  }
+  bool Commit() { return Flush() && out_->Commit(); }
+
+ private:
+  bool Flush() {
+    ok_ = ok_ && out_ != nullptr && out_->Append(buffer_);
+    buffer_.clear();
+    return ok_;
+  }
+
+  std::unique_ptr<OutputFile> out_;
+  std::string buffer_;
+  bool ok_ = true;
+};
+
+// What an existing OUT_DIR holds, looked at before anything is written.
+struct Examination {
+  enum { kMirror, kForeign, kBadMarker, kUnreadable } result = kMirror;
+  bool marked = false;  // an earlier mirror's marker is there
+  std::string foreign;  // the first entry that is not the mirror's
+  std::vector<std::pair<std::vector<std::string>, std::string>> stale;  // temporary files left
+};
+
+Examination Examine(OutputTree& tree) {
+  Examination examined;
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  examined.marked = marker_file != nullptr;
+  MarkerLines marker(marker_file.get());
+  ContentsCheck check(marker);
+  const bool walked = tree.Walk([&](const std::vector<std::string>& directories,
+                                    const std::string& name, OutputTree::EntryKind kind) {
+    using Kind = OutputTree::EntryKind;
+    if (kind == Kind::kTemporary) return OutputTree::WalkStep::kSkip;
+    if (kind == Kind::kStaleTemporary) {
+      examined.stale.emplace_back(directories, name);
+      return OutputTree::WalkStep::kSkip;
+    }
+    if (directories.empty() && name == kMarkerFileName) return OutputTree::WalkStep::kSkip;
+    const std::string path = JoinedPath(directories, name);
+    if (check.Visit(path) == ContentsCheck::Verdict::kForeign) {
+      examined.foreign = path;
+      return OutputTree::WalkStep::kStop;
+    }
+    return OutputTree::WalkStep::kEnter;
+  });
+  if (examined.foreign.empty() && walked && check.Finish()) return examined;
+  if (!marker.valid()) {
+    examined.result = Examination::kBadMarker;
+  } else if (!examined.foreign.empty()) {
+    examined.result = Examination::kForeign;
+  } else {
+    examined.result = Examination::kUnreadable;
+  }
+  return examined;
+}
+
+// Removes the files at `paths` below OUT_DIR, then each of their folders
+// that this leaves empty, the deepest first.
+void RemoveFiles(OutputTree& tree, const std::vector<std::string>& paths) {
   std::vector<std::vector<std::string>> folders;
-  for (const CopyPlace* place : written) {
-    std::vector<std::string> path = {std::string(kSiteFolder)};
-    path.insert(path.end(), place->folder.begin(), place->folder.end());
-    tree.Remove(path, place->name);
-    for (; !path.empty(); path.pop_back()) folders.push_back(path);
+  for (const std::string& path : paths) {
+    std::vector<std::string> components = PathComponents(path);
+    const std::string name = std::move(components.back());
+    components.pop_back();
+    tree.Remove(components, name);
+    for (; !components.empty(); components.pop_back()) folders.push_back(components);
   }
   std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
     return a.size() != b.size() ? a.size() > b.size() : a < b;
@@ -196,24 +318,56 @@ void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
   }
 }
 
+// The files the marker on disk lists that `files` does not: those that
+// only the earlier run wrote.
+std::vector<std::string> EarlierOnly(OutputTree& tree, const WrittenFiles& files) {
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  MarkerLines marker(marker_file.get());
+  std::vector<std::string> earlier;
+  MergeLists(marker, files.paths, [&](const std::string& path, ListedIn where) {
+    if (where == ListedIn::kOld) earlier.push_back(path);
+  });
+  return earlier;
+}
+
+// Takes back what a cancelled run wrote: each file of `written` under a
+// name that the earlier mirror did not list (`earlier`), and the folders
+// this leaves empty; the marker then lists the earlier mirror's files
+// again, or goes when there was no earlier mirror.
+void TakeBack(OutputTree& tree, const WrittenFiles& files, const std::vector<bool>& written,
+              const std::vector<bool>& earlier, bool marked) {
+  std::vector<std::string> taken;
+  for (size_t i = 0; i < files.paths.size(); ++i) {
+    if (written[i] && !earlier[i]) taken.push_back(files.paths[i]);
+  }
+  RemoveFiles(tree, taken);
+  if (!marked) {
+    tree.Remove({}, kMarkerFileName);
+    return;
+  }
+  // The earlier mirror's files: those this run did not write too, and
+  // those it did.
+  const std::vector<std::string> earlier_only = EarlierOnly(tree, files);
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < files.paths.size(); ++i) {
+    if (earlier[i]) kept.push_back(files.paths[i]);
+  }
+  MarkerWriter marker(tree);
+  size_t a = 0;
+  size_t b = 0;
+  while (a < earlier_only.size() || b < kept.size()) {
+    if (b == kept.size() || (a < earlier_only.size() && PathBefore(earlier_only[a], kept[b]))) {
+      marker.Add(earlier_only[a++]);
+    } else {
+      marker.Add(kept[b++]);
+    }
+  }
+  marker.Commit();
+}
+
 }  // namespace
 
-int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
-  RunSummary unused;
-  RunSummary& made = summary != nullptr ? *summary : unused;
-  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
-  made.records = live.records.size();
-  made.damaged_pages = live.damaged_pages;
-  if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
-  if (context.Cancelled()) return kExitCancelled;
-  bool failed = live.status == ListingStatus::kDamaged;
-  std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
-  if (tree == nullptr) {
-    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
-                 options.out_directory.c_str());
-    return kExitDamaged;
-  }
-
+MirrorPlan PlanMirror(const LiveRecords& live) {
   std::vector<size_t> copies;
   std::vector<LayoutInput> inputs;
   for (size_t i = 0; i < live.records.size(); ++i) {
@@ -223,8 +377,80 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
                                                       : std::string_view()});
   }
-  const MirrorLayout layout(inputs);
+  return {std::move(copies), MirrorLayout(inputs)};
+}
+
+int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
+  const CacheGuard guard(*context.env, options.cache_directory);
+  if (guard.Refuses(PlannedPath(options.out_directory), options.out_directory, context.err)) {
+    return kExitUsage;
+  }
+  // An existing OUT_DIR must be empty or a mirror: looked at before the
+  // cache is read, and left as it is when it is neither.
+  std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, false);
+  Examination examined;
+  if (tree != nullptr) examined = Examine(*tree);
+  if (examined.result == Examination::kForeign) {
+    PrintMessage(context.err,
+                 Tr("%s is neither an empty folder nor a mirror of zevexport (%s does not belong "
+                    "to one); nothing was changed"),
+                 options.out_directory.c_str(), examined.foreign.c_str());
+    return kExitUsage;
+  }
+  if (examined.result == Examination::kBadMarker) {
+    PrintMessage(context.err,
+                 Tr("%s/%s is not the list of a mirror of zevexport; nothing was changed"),
+                 options.out_directory.c_str(), kMarkerFileName);
+    return kExitUsage;
+  }
+  if (examined.result == Examination::kUnreadable) {
+    PrintMessage(context.err, Tr("file error: %s cannot be read"), options.out_directory.c_str());
+    return kExitDamaged;
+  }
+
+  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
+  if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
+  // Nothing could be read (no hash file): OUT_DIR stays as it was.
+  if (!live.readable) return kExitDamaged;
+  bool failed = live.status == ListingStatus::kDamaged;
+  if (tree == nullptr) tree = OpenOutputTree(options.out_directory, true);
+  if (tree == nullptr) {
+    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
+                 options.out_directory.c_str());
+    return kExitDamaged;
+  }
+  for (const auto& [directories, name] : examined.stale) tree->RemoveIfStale(directories, name);
+
+  const MirrorPlan plan = PlanMirror(live);
+  const std::vector<size_t>& copies = plan.copies;
+  const MirrorLayout& layout = plan.layout;
   const MirrorLinks links(layout, live, copies);
+  const WrittenFiles files = FilesWritten(layout, copies.size());
+
+  // First the marker lists what the earlier run and this one write, so that
+  // a run ended half-way leaves a mirror that a later run takes for one.
+  auto marker_failed = [&] {
+    PrintMessage(context.err, Tr("file error: %s cannot be written"),
+                 (options.out_directory + "/" + kMarkerFileName).c_str());
+    return kExitDamaged;
+  };
+  std::vector<bool> earlier(files.paths.size());  // listed by the earlier mirror too
+  {
+    const std::unique_ptr<ReadableFile> marker_file = tree->Open(kMarkerFileName);
+    MarkerLines listed(marker_file.get());
+    MarkerWriter both(*tree);
+    size_t i = 0;
+    MergeLists(listed, files.paths, [&](const std::string& path, ListedIn where) {
+      if (where != ListedIn::kOld) earlier[i++] = where == ListedIn::kBoth;
+      both.Add(path);
+    });
+    if (!both.Commit()) return marker_failed();
+  }
 
   std::vector<ReportRow> rows(live.records.size());
   Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
@@ -236,11 +462,11 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
-  std::vector<const CopyPlace*> written;
+  std::vector<bool> written(files.paths.size());
   for (size_t done = 0; done < order.size(); ++done) {
     if (context.Cancelled()) {
       progress.Clear();
-      TakeBack(*tree, written);
+      TakeBack(*tree, files, written, earlier, examined.marked);
       return kExitCancelled;
     }
     const size_t k = order[done];
@@ -248,7 +474,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     ReportRow& row = rows[copies[k]];
     if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
       row.href = MirrorHref(layout.PlaceOf(k));
-      written.push_back(&layout.PlaceOf(k));
+      written[files.of_copy[k]] = true;
       ++made.written;
     } else {
       failed = true;
@@ -275,6 +501,13 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
   } else {
     failed = true;
   }
+
+  // Then what only the earlier run wrote goes, and the marker lists this
+  // run's files alone.
+  RemoveFiles(*tree, EarlierOnly(*tree, files));
+  MarkerWriter marker(*tree);
+  for (const std::string& path : files.paths) marker.Add(path);
+  if (!marker.Commit()) return marker_failed();
   return failed ? kExitDamaged : kExitOk;
 }
 

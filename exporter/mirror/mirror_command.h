@@ -9,10 +9,14 @@
 #ifndef ZEVRO_EXPORTER_MIRROR_MIRROR_COMMAND_H_
 #define ZEVRO_EXPORTER_MIRROR_MIRROR_COMMAND_H_
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "exporter/common/export_context.h"
+#include "exporter/common/live_records.h"
 #include "exporter/common/run_summary.h"
+#include "exporter/mirror/mirror_layout.h"
 
 namespace CLI {
 class App;
@@ -25,6 +29,15 @@ struct MirrorOptions {
   std::string out_directory;
   bool quiet = false;  // no progress and no summary (the command line's; RunMirror ignores it)
 };
+
+// What a mirror of `live` holds: the records that get a copy (their places
+// in live.records, in order) and where each copy lies (layout.PlaceOf(k) for
+// copies[k]).
+struct MirrorPlan {
+  std::vector<size_t> copies;
+  MirrorLayout layout;
+};
+MirrorPlan PlanMirror(const LiveRecords& live);
 
 // Makes the mirror; returns the exit status. `summary`, when given, tells
 // what was made.

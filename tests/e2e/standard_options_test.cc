@@ -56,7 +56,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
   const fs::path dir = temp / "prog";
   fs::create_directories(dir);
   for (const char* built :
-       {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH, ZEVEXPORT_PATH}) {
+       {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH, ZEVEXPORT_PATH, ZEVVIEW_PATH}) {
     fs::copy_file(built, dir / fs::path(built).filename());
   }
   const std::string settings = "[Zevro]\r\nCache Directory=/nergens\r\n";
@@ -86,6 +86,9 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevexport", {"list", (dir / "cache").string(), "--version"}, "zevexport" + version},
       {"zevexport", {"--help"}, "Usage: zevexport COMMAND [ARGUMENT]...\n", true},
       {"zevexport", {"mirror", "--help"}, "Usage: zevexport mirror CACHE_DIR OUT_DIR", true},
+      {"zevview", {"--version"}, "zevview" + version},
+      {"zevview", {"--help"}, "Usage: zevview [CACHE_DIR]\n", true},
+      {"zevview", {(dir / "cache").string(), "--version"}, "zevview" + version},
   };
   // No display, and one that nobody answers.
   for (const std::string& display :
@@ -132,7 +135,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
   }
   // Output that cannot be written is an error, not a silent success (for
   // zevexport the status of its own table: 2).
-  for (const char* program : {"zevrowin", "zevscan", "zevexport"}) {
+  for (const char* program : {"zevrowin", "zevscan", "zevexport", "zevview"}) {
     for (const char* option : {"--version", "--help"}) {
       const ProgramRun full = RunProgram({(dir / program).string(), option}, "/dev/full");
       EXPECT_EQ(full.status, std::string(program) == "zevexport" ? 2 : 1)
@@ -141,7 +144,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
     }
   }
   EXPECT_EQ(ReadFile(dir / "zevro.ini"), settings);
-  EXPECT_EQ(FilesIn(dir).size(), 7u);
+  EXPECT_EQ(FilesIn(dir).size(), 8u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // zevexport on missing and damaged cache indexes, and on wrong command lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
@@ -27,6 +29,56 @@ TEST(ZevexportDamageTest, NoCacheIndex) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "zevexport: No cache found! " + cache +
                            "/fat.db does not exist or cannot be read.\n");
+  }
+}
+
+// The files below `dir`, by their paths from there.
+std::set<std::string> FilesBelow(const std::string& dir) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
+  }
+  return files;
+}
+
+// The real-library sample with a header that claims too few buckets (it
+// holds 5): every live record is listed live and none as stale, with one
+// line and status 2, and the mirror copies every cached file.
+TEST(ZevexportDamageTest, HeaderThatClaimsTooFewBuckets) {
+  const std::string sample = ZEVRO_DB_SAMPLE_DIR;
+  const RunResult intact = RunZevexport({"list", sample, "--stale"});
+  ASSERT_EQ(intact.status, 0) << intact.err;
+  const std::vector<std::string> intact_rows = Lines(intact.out);
+  ASSERT_EQ(intact_rows.size(), 1 + 53u);  // the header row and 53 live records
+  TempDir out;
+  ASSERT_EQ(RunZevexport({"mirror", sample, out.path() + "/intact"}).status, 0);
+  const std::set<std::string> intact_copies = FilesBelow(out.path() + "/intact/site");
+  for (const int32_t claim : {0, -1}) {
+    SCOPED_TRACE(claim);
+    TempDir dir;
+    const std::string cache = dir.path() + "/cache";
+    fs::copy(sample, cache);
+    std::string bytes = ReadFile(cache + "/fat.db");
+    for (size_t i = 0; i < 4; ++i) {  // the highest bucket, big-endian at offset 40
+      bytes[40 + i] = static_cast<char>(static_cast<uint32_t>(claim) >> (24 - 8 * i));
+    }
+    std::ofstream(cache + "/fat.db", std::ios::binary | std::ios::trunc) << bytes;
+    const std::string line = "zevexport: " + cache + "/fat.db: header: highest bucket " +
+                             std::to_string(claim) +
+                             " is too low for the pages of the file; read as 5 buckets\n";
+    for (const bool stale : {false, true}) {
+      std::vector<std::string> args = {"list", cache};
+      if (stale) args.push_back("--stale");
+      const RunResult run = RunZevexport(args);
+      EXPECT_EQ(run.status, 2);
+      const std::vector<std::string> rows = Lines(run.out);
+      EXPECT_EQ(rows.size(), intact_rows.size());
+      EXPECT_TRUE(rows == intact_rows) << "the rows differ from those of the intact header";
+      EXPECT_EQ(run.err, line);
+    }
+    const RunResult mirror = RunZevexport({"mirror", cache, dir.path() + "/spiegel"});
+    EXPECT_EQ(mirror.status, 2);
+    EXPECT_EQ(FilesBelow(dir.path() + "/spiegel/site"), intact_copies);
   }
 }
 

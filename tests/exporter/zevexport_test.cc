@@ -2,10 +2,13 @@
 // the library returns and what was stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "tests/exporter/zevexport_fixture.h"
@@ -210,6 +213,52 @@ TEST_F(ZevexportTest, OutputThatCannotBeWritten) {
   const RunResult run = RunZevexport({"list", dir_.path()}, "/dev/full");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "zevexport: file error: standard output\n");
+}
+
+// Used caches of many records, with churn (deleted, re-fetched and
+// revisited records) and POST records: no stale row repeats a live row or
+// another stale row in the columns a user reads (all but status and place).
+TEST(ZevexportStaleTest, NoStaleRowRepeatsARow) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::vector<size_t> hidden;  // the columns a repeat may differ in
+  for (const char* name : {"status", "page", "offset"}) {
+    hidden.push_back(static_cast<size_t>(
+        std::find(std::begin(kColumnNames), std::end(kColumnNames), std::string_view(name)) -
+        std::begin(kColumnNames)));
+  }
+  for (const uint64_t records : {20000u, 100000u}) {
+    SCOPED_TRACE(records);
+    TempDir dir;
+    dbcache::UsedCacheOptions options;
+    options.records = records;
+    options.deleted = records / 10;
+    options.refetched = records / 20;
+    options.revisited = records / 10;
+    options.post = records / 20;
+    options.cached_files = false;
+    std::string error;
+    ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
+    const RunResult run = RunZevexport({"list", dir.path(), "--stale"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    bool well_formed = false;
+    const std::vector<std::vector<std::string>> rows = ParseCsv(run.out, &well_formed);
+    ASSERT_TRUE(well_formed);
+    std::set<std::vector<std::string>> live;
+    std::set<std::vector<std::string>> stale;
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const bool is_live = rows[i][hidden[0]] == "live";
+      std::vector<std::string> shown = rows[i];
+      for (const size_t column : hidden) shown[column].clear();
+      if (is_live) {
+        live.insert(shown);
+      } else {
+        EXPECT_EQ(live.count(shown), 0u) << "a copy of a live row: " << rows[i][0];
+        EXPECT_TRUE(stale.insert(shown).second) << "a stale row twice: " << rows[i][0];
+      }
+    }
+    EXPECT_EQ(live.size(), records - records / 10 + records / 20);
+    EXPECT_GT(stale.size(), records / 200);
+  }
 }
 
 }  // namespace

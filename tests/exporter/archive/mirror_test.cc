@@ -158,7 +158,7 @@ const std::vector<ExpectedPage>& SitePages() {
         {"nieuws.htm", "http://www.gids.example/gids/nieuws.htm"},
         {"kaart.htm", "http://www.gids.example/gids/kaart.htm"},
         {"steden/onbekend.htm", nullptr},
-        {"#boven", "http://www.gids.example/gids/welkom.htm"},
+        {"#boven", nullptr},
         {"http://www.elders.example/plaatje.gif", nullptr}}},
       {"http://www.gids.example/gids/steden/amsterdam.htm",
        nullptr,
@@ -267,8 +267,11 @@ TEST(HostileCacheMirrorTest, NothingLeavesTheMirrorAndNoRecordIsLost) {
   fs::create_directories(outside + "/map");
   WriteFile(outside + "/geheim", "van een ander");
   fs::create_symlink(outside + "/geheim", cache + "/M0LINK00.TXT");
-  // Links already in the output directory, leading out of it.
-  fs::create_directories(out);
+  // Links in an earlier mirror, leading out of it, where the mirror's own
+  // folder and report stood.
+  ASSERT_EQ(RunZevexport({"mirror", cache, out}).status, 0);
+  fs::remove_all(out + "/site");
+  fs::remove(out + "/index.html");
   fs::create_directory_symlink(outside + "/map", out + "/site");
   fs::create_symlink(outside + "/geheim", out + "/index.html");
   auto outside_out = [](const TreeListing& listing) {
@@ -372,9 +375,12 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_EQ(nowhere.err,
             "zevexport: file error: " + dir.path() + "/geen/uit cannot be made or opened\n");
-  // A directory where a copy goes: that copy fails, the rest is written.
+  // A directory where a copy of an earlier mirror was: that copy fails,
+  // the rest is written.
   const std::string out = dir.path() + "/uit";
-  fs::create_directories(out + "/site/h.example/b.gif/vol");
+  ASSERT_EQ(RunZevexport({"mirror", cache, out}).status, 0);
+  fs::remove(out + "/site/h.example/b.gif");
+  fs::create_directories(out + "/site/h.example/b.gif");
   const RunResult blocked = RunZevexport({"mirror", cache, out});
   EXPECT_EQ(blocked.status, 2);
   EXPECT_EQ(blocked.err,
