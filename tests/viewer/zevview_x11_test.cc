@@ -16,11 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
@@ -480,6 +483,18 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
       << session_.Name(*window);
 
+  // The cache is never an output: a list into it is refused. (The jobs
+  // wait until the cache opened again is read: pressed until the dialog
+  // shows.)
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Click(*window, Tool("exportList").x(), Tool("exportList").y());
+        return !session_.Windows("^Export list$").empty();
+      },
+      kX11WaitMs, Idler()));
+  Answer("Export list", (cache_ / "list.csv").string());
+  Dismiss("Zevro viewer");
+
   // Nothing shown made the window grow (a long address once did).
   EXPECT_EQ(session_.Size(*window), size_at_start);
 
@@ -517,6 +532,8 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
   std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
   ASSERT_TRUE(chooser) << "no Dutch folder chooser";
   ASSERT_TRUE(session_.Key(*chooser, "Escape"));
+  ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^Cachemap openen$").empty(); }, kX11WaitMs,
+                        Idler()));
   ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
@@ -529,6 +546,95 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       << "Debian's qt6-translations-l10n is missing";
   EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
+
+// A drag source of this process: pressed, it drags the folder `path` as a
+// file manager does.
+class FolderSource final : public QWidget {
+ public:
+  explicit FolderSource(const std::string& path) : path_(path) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path_))});
+    QDrag drag(this);
+    drag.setMimeData(mime);
+    drag.exec(Qt::CopyAction);
+  }
+
+ private:
+  std::string path_;
+};
+
+class ZevviewDropTest : public ViewerOnX11 {
+ protected:
+  ZevviewDropTest() : ViewerOnX11({false, false}) {}
+};
+
+// A folder dragged from another program and dropped on the window opens.
+TEST_F(ZevviewDropTest, AFolderDroppedOnTheWindowOpens) {
+  StartViewer({});
+  std::optional<std::string> window = session_.WaitForWindow("^Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  FolderSource source(cache_.string());
+  source.setWindowTitle("source");
+  source.setGeometry(1200, 900, 60, 60);
+  source.show();
+  std::optional<std::string> from = session_.WaitForWindow("^source$", {}, Idler());
+  ASSERT_TRUE(from);
+  // The mouse, from another process, while this one's events run.
+  const pid_t mouse = SpawnProgram(
+      {"xdotool",  "mousemove", "--window",  *from,   "30",    "30",      "mousedown", "1",
+       "sleep",    "0.3",       "mousemove", "1000",  "700",   "sleep",   "0.3",       "mousemove",
+       "--window", *window,     "400",       "400",   "sleep", "0.3",     "mousemove", "--window",
+       *window,    "420",       "410",       "sleep", "0.3",   "mouseup", "1"},
+      {"DISPLAY=" + session_.display()});
+  ASSERT_GT(mouse, 0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return waitpid(mouse, nullptr, WNOHANG) == mouse; }, kX11WaitMs, Idler()));
+  EXPECT_TRUE(
+      session_.WaitForName(*window, "^" + Literal(cache_.string()) + " – Zevro viewer$", Idler()))
+      << session_.Name(*window);
+}
+
+class ZevviewCancelTest : public ViewerOnX11 {
+ protected:
+  ZevviewCancelTest() : ViewerOnX11({true, false}) {}
+};
+
+// A mirror of a large cache cancelled from its progress dialog (Escape, as
+// its Cancel button does): the report says so, and nothing of the mirror is
+// left, no folder and no temporary file.
+TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
+  const fs::path large = root_ / "large";
+  dbcache::UsedCacheOptions used;
+  used.records = 40000;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(large.string(), used, &error)) << error;
+  const TreeListing before = ListTree(root_);
+  StartViewer({large.string()});
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(large.string()) + " – Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  // The jobs may start once the table is read.
+  const fs::path mirror = root_ / "out" / "large mirror";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Key(*window, "ctrl+m");
+        return !session_.Windows("^Make mirror: the folder of the mirror$").empty();
+      },
+      kX11WaitMs, Idler()));
+  Answer("Make mirror: the folder of the mirror", mirror.string());
+  std::optional<std::string> progress = session_.WaitForWindow("^Making the mirror…$", {}, Idler());
+  ASSERT_TRUE(progress) << "no progress dialog";
+  ASSERT_TRUE(session_.Key(*progress, "Escape"));
+  Dismiss("Make mirror");
+  EXPECT_FALSE(fs::exists(mirror));
+  // What changed is the viewer's own: its recent caches, Qt's runtime folder.
+  for (const std::string& entry : ChangedEntries(before, ListTree(root_))) {
+    EXPECT_TRUE(entry.starts_with("config") || entry.starts_with("tmp/runtime-")) << entry;
+  }
 }
 
 }  // namespace
