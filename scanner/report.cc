@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "shared/credits.h"
+
 namespace zevro {
 namespace {
 
@@ -31,12 +33,19 @@ constexpr std::string_view kHeaderLinesAfterDate[] = {
     "<CENTER><H1><FONT COLOR=\"RED\">Zevro 1.0</FONT><BR></H1>",
     "<H3>Geschreven door het Zevro-team, <A HREF=\"mailto:zevro@example.org\">"
     "zevro@example.org</A></H3>",
-    "<H5>Vertaling: de vertaler, <A HREF=\"mailto:vertaling@example.org\">"
+    "<H5>Vertaling: het Zevro-vertaalteam, <A HREF=\"mailto:vertaling@example.org\">"
     "vertaling@example.org</A></H5></CENTER>",
     "<H3>Deze URLs zijn in de cache aangetroffen:</H3>",
     "Om ze te zien gewoon klicken. Wanneer je geen verbinding hebt vergeet dan niet \"Verify "
     "documents: NEVER\" in Network Preferences dialoogkader van Netscape<BR><BR>",
 };
+// The makers and the translators by the one name each that the about box
+// gives them too.
+static_assert(Names(kHeaderLinesAfterDate[0], kMakersName));
+static_assert(Names(kHeaderLinesAfterDate[6], kMakersName) &&
+              Names(kHeaderLinesAfterDate[6], kMakersAddress));
+static_assert(Names(kHeaderLinesAfterDate[7], kTranslatorsName) &&
+              Names(kHeaderLinesAfterDate[7], kTranslatorsAddress));
 constexpr std::string_view kColumnsStart = "<PRE> ";
 constexpr std::string_view kColumnLocalName = "Lokale Naam &#09;";
 constexpr std::string_view kColumnType = "Soort  &#09; &#09;";

@@ -30,7 +30,7 @@ const char kHead[] =
     "<CENTER><H1><FONT COLOR=\"RED\">Zevro 1.0</FONT><BR></H1>\r\n"
     "<H3>Geschreven door het Zevro-team, <A HREF=\"mailto:zevro@example.org\">"
     "zevro@example.org</A></H3>\r\n"
-    "<H5>Vertaling: de vertaler, <A HREF=\"mailto:vertaling@example.org\">"
+    "<H5>Vertaling: het Zevro-vertaalteam, <A HREF=\"mailto:vertaling@example.org\">"
     "vertaling@example.org</A></H5></CENTER>\r\n"
     "<H3>Deze URLs zijn in de cache aangetroffen:</H3>\r\n"
     "Om ze te zien gewoon klicken. Wanneer je geen verbinding hebt vergeet dan niet \"Verify "
