@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii_case.h"
+#include "platform/byte_words.h"
 
 namespace zevro {
 namespace {
@@ -12,16 +13,8 @@ namespace {
 constexpr size_t kSlotNameBytes = 15;
 
 // The bytes of `word` with the ASCII capitals A to Z made small, eight at a
-// time: a byte's top bit marks it as a capital, and its 0x20 bit is set.
-uint64_t FoldAsciiCapitals(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  const uint64_t low7 = word & ~kTops;
-  const uint64_t from_a = low7 + (0x80 - 'A') * kOnes;      // top bit: at least 'A'
-  const uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // top bit: beyond 'Z'
-  const uint64_t capitals = from_a & ~past_z & ~word & kTops;
-  return word | (capitals >> 2);
-}
+// time: a capital's 0x20 bit is set.
+uint64_t FoldAsciiCapitals(uint64_t word) { return word | (BytesInRange(word, 'A', 'Z') >> 2); }
 
 bool FoldedLess(const std::pair<std::string, uint32_t>& a, const std::string& b) {
   return a.first < b;

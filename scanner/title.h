@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/cached_files.h"
+#include "shared/cached_files.h"
 #include "shared/short_string.h"
 
 namespace zevro {

@@ -1,9 +1,7 @@
-// The cached files of a cache directory, found by the local names of the
-// cache index as the scanner finds them: a name that is not a plain DOS
-// file name names no file; otherwise it names the directory's entry whose
-// name equals it without regard to the case of ASCII letters (the first in
-// name order when several do). The directory is read once; one that cannot
-// be read is asked name by name.
+// The cached file of a record, by the exporter's rule: the entry that the
+// local name names, found as the scanner finds it (shared/cached_files.h),
+// and, for a file to copy or archive, that entry as a regular file (not a
+// link) with its size.
 #ifndef ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
 #define ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
 
@@ -12,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
-#include "platform/folded_names.h"
+#include "shared/cached_files.h"
 
 namespace zevro::exporter {
 
@@ -23,22 +20,8 @@ struct CachedFile {
   std::optional<uint64_t> size;  // its size, when it is a regular file (not a link)
 };
 
-class CachedFiles {
- public:
-  // `directory` is the cache directory, without a trailing '/'.
-  CachedFiles(Env& env, std::string directory);
-
-  // The entry that `local_name` names.
-  CachedFile Find(std::string_view local_name);
-
- private:
-  void Load();
-
-  Env& env_;
-  std::string directory_;
-  bool loaded_ = false;
-  std::optional<FoldedNames> names_;  // nullopt: not listed, asked name by name
-};
+// The entry that `local_name` names among `files`.
+CachedFile FindCachedFile(CachedFiles& files, std::string_view local_name);
 
 }  // namespace zevro::exporter
 

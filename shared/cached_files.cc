@@ -1,4 +1,4 @@
-#include "scanner/cached_files.h"
+#include "shared/cached_files.h"
 
 #include <chrono>
 #include <utility>
@@ -23,7 +23,7 @@ bool ListingRefresh::Stale(std::optional<int64_t> stamp) const {
   return stamp != stamp_ || (again_at_ && now_() >= *again_at_);
 }
 
-CachedFiles::CachedFiles(Env& env, std::string directory, ListingRefresh refresh)
+CachedFiles::CachedFiles(Env& env, std::string directory, std::optional<ListingRefresh> refresh)
     : env_(env), directory_(std::move(directory)), refresh_(std::move(refresh)) {}
 
 bool CachedFiles::Exists(std::string_view local_name) {
@@ -34,9 +34,22 @@ bool CachedFiles::Exists(std::string_view local_name) {
   return IsPlainDosFileName(local_name) && dir_->EntryExists(std::string(local_name));
 }
 
-void CachedFiles::EnterBlock() {
+std::optional<std::string_view> CachedFiles::Find(std::string_view local_name) {
+  if (dir_ == nullptr) List();
+  if (names_) {
+    const std::string* found = names_->Find(local_name);
+    if (found == nullptr) return std::nullopt;
+    return std::string_view(*found);
+  }
+  if (!IsPlainDosFileName(local_name) || !dir_->EntryExists(std::string(local_name))) {
+    return std::nullopt;
+  }
+  return local_name;
+}
+
+void CachedFiles::Refresh() {
   // Listed when first asked.
-  if (dir_ != nullptr && refresh_.Stale(dir_->ModificationTime())) List();
+  if (dir_ != nullptr && refresh_ && refresh_->Stale(dir_->ModificationTime())) List();
 }
 
 std::unique_ptr<ReadableFile> CachedFiles::Open(std::string_view local_name) {
@@ -62,7 +75,8 @@ std::unique_ptr<ReadableFile> CachedFiles::OpenEntry(size_t entry) {
 void CachedFiles::List() {
   if (dir_ == nullptr) dir_ = env_.OpenDirectory(directory_);
   ++listings_;
-  const std::optional<int64_t> stamp = dir_->ModificationTime();
+  std::optional<int64_t> stamp;
+  if (refresh_) stamp = dir_->ModificationTime();
   std::optional<std::vector<DirectoryEntry>> entries = dir_->List();
   names_.reset();
   kinds_.clear();
@@ -76,7 +90,7 @@ void CachedFiles::List() {
     }
     names_.emplace(std::move(names));
   }
-  refresh_.Listed(stamp);
+  if (refresh_) refresh_->Listed(stamp);
 }
 
 }  // namespace zevro

@@ -1,15 +1,18 @@
-// The cached files of the scan: whether the cache directory holds an entry
-// of a local name, of any kind, names compared without regard to the case
-// of ASCII letters as the cache's file system compares them; and the
-// cached file of a name, opened for its title.
+// The cached files of a cache directory, found by the local names of the
+// cache index: a name that is not a plain DOS file name names no entry;
+// any other names the directory's entry whose name equals it without
+// regard to the case of ASCII letters, as the cache's file system compares
+// them (of several, the first in byte order). The scanner and the exporter
+// find them alike; what counts as a cached file that is there is each
+// program's own: the scanner takes an entry of any kind, the exporter a
+// regular file (exporter/common/cached_files.h).
 //
-// The directory is held open from the first check on and listed then; the
-// listing is used while the refresh rule (ListingRefresh) finds it fresh,
-// which it asks once per block of the cache index, right before the names
-// of the block are asked for. A directory that cannot be listed is asked
-// name by name.
-#ifndef ZEVRO_SCANNER_CACHED_FILES_H_
-#define ZEVRO_SCANNER_CACHED_FILES_H_
+// The directory is held open from the first look-up on and listed then. A
+// listing is kept for good, or, under a refresh rule (the scanner's
+// ListingRefresh), taken again when Refresh finds that the rule asks for
+// it. A directory that cannot be listed is asked name by name.
+#ifndef ZEVRO_SHARED_CACHED_FILES_H_
+#define ZEVRO_SHARED_CACHED_FILES_H_
 
 #include <cstdint>
 #include <functional>
@@ -58,25 +61,36 @@ class ListingRefresh {
 
 class CachedFiles {
  public:
-  CachedFiles(Env& env, std::string directory, ListingRefresh refresh = ListingRefresh());
+  // `directory` is the cache directory, without a trailing '/'. Without a
+  // refresh rule the first listing is kept for good.
+  CachedFiles(Env& env, std::string directory,
+              std::optional<ListingRefresh> refresh = std::nullopt);
 
-  // Whether an entry named `local_name` is in the directory. A name that is
-  // not a plain DOS file name names no entry.
+  const std::string& directory() const { return directory_; }
+
+  // Whether an entry of any kind is named by `local_name`.
   bool Exists(std::string_view local_name);
 
-  // Before the names of a block of the cache index are asked for: one look
-  // at the directory's time, and a new listing when the rule asks for one.
-  void EnterBlock();
+  // The name of the entry that `local_name` names, as the directory holds
+  // it (`local_name` itself when the directory is asked name by name);
+  // nullopt when there is none. Valid while the listing and `local_name`
+  // are.
+  std::optional<std::string_view> Find(std::string_view local_name);
 
-  // The regular file that `local_name` names, as Exists finds it, open for
+  // One look at the directory's time, and a new listing when the refresh
+  // rule asks for one (the scanner: before the names of each block of the
+  // cache index are asked for). Nothing before the first look-up, or
+  // without a rule.
+  void Refresh();
+
+  // The regular file that `local_name` names, as Find finds it, open for
   // reading (never through a link, never a directory, FIFO or device);
   // nullptr for anything else.
   std::unique_ptr<ReadableFile> Open(std::string_view local_name);
 
   // The entries of the listing, each known by its place in it, 0 to
-  // entries() - 1: the place of the entry that `local_name` names, as
-  // Exists finds it; nullopt when there is none or the directory is asked
-  // name by name.
+  // entries() - 1: the place of the entry that `local_name` names; nullopt
+  // when there is none or the directory is asked name by name.
   std::optional<size_t> EntryOf(std::string_view local_name);
   size_t entries() const { return kinds_.size(); }
   // Open for the entry at that place.
@@ -91,8 +105,8 @@ class CachedFiles {
 
   Env& env_;
   std::string directory_;
-  ListingRefresh refresh_;
-  std::unique_ptr<Directory> dir_;  // from the first check on
+  std::optional<ListingRefresh> refresh_;
+  std::unique_ptr<Directory> dir_;  // from the first look-up on
   uint64_t listings_ = 0;
   // The plain DOS names of the listing and what each entry is; nullopt:
   // asked name by name.
@@ -102,4 +116,4 @@ class CachedFiles {
 
 }  // namespace zevro
 
-#endif  // ZEVRO_SCANNER_CACHED_FILES_H_
+#endif  // ZEVRO_SHARED_CACHED_FILES_H_
