@@ -6,6 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "exporter/common/body_decoding.h"
 #include "exporter/common/cache_guard.h"
 #include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
@@ -106,45 +107,34 @@ class Mirror {
          Progress& progress)
       : options_(options), context_(context), tree_(tree), progress_(progress) {}
 
-  // Writes the copy of a record to `place`; its title, for a page.
+  // Writes the copy of a record to `place`: its body, decoded when the
+  // record names an encoding that is decoded here (body_decoding.h), or as
+  // it was stored when it does not decode; its title, for a page.
   bool Copy(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
             std::string* title) {
-    std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
-    if (out == nullptr) return WriteFailed(place);
-    if (IsPageRecord(live.record)) {
-      std::string page;
-      bool too_large = false;
-      const PiecesRead read =
-          ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-            if (page.size() + piece.size() > kMaxRewrittenPage) {
-              too_large = true;
-              return false;
-            }
-            page.append(piece);
-            return true;
-          });
-      if (read == PiecesRead::kWhole) {
-        RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
-        *title = std::move(rewritten.title);
-        if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
-        ++pages_rewritten_;
-        return true;
-      }
-      if (!too_large) return ReadFailed(live, read);
+    const BodyEncoding encoding = EncodingOf(live.record.content_encoding);
+    const BodyRead read = CopyBody(live, place, links, encoding, title);
+    if (read == BodyRead::kWhole) return true;
+    if (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge) return false;
+    progress_.Clear();
+    if (read == BodyRead::kNotDecoded) {
+      PrintMessage(context_.err,
+                   Tr("%s: the cached file does not decode as its content encoding %s says; it "
+                      "is copied as it was stored"),
+                   live.file.path.c_str(), live.record.content_encoding->c_str());
+    } else {
+      PrintMessage(context_.err,
+                   Tr("%s: the cached file would decode to more than %llu bytes; it is copied "
+                      "as it was stored"),
+                   live.file.path.c_str(),
+                   static_cast<unsigned long long>(DecodedBound(live.file.size.value_or(0))));
     }
-    bool written = true;
-    const PiecesRead read =
-        ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-          written = out->Append(piece);
-          return written;
-        });
-    if (!written) return WriteFailed(place);
-    if (read != PiecesRead::kWhole) return ReadFailed(live, read);
-    if (!out->Commit()) return WriteFailed(place);
-    return true;
+    title->clear();
+    return CopyBody(live, place, links, BodyEncoding::kNone, title) == BodyRead::kWhole;
   }
 
-  // The pages copied with their links pointed at the copies.
+  // The pages copied with their links pointed at the copies.  // The pages copied with their links
+  // pointed at the copies.
   uint64_t pages_rewritten() const { return pages_rewritten_; }
 
   bool WriteReport(const std::vector<ReportRow>& rows) {
@@ -159,6 +149,55 @@ class Mirror {
   }
 
  private:
+  // The copy of the body as `encoding` reads it: kWhole when it is written;
+  // kNotDecoded or kTooLarge, with nothing written, when it does not
+  // decode; any other value after a failure told on standard error. A page
+  // whose stored bytes are copied because they do not decode is copied as
+  // it is.
+  BodyRead CopyBody(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
+                    BodyEncoding encoding, std::string* title) {
+    std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
+    if (out == nullptr) return Failed(WriteFailed(place));
+    const bool undecoded = encoding == BodyEncoding::kNone &&
+                           EncodingOf(live.record.content_encoding) != BodyEncoding::kNone;
+    if (IsPageRecord(live.record) && !undecoded) {
+      std::string page;
+      bool too_large = false;
+      const BodyRead read =
+          ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
+            if (page.size() + piece.size() > kMaxRewrittenPage) {
+              too_large = true;
+              return false;
+            }
+            page.append(piece);
+            return true;
+          });
+      if (read == BodyRead::kWhole) {
+        RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
+        *title = std::move(rewritten.title);
+        if (!out->Append(rewritten.bytes) || !out->Commit()) return Failed(WriteFailed(place));
+        ++pages_rewritten_;
+        return BodyRead::kWhole;
+      }
+      if (read == BodyRead::kNotDecoded || read == BodyRead::kTooLarge) return read;
+      if (!too_large) return Failed(ReadFailed(live, read));
+    }
+    bool written = true;
+    const BodyRead read =
+        ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
+          written = out->Append(piece);
+          return written;
+        });
+    if (!written) return Failed(WriteFailed(place));
+    if (read == BodyRead::kNotDecoded || read == BodyRead::kTooLarge) return read;
+    if (read != BodyRead::kWhole) return Failed(ReadFailed(live, read));
+    if (!out->Commit()) return Failed(WriteFailed(place));
+    return BodyRead::kWhole;
+  }
+
+  // A failure that was told.
+  static BodyRead Failed(bool) { return BodyRead::kCut; }
+
   static std::vector<std::string> SitePath(const Folder& folder) {
     std::vector<std::string> path = {std::string(kSiteFolder)};
     path.insert(path.end(), folder.begin(), folder.end());
@@ -174,10 +213,10 @@ class Mirror {
     return false;
   }
 
-  bool ReadFailed(const LiveRecord& live, PiecesRead read) {
+  bool ReadFailed(const LiveRecord& live, BodyRead read) {
     progress_.Clear();
     PrintMessage(context_.err,
-                 read == PiecesRead::kCut
+                 read == BodyRead::kCut
                      ? Tr("%s: the cached file cannot be read whole (a read failed, or it became "
                           "shorter) and is not in the mirror")
                      : Tr("%s: the cached file cannot be read and is not in the mirror"),
