@@ -272,6 +272,19 @@ class PosixEnvImpl final : public Env {
     return ReadNames(dir);
   }
 
+  bool ForEachName(const std::string& path,
+                   const std::function<void(std::string_view)>& take) override {
+    if (path.empty() || HasZeroByte(path)) return false;
+    DIR* d = ::opendir(Resolve(path).c_str());
+    if (d == nullptr) return false;
+    while (struct dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") take(name);
+    }
+    ::closedir(d);
+    return true;
+  }
+
   bool Delete(const std::string& path) override {
     return !path.empty() && !HasZeroByte(path) && ::unlink(Resolve(path).c_str()) == 0;
   }

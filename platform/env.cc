@@ -19,4 +19,11 @@ bool Env::CreateProbe(const std::string& path) {
   return true;
 }
 
+bool Env::ForEachName(const std::string& path, const std::function<void(std::string_view)>& take) {
+  std::optional<std::vector<std::string>> names = ListDirectory(path);
+  if (!names) return false;
+  for (const std::string& name : *names) take(name);
+  return true;
+}
+
 }  // namespace zevro

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,12 @@ class Env {
   // The names of the entries of directory `path` (every kind, without "."
   // and ".."), or nullopt when it cannot be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+
+  // The same names, each handed to `take` as it is read and in no order,
+  // so that a large directory is never held whole; false when the
+  // directory cannot be read. This form is built on ListDirectory.
+  virtual bool ForEachName(const std::string& path,
+                           const std::function<void(std::string_view)>& take);
 
   // Removes the entry `path` (a link is removed as a link, never followed);
   // a directory is not removed. False on failure.
