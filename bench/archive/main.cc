@@ -7,8 +7,11 @@
 // commands. With --against, another zevexport (today's build, say) runs in
 // the same rounds, in an order that changes places every round; its figures
 // stand beside these, and its output is compared with this build's byte for
-// byte (the mirror's whole tree, and the WARC file of a fixed date).
+// byte (the mirror's whole tree, and the WARC file of a fixed date); a copy
+// of a gzip body counts as the same when it is the other's copy decoded.
 //   archive_bench [--records N] [--rounds R] [--against ZEVEXPORT] [--keep] [--dir PARENT]
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -58,9 +61,35 @@ std::string Contents(const fs::path& path) {
   return bytes.str();
 }
 
-// The first path where two trees differ (in their entries, kinds or
-// bytes), or nothing when they are the same.
-std::optional<std::string> FirstDifference(const std::string& a, const std::string& b) {
+// `bytes` decoded as one gzip member, or nothing when they are none.
+std::optional<std::string> Gunzipped(const std::string& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    char buffer[65536];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+struct TreeComparison {
+  std::optional<std::string> first_difference;  // a path where the trees differ
+  uint64_t decoded = 0;  // files of `a` that are the gzip bodies of `b`'s, decoded
+};
+
+// Where two trees differ in their entries, kinds or bytes, but for files of
+// `a` that hold the decoded gzip body of the file of `b` (with `decoded`).
+TreeComparison Compare(const std::string& a, const std::string& b, bool decoded) {
+  TreeComparison result;
   std::vector<fs::path> names_a;
   std::vector<fs::path> names_b;
   std::error_code error;
@@ -74,17 +103,33 @@ std::optional<std::string> FirstDifference(const std::string& a, const std::stri
   std::sort(names_b.begin(), names_b.end());
   if (names_a != names_b) {
     for (size_t i = 0; i < std::min(names_a.size(), names_b.size()); ++i) {
-      if (names_a[i] != names_b[i]) return names_a[i].string();
+      if (names_a[i] != names_b[i]) {
+        result.first_difference = names_a[i].string();
+        return result;
+      }
     }
-    return "(the number of entries)";
+    result.first_difference = "(the number of entries)";
+    return result;
   }
   for (const fs::path& name : names_a) {
     const fs::path one = fs::path(a) / name;
     const fs::path other = fs::path(b) / name;
-    if (fs::is_directory(one) != fs::is_directory(other)) return name.string();
-    if (fs::is_regular_file(one) && Contents(one) != Contents(other)) return name.string();
+    if (fs::is_directory(one) != fs::is_directory(other)) {
+      result.first_difference = name.string();
+      return result;
+    }
+    if (!fs::is_regular_file(one)) continue;
+    const std::string mine = Contents(one);
+    const std::string theirs = Contents(other);
+    if (mine == theirs) continue;
+    if (decoded && Gunzipped(theirs) == mine) {
+      ++result.decoded;
+      continue;
+    }
+    result.first_difference = name.string();
+    return result;
   }
-  return std::nullopt;
+  return result;
 }
 
 struct Series {
@@ -210,9 +255,15 @@ int main(int argc, char** argv) {
                 static_cast<long long>(build.warc_runs.rss_kib));
   }
   if (builds.size() > 1) {
-    const std::optional<std::string> mirror = FirstDifference(builds[0].mirror, builds[1].mirror);
-    std::printf("mirror of --against: %s\n",
-                mirror ? ("differs at " + *mirror).c_str() : "the same, byte for byte");
+    const TreeComparison mirror = Compare(builds[0].mirror, builds[1].mirror, true);
+    if (mirror.first_difference) {
+      std::printf("mirror of --against: differs at %s\n", mirror.first_difference->c_str());
+    } else {
+      std::printf(
+          "mirror of --against: the same, byte for byte, but for %llu copies of gzip bodies that "
+          "this build decodes\n",
+          static_cast<unsigned long long>(mirror.decoded));
+    }
     std::printf("WARC file of --against: %s\n", Contents(builds[0].warc) == Contents(builds[1].warc)
                                                     ? "the same, byte for byte"
                                                     : "differs");

@@ -45,6 +45,7 @@ class Streamer final : public ListingVisitor {
   void OnProgress(uint64_t read, uint64_t total) override {
     read_ = read;
     total_ = total;
+    if (!reading_.pages) return;
     progress_.Update(read, total);
     context_.Report(JobStage::kReading, read, total);
     if (reading_.writing) context_.Report(JobStage::kWriting, read, total);

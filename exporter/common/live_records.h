@@ -48,6 +48,7 @@ struct LiveReading {
   const char* progress_text = nullptr;  // what the percentage is of; nullptr: the pages read
   bool progress_always = false;         // on a terminal whatever the size of the index
   bool writing = false;  // the job hook hears of the pages, and of each record, as writing too
+  bool pages = true;     // the progress line and the job hook follow the pages read
 };
 
 // Reads the live records of `cache_directory`, in the cache index's order,

@@ -105,7 +105,7 @@ class Payload {
         return true;
       }
       if (!in_scratch_) {
-        if (scratch_ == nullptr) scratch_ = ScratchFile::Make(scratch_directory_);
+        if (scratch_ == nullptr) scratch_ = OpenScratchFile(scratch_directory_);
         if (scratch_ == nullptr || !scratch_->Clear() || !scratch_->Append(bytes_)) {
           no_scratch = true;
           return false;
