@@ -160,11 +160,14 @@ class HelpFormatter final : public CLI::FormatterBase {
   }
 };
 
-// Writes `text` to standard output as the run's last words; the status.
-int WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
-    return kExitOk;
-  }
+// Writes `text` to standard output as the run's last words: true when it
+// got there whole.
+bool WrittenOut(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+int OutputFailure() {
   PrintMessage(stderr, Tr("file error: standard output"));
   return kExitDamaged;
 }
@@ -250,12 +253,10 @@ int UsageFailure(const std::string& message, const CLI::App* command) {
 }  // namespace
 
 UsageError ChoiceError(std::string_view option, std::string_view value, std::string_view choices) {
-  std::string listed(choices);
-  std::replace(listed.begin(), listed.end(), '|', ',');
-  std::string spaced;
-  for (const char c : listed) spaced += c == ',' ? std::string(", ") : std::string(1, c);
+  std::string listed;  // "csv, json, tsv"
+  for (const char c : choices) listed += c == '|' ? std::string(", ") : std::string(1, c);
   return UsageError(Formatted(Tr("%s: %s is none of %s"), std::string(option).c_str(),
-                              std::string(value).c_str(), spaced.c_str()));
+                              std::string(value).c_str(), listed.c_str()));
 }
 
 void PrepareCommandLine(CLI::App& app) {
@@ -265,7 +266,7 @@ void PrepareCommandLine(CLI::App& app) {
 }
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
-  const CLI::App* command = nullptr;
+  // The command given, once the parser has seen it.
   auto given = [&app]() -> const CLI::App* {
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     return parsed.empty() ? nullptr : parsed[0];
@@ -273,12 +274,11 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    return WriteOut(app.help());
+    return WrittenOut(app.help()) ? kExitOk : OutputFailure();
   } catch (const CLI::ParseError& error) {
-    command = given();
-    const std::string text = ParseErrorText(app, command, error);
+    const std::string text = ParseErrorText(app, given(), error);
     // A word before the command: the help of zevexport itself tells more.
-    return UsageFailure(text, app.remaining().empty() ? command : nullptr);
+    return UsageFailure(text, app.remaining().empty() ? given() : nullptr);
   } catch (const UsageError& error) {
     return UsageFailure(error.what(), given());
   }
@@ -286,13 +286,10 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
 }
 
 int PrintVersion() {
-  const std::string line = VersionLine(kProgramName);
-  if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fflush(stdout) == 0) {
-    return kExitOk;
-  }
+  if (WrittenOut(VersionLine(kProgramName))) return kExitOk;
+  // Only now is there a message to give, in the user's language.
   StartTranslation();
-  PrintMessage(stderr, Tr("file error: standard output"));
-  return kExitDamaged;
+  return OutputFailure();
 }
 
 std::string Paragraphs(std::initializer_list<const char*> paragraphs) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ansi.h"
@@ -217,15 +218,11 @@ TEST_F(ZevexportTest, OutputThatCannotBeWritten) {
 
 // Used caches of many records, with churn (deleted, re-fetched and
 // revisited records) and POST records: no stale row repeats a live row or
-// another stale row in the columns a user reads (all but status and place).
+// another stale row in the columns a user reads (all but the last three:
+// status and place).
 TEST(ZevexportStaleTest, NoStaleRowRepeatsARow) {
   ZEVRO_SKIP_WITHOUT_DB185();
-  std::vector<size_t> hidden;  // the columns a repeat may differ in
-  for (const char* name : {"status", "page", "offset"}) {
-    hidden.push_back(static_cast<size_t>(
-        std::find(std::begin(kColumnNames), std::end(kColumnNames), std::string_view(name)) -
-        std::begin(kColumnNames)));
-  }
+  ASSERT_EQ(std::string_view(kColumnNames[std::size(kColumnNames) - 3]), "status");
   for (const uint64_t records : {20000u, 100000u}) {
     SCOPED_TRACE(records);
     TempDir dir;
@@ -238,22 +235,23 @@ TEST(ZevexportStaleTest, NoStaleRowRepeatsARow) {
     options.cached_files = false;
     std::string error;
     ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
-    const RunResult run = RunZevexport({"list", dir.path(), "--stale"});
+    // TSV: a tab only ever separates fields.
+    const RunResult run = RunZevexport({"list", dir.path(), "--stale", "--format", "tsv"});
     ASSERT_EQ(run.status, 0) << run.err;
-    bool well_formed = false;
-    const std::vector<std::vector<std::string>> rows = ParseCsv(run.out, &well_formed);
-    ASSERT_TRUE(well_formed);
-    std::set<std::vector<std::string>> live;
-    std::set<std::vector<std::string>> stale;
+    std::unordered_set<std::string> live;
+    std::unordered_set<std::string> stale;
+    const std::vector<std::string> rows = Lines(run.out);
     for (size_t i = 1; i < rows.size(); ++i) {
-      const bool is_live = rows[i][hidden[0]] == "live";
-      std::vector<std::string> shown = rows[i];
-      for (const size_t column : hidden) shown[column].clear();
-      if (is_live) {
+      const std::string& row = rows[i];
+      const size_t offset_at = row.rfind('\t');
+      const size_t status_at = row.rfind('\t', row.rfind('\t', offset_at - 1) - 1);
+      ASSERT_NE(status_at, std::string::npos) << row;
+      const std::string shown = row.substr(0, status_at);
+      if (row.compare(status_at + 1, 5, "live\t") == 0) {
         live.insert(shown);
       } else {
-        EXPECT_EQ(live.count(shown), 0u) << "a copy of a live row: " << rows[i][0];
-        EXPECT_TRUE(stale.insert(shown).second) << "a stale row twice: " << rows[i][0];
+        EXPECT_EQ(live.count(shown), 0u) << "a copy of a live row: " << row;
+        EXPECT_TRUE(stale.insert(shown).second) << "a stale row twice: " << row;
       }
     }
     EXPECT_EQ(live.size(), records - records / 10 + records / 20);

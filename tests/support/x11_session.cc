@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -88,9 +89,10 @@ bool X11Session::Start(bool window_manager, std::string* why) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  xvfb_ = Spawn(
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-      {}, &actions);
+  const std::string screen =
+      std::to_string(kX11ScreenWidth) + "x" + std::to_string(kX11ScreenHeight) + "x24";
+  xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                {}, &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string number;
@@ -180,6 +182,45 @@ std::optional<std::pair<int, int>> X11Session::Size(const std::string& window) c
   }
   if (width < 0 || height < 0) return std::nullopt;
   return std::make_pair(width, height);
+}
+
+std::optional<ScreenArea> X11Session::ClientArea(const std::string& window) const {
+  // xwininfo, not xdotool getwindowgeometry, which adds the window's offset
+  // in its frame once more where a window manager framed it.
+  const std::optional<std::string> out = Run("xwininfo -id " + window);
+  if (!out) return std::nullopt;
+  auto value = [&](const std::string& label) -> std::optional<int> {
+    const size_t at = out->find(label);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(out->c_str() + at + label.size());
+  };
+  const auto x = value("Absolute upper-left X:"), y = value("Absolute upper-left Y:");
+  const auto width = value("Width:"), height = value("Height:");
+  if (!x || !y || !width || !height) return std::nullopt;
+  return ScreenArea{*x, *y, *width, *height};
+}
+
+std::optional<ScreenArea> X11Session::Frame(const std::string& window) const {
+  std::optional<ScreenArea> area = ClientArea(window);
+  if (!area || window_manager_ < 0) return area;
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+  const std::optional<std::string> out = Run("xprop -id " + window + " _NET_FRAME_EXTENTS");
+  int left = 0, right = 0, top = 0, bottom = 0;
+  const size_t equals = out ? out->find('=') : std::string::npos;
+  if (equals == std::string::npos || std::sscanf(out->c_str() + equals + 1, " %d, %d, %d, %d",
+                                                 &left, &right, &top, &bottom) != 4) {
+    return std::nullopt;
+  }
+  return ScreenArea{area->x - left, area->y - top, area->width + left + right,
+                    area->height + top + bottom};
+}
+
+std::optional<std::string> X11Session::FocusWindow() const {
+  std::optional<std::string> out = Run("xdotool getwindowfocus");
+  if (!out) return std::nullopt;
+  while (!out->empty() && (out->back() == '\n' || out->back() == ' ')) out->pop_back();
+  if (out->empty() || *out == "1") return std::nullopt;
+  return out;
 }
 
 bool X11Session::Click(const std::string& window, int x, int y) const {

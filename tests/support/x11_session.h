@@ -1,7 +1,9 @@
 // A real X server for the journeys of a desktop program: Xvfb on a display
 // that it picks itself as free, with or without openbox as the window
 // manager, and xdotool to find windows and to give them mouse and key
-// input as a user would. Everything started is ended with the object.
+// input as a user would; xwininfo and xprop (Debian's x11-utils) tell where
+// windows lie, as the window manager framed them, and which has the
+// keyboard. Everything started is ended with the object.
 #ifndef ZEVRO_TESTS_SUPPORT_X11_SESSION_H_
 #define ZEVRO_TESTS_SUPPORT_X11_SESSION_H_
 
@@ -16,6 +18,25 @@ namespace zevro {
 
 // How long a journey waits for a window or a change.
 inline constexpr int kX11WaitMs = 30000;
+// The screen of the server.
+inline constexpr int kX11ScreenWidth = 1280;
+inline constexpr int kX11ScreenHeight = 1024;
+
+// A rectangle on the screen.
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int right() const { return x + width; }
+  int bottom() const { return y + height; }
+  bool Overlaps(const ScreenArea& other) const {
+    return x < other.right() && other.x < right() && y < other.bottom() && other.y < bottom();
+  }
+  bool Inside(const ScreenArea& other) const {
+    return x >= other.x && y >= other.y && right() <= other.right() && bottom() <= other.bottom();
+  }
+};
 
 // `text` in single quotes for sh.
 std::string ShellQuote(const std::string& text);
@@ -61,6 +82,17 @@ class X11Session {
                    const std::function<void()>& idle = {}) const;
   // The size of the window's client area.
   std::optional<std::pair<int, int>> Size(const std::string& window) const;
+  // Where the window's client area lies on the screen.
+  std::optional<ScreenArea> ClientArea(const std::string& window) const;
+  // The frame the window manager drew around the window: its client area
+  // grown by the frame extents the window manager publishes
+  // (_NET_FRAME_EXTENTS); the client area itself without a window manager.
+  std::optional<ScreenArea> Frame(const std::string& window) const;
+  // The window that has the keyboard focus; nullopt for none or the root
+  // (PointerRoot).
+  std::optional<std::string> FocusWindow() const;
+  // The whole screen.
+  ScreenArea Screen() const { return {0, 0, kX11ScreenWidth, kX11ScreenHeight}; }
 
   // A click of the left button at (x, y) of the window's client area.
   bool Click(const std::string& window, int x, int y) const;
