@@ -149,7 +149,8 @@ TEST(TemplatesTest, TheAboutBoxAndTheReportNameTheSameMakersAndTranslators) {
 
   struct Sink final : LineSink {
     std::string text;
-    void WriteLine(std::string_view line) override { text += line; }
+    std::string& BeginLine() override { return text; }
+    void EndLine() override {}
   } sink;
   ReportWriter(ReportOptions{}, sink, [](const ShortString&) {
     return ShortString();
