@@ -38,6 +38,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -152,9 +153,9 @@ class ViewerOnX11 : public testing::Test {
   }
 
   // The records as zevexport lists them, one JSON object each.
-  std::vector<nlohmann::json> Listing() {
+  std::vector<nlohmann::json> Listing(const std::string& options = "") {
     const std::string out = (root_ / "listing.json").string();
-    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list --format json " +
+    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list --format json " + options + " " +
                       ShellQuote(cache_.string()) + " > " + ShellQuote(out))
                          .c_str()),
               0);
@@ -458,6 +459,35 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
             0);
   EXPECT_TRUE(ReadFile(root_ / "out" / "list.csv") == ReadFile(root_ / "reference" / "list.csv"))
       << "the list differs";
+
+  // Stale records only once the check box asks for them: one whose address
+  // is in no live record's, filtered for, then ticked on.
+  std::set<std::string> live_urls;
+  std::string stale;
+  for (const nlohmann::json& record : Listing("--stale")) {
+    if (record["status"] == "live") live_urls.insert(record["url"].get<std::string>());
+  }
+  for (const nlohmann::json& record : Listing("--stale")) {
+    const std::string url = record["url"];
+    const bool in_live =
+        std::any_of(live_urls.begin(), live_urls.end(),
+                    [&](const std::string& live) { return live.find(url) != std::string::npos; });
+    if (record["status"] == "stale" && !in_live && stale.empty()) stale = url;
+  }
+  ASSERT_FALSE(stale.empty());
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(session_.Type(*window, stale));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  const QPoint tick = CentreOf(twin_->findChild<QWidget*>("showStale"));
+  ASSERT_TRUE(session_.Click(*window, tick.x(), tick.y()));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(stale) + " – ", Idler()))
+      << session_.Name(*window);
+  // Ticked off again, the stale row goes, and the preview with it.
+  ASSERT_TRUE(session_.Click(*window, tick.x(), tick.y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
+      << session_.Name(*window);
 
   // The hostile page: shown as text, and the window goes on answering.
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
