@@ -37,9 +37,9 @@ bool CachedFiles::Exists(std::string_view local_name) {
 std::optional<std::string_view> CachedFiles::Find(std::string_view local_name) {
   if (dir_ == nullptr) List();
   if (names_) {
-    const std::string* found = names_->Find(local_name);
-    if (found == nullptr) return std::nullopt;
-    return std::string_view(*found);
+    const std::optional<FoldedNames::Entry> found = names_->Find(local_name);
+    if (!found) return std::nullopt;
+    return found->name;
   }
   if (!IsPlainDosFileName(local_name) || !dir_->EntryExists(std::string(local_name))) {
     return std::nullopt;
@@ -58,18 +58,20 @@ std::unique_ptr<ReadableFile> CachedFiles::Open(std::string_view local_name) {
     if (!IsPlainDosFileName(local_name)) return nullptr;
     return dir_->OpenFile(std::string(local_name));
   }
-  const std::optional<size_t> entry = names_->IndexOf(local_name);
+  const std::optional<Entry> entry = EntryOf(local_name);
   return entry ? OpenEntry(*entry) : nullptr;
 }
 
-std::optional<size_t> CachedFiles::EntryOf(std::string_view local_name) {
+std::optional<CachedFiles::Entry> CachedFiles::EntryOf(std::string_view local_name) {
   if (dir_ == nullptr) List();
   if (!names_) return std::nullopt;
-  return names_->IndexOf(local_name);
+  const std::optional<FoldedNames::Entry> found = names_->Find(local_name);
+  if (!found) return std::nullopt;
+  return Entry{found->name, static_cast<EntryKind>(found->note), found->id};
 }
 
-std::unique_ptr<ReadableFile> CachedFiles::OpenEntry(size_t entry) {
-  return dir_->OpenFile(names_->NameAt(entry), kinds_[entry]);
+std::unique_ptr<ReadableFile> CachedFiles::OpenEntry(const Entry& entry) {
+  return dir_->OpenFile(std::string(entry.name), entry.kind);
 }
 
 void CachedFiles::List() {
@@ -77,18 +79,18 @@ void CachedFiles::List() {
   ++listings_;
   std::optional<int64_t> stamp;
   if (refresh_) stamp = dir_->ModificationTime();
-  std::optional<std::vector<DirectoryEntry>> entries = dir_->List();
-  names_.reset();
-  kinds_.clear();
-  if (entries) {
-    // A name that is no plain DOS file name can never be asked for.
-    std::vector<std::string> names;
-    for (DirectoryEntry& entry : *entries) {
-      if (!IsPlainDosFileName(entry.name)) continue;
-      names.push_back(std::move(entry.name));
-      kinds_.push_back(entry.kind);
-    }
-    names_.emplace(std::move(names));
+  names_.emplace();
+  // A name that is no plain DOS file name can never be asked for. A
+  // listing that cannot be read, or held, leaves the names to be asked for
+  // one by one.
+  bool held = true;
+  const bool listed = dir_->ForEachEntry([&](std::string_view name, EntryKind kind) {
+    if (held && IsPlainDosFileName(name)) held = names_->Add(name, static_cast<uint8_t>(kind));
+  });
+  if (listed && held) {
+    names_->Index();
+  } else {
+    names_.reset();
   }
   if (refresh_) refresh_->Listed(stamp);
 }

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/env.h"
 #include "platform/folded_names.h"
@@ -88,13 +87,20 @@ class CachedFiles {
   // nullptr for anything else.
   std::unique_ptr<ReadableFile> Open(std::string_view local_name);
 
-  // The entries of the listing, each known by its place in it, 0 to
-  // entries() - 1: the place of the entry that `local_name` names; nullopt
-  // when there is none or the directory is asked name by name.
-  std::optional<size_t> EntryOf(std::string_view local_name);
-  size_t entries() const { return kinds_.size(); }
-  // Open for the entry at that place.
-  std::unique_ptr<ReadableFile> OpenEntry(size_t entry);
+  // An entry of the listing: its name, what the listing says it is, and
+  // its number, below ids(), which no other entry of the listing has.
+  struct Entry {
+    std::string_view name;
+    EntryKind kind = EntryKind::kUnknown;
+    size_t id = 0;
+  };
+  // The entry of the listing that `local_name` names; nullopt when there
+  // is none or the directory is asked name by name. Valid while the
+  // listing is.
+  std::optional<Entry> EntryOf(std::string_view local_name);
+  size_t ids() const { return names_ ? names_->ids() : 0; }
+  // Open for that entry.
+  std::unique_ptr<ReadableFile> OpenEntry(const Entry& entry);
 
   // How many listings were taken: the places, and what was read from the
   // files, hold while this stays the same.
@@ -108,10 +114,9 @@ class CachedFiles {
   std::optional<ListingRefresh> refresh_;
   std::unique_ptr<Directory> dir_;  // from the first look-up on
   uint64_t listings_ = 0;
-  // The plain DOS names of the listing and what each entry is; nullopt:
-  // asked name by name.
+  // The plain DOS names of the listing, each noted with what the entry is;
+  // nullopt: asked name by name.
   std::optional<FoldedNames> names_;
-  std::vector<EntryKind> kinds_;
 };
 
 }  // namespace zevro

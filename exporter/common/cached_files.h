@@ -23,6 +23,10 @@ struct CachedFile {
 // The entry that `local_name` names among `files`.
 CachedFile FindCachedFile(CachedFiles& files, std::string_view local_name);
 
+// Whether the cached file is there to be copied or archived: a regular file
+// (never a link).
+inline bool HasFile(const CachedFile& file) { return file.exists && file.size.has_value(); }
+
 }  // namespace zevro::exporter
 
 #endif  // ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
