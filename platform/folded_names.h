@@ -46,7 +46,7 @@ class FoldedNames {
   // The entry whose name equals `name` without regard to case. The views
   // are valid while this lives.
   std::optional<Entry> Find(std::string_view name) const;
-  bool Contains(std::string_view name) const { return Find(name).has_value(); }
+  bool Contains(std::string_view name) const;
 
   // The bound of the entries' ids.
   size_t ids() const { return slots_.size(); }
@@ -59,9 +59,10 @@ class FoldedNames {
   // The slot of `name` (hashed to `hash`): the one that holds it, or the
   // empty one where it would go.
   size_t SlotOf(std::string_view name, uint64_t hash) const;
+  // The slot that holds `name`, or nullopt.
+  std::optional<size_t> SlotOf(std::string_view name) const;
 
-  // Each name as its note, its bytes and a zero byte; after Index, eight
-  // zero bytes more, so that a name is read a word at a time.
+  // Each name as its note, its bytes and a zero byte.
   std::string bytes_;
   // By slot: the place of a name's first byte in bytes_ in the low half (0:
   // an empty slot, as no name begins at 0), its hash's high half above.
