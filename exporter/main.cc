@@ -1,5 +1,5 @@
 // zevexport: exports the cache index exactly. Each subcommand lives in a
-// room of its own (list/, mirror/, warc/) and adds itself to the command
+// room of its own (list/, mirror/, search/, warc/) and adds itself to the command
 // line from the table below.
 #include <CLI/CLI.hpp>
 
@@ -7,6 +7,7 @@
 #include "exporter/common/export_context.h"
 #include "exporter/list/list_command.h"
 #include "exporter/mirror/mirror_command.h"
+#include "exporter/search/search_command.h"
 #include "exporter/warc/warc_command.h"
 #include "platform/env.h"
 #include "platform/terminal.h"
@@ -19,6 +20,7 @@ using AddCommand = void (*)(CLI::App& app, const zevro::exporter::ExportContext&
 constexpr AddCommand kCommands[] = {
     zevro::exporter::AddListCommand,
     zevro::exporter::AddMirrorCommand,
+    zevro::exporter::AddSearchCommand,
     zevro::exporter::AddWarcCommand,
 };
 
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
   app.footer(
       "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
       "beschadigd en deels gelezen, of de uitvoer kon niet worden geschreven; 64 een verkeerde "
-      "aanroep. 'zevexport SUBCOMMANDO --help' vertelt meer.");
+      "aanroep; zevexport search geeft 3 als niets gevonden is. 'zevexport SUBCOMMANDO --help' "
+      "vertelt meer.");
   int status = zevro::exporter::kExitOk;
   for (const AddCommand add : kCommands) add(app, context, &status);
   try {

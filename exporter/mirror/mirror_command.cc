@@ -14,8 +14,11 @@
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
-#include "platform/ascii_case.h"
+#include "exporter/search/html_tree.h"
+#include "exporter/search/page_text.h"
+#include "exporter/search/word_index.h"
 #include "platform/output_tree.h"
+#include "platform/scratch_file.h"
 
 namespace zevro::exporter {
 namespace {
@@ -52,11 +55,7 @@ constexpr char kMirrorHelp[] =
     "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
-bool IsPage(const cacheindex::CacheRecord& record) {
-  if (record.content_type) return MediaType(*record.content_type) == "text/html";
-  const std::string name = AsciiLowered(record.local_name.value_or(""));
-  return name.ends_with(".htm") || name.ends_with(".html");
-}
+bool IsPage(const cacheindex::CacheRecord& record) { return TextKindOf(record) == TextKind::kHtml; }
 
 // The copies of the mirror as the page rewriter looks them up: the first
 // record of an address that is no form's answer (POST), by its normalised
@@ -94,16 +93,17 @@ class Mirror {
          Progress& progress)
       : options_(options), context_(context), tree_(tree), progress_(progress) {}
 
-  // Writes the copy of a record to `place`; its title, for a page.
+  // Writes the copy of a record to `place`; the text its rewriting read,
+  // for a page that was read.
   bool Copy(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
-            std::string* title) {
+            std::optional<PageText>* text) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return WriteFailed(place);
     if (IsPage(live.record)) {
       std::string page;
       bool too_large = false;
       const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-        if (page.size() + piece.size() > kMaxRewrittenPage) {
+        if (page.size() + piece.size() > kMaxParsedPage) {
           too_large = true;
           return false;
         }
@@ -112,7 +112,7 @@ class Mirror {
       });
       if (read) {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
-        *title = std::move(rewritten.title);
+        if (rewritten.read) *text = std::move(rewritten.text);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
         return true;
       }
@@ -127,6 +127,25 @@ class Mirror {
     if (!read) return ReadFailed(live);
     if (!out->Commit()) return WriteFailed(place);
     return true;
+  }
+
+  // Adds the text of a copied record to the index.
+  bool Index(const LiveRecord& live, PageText* read, uint32_t row, WordIndexWriter& index,
+             std::string* title) {
+    bool unreadable = false;
+    std::optional<PageText> text =
+        CachedFileText(*context_.env, live.file.path, live.record, &unreadable, read);
+    if (unreadable) return ReadFailed(live);
+    if (!text) return true;
+    *title = std::move(text->title);
+    return index.Add(row, text->text) || IndexFailed();
+  }
+
+  bool IndexFailed() {
+    progress_.Clear();
+    std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+                 options_.out_directory.c_str(), std::string(kSearchFolder).c_str());
+    return false;
   }
 
   bool WriteReport(const std::vector<ReportRow>& rows) {
@@ -201,6 +220,8 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   Progress progress(context.err, context.err_is_terminal, kFilesWritten);
   progress.StartAlways();
   Mirror mirror(options, context, *tree, progress);
+  WordIndexWriter index(OpenScratchFile(options.out_directory));
+  bool index_failed = false;
   // Folder by folder, so that each folder is opened once.
   std::vector<size_t> order(copies.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = k;
@@ -211,8 +232,15 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
-    if (mirror.Copy(record, layout.PlaceOf(k), links, &row.title)) {
+    std::optional<PageText> text;
+    if (mirror.Copy(record, layout.PlaceOf(k), links, &text)) {
       row.href = MirrorHref(layout.PlaceOf(k));
+      if (text) row.title = text->title;
+      if (!index_failed && !mirror.Index(record, text ? &*text : nullptr,
+                                         static_cast<uint32_t>(copies[k]), index, &row.title)) {
+        failed = true;
+        index_failed = !index.ok();
+      }
     } else {
       failed = true;
     }
@@ -230,6 +258,10 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.last_changed = record.last_modified;
     row.file_present = live.records[i].HasFile();
     row.is_page = IsPage(record);
+  }
+  if (!index_failed && !index.Finish(static_cast<uint32_t>(rows.size()), *tree)) {
+    failed = true;
+    mirror.IndexFailed();
   }
   if (!mirror.WriteReport(rows)) failed = true;
   return failed ? kExitDamaged : kExitOk;

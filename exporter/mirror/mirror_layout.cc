@@ -189,14 +189,6 @@ void AppendHrefName(std::string_view name, std::string* out) {
 
 }  // namespace
 
-std::string MediaType(std::string_view content_type) {
-  std::string_view type = content_type.substr(0, content_type.find(';'));
-  const size_t first = type.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  type = type.substr(first, type.find_last_not_of(" \t") + 1 - first);
-  return AsciiLowered(type);
-}
-
 std::string MirrorLayout::Node::Take(const std::string& wanted) {
   std::string placed = wanted;
   for (unsigned n = 2; !taken.insert(AsciiLowered(placed)).second; ++n) {

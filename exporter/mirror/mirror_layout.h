@@ -46,6 +46,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "exporter/common/media_type.h"
+
 namespace zevro::exporter {
 
 // The folder of the mirror's site tree that holds the copies.
@@ -94,11 +96,6 @@ class MirrorLayout {
   std::vector<Node> nodes_;  // nodes_[0] is the site folder itself
   std::vector<CopyPlace> places_;
 };
-
-// The media type that `content_type` (as stored) names: the text before
-// any ';', without spaces and tabs around it, its letters in lower case
-// ("text/html" of " Text/HTML ; charset=x").
-std::string MediaType(std::string_view content_type);
 
 // The address of the file `name` in `to`, relative to a page whose base is
 // the folder `from` (both below the site folder); with an empty `name`, the

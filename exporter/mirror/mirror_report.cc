@@ -8,6 +8,9 @@
 #include "exporter/mirror/html_text.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/visit_chart.h"
+#include "exporter/search/snippet.h"
+#include "exporter/search/word_folding.h"
+#include "exporter/search/word_index.h"
 
 namespace zevro::exporter {
 namespace {
@@ -28,9 +31,11 @@ figure.visits svg text { font-size: 11px; fill: #444; }
 figure.visits .bar { fill: #3a6ea5; }
 figure.visits .bar:hover { fill: #c0392b; }
 figure.visits .axis { stroke: #888; stroke-width: 1; }
-label.filter { display: inline-block; margin-bottom: 0.6em; }
-#filter { width: 22em; padding: 0.2em; }
-#count { margin-left: 1em; color: #444; }
+label.filter { display: inline-block; margin: 0 1.5em 0.6em 0; }
+#filter, #search { width: 22em; padding: 0.2em; }
+#count, #search-state { margin-right: 1em; color: #444; }
+div.snippet { margin-top: 0.3em; font-size: 0.9em; color: #444; }
+div.snippet mark { background: #ffe27a; color: inherit; }
 table { border-collapse: collapse; width: 100%; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.25em 0.5em; text-align: left; vertical-align: top; }
 td.address { word-break: break-all; }
@@ -48,7 +53,7 @@ tr.absent td { color: #777; }
 )";
 
 constexpr std::string_view kTableHead =
-    R"(<label class="filter">Zoek in de tabel: <input id="filter" type="search" autocomplete="off"></label><span id="count"></span>
+    R"(<label class="filter">Zoek in de tabel: <input id="filter" type="search" autocomplete="off"></label><label class="filter">Zoek in de tekst van de pagina's: <input id="search" type="search" autocomplete="off"></label><span id="count"></span><span id="search-state"></span>
 <table id="records">
 <thead><tr>
 <th data-type="text"><button type="button">Titel</button></th>
@@ -62,26 +67,35 @@ constexpr std::string_view kTableHead =
 <tbody>
 )";
 
-// Sorting and filtering, in the page itself.
-constexpr std::string_view kScript = R"(</tbody>
-</table>
-<script>
-(function () {
+constexpr std::string_view kTableEnd = "</tbody>\n</table>\n<script>\n";
+
+// Sorting, filtering and the search in the pages' words (word_index.h), in
+// the page itself; zevroFolding and zevroSearch come before it.
+constexpr std::string_view kScript = R"((function () {
   "use strict";
   var table = document.getElementById("records");
   var body = table.tBodies[0];
   var heads = table.tHead.rows[0].cells;
   var rows = Array.prototype.slice.call(body.rows);
   var filter = document.getElementById("filter");
+  var search = document.getElementById("search");
   var count = document.getElementById("count");
+  var state = document.getElementById("search-state");
   var sorted = -1;
   var rising = true;
-  rows.forEach(function (row, i) { row.order = i; });
+  // What the filter and the sorting look at, taken before any snippet is
+  // shown in a title's cell.
+  rows.forEach(function (row, i) {
+    row.order = i;
+    row.filterText = row.textContent.toLowerCase();
+    row.title = row.cells[0].textContent;
+  });
   function key(row, column, numeric) {
     var cell = row.cells[column];
     var value = cell.getAttribute("data-sort");
     if (numeric) return value === null || value === "" ? -Infinity : Number(value);
-    return value !== null ? value : cell.textContent;
+    if (value !== null) return value;
+    return column === 0 ? row.title : cell.textContent;
   }
   function sortBy(column) {
     rising = sorted === column ? !rising : true;
@@ -99,13 +113,262 @@ constexpr std::string_view kScript = R"(</tbody>
       heads[i].setAttribute("aria-sort", i === column ? (rising ? "ascending" : "descending") : "none");
     }
   }
+
+  // The words of a text, folded as the index folds them.
+  var kinds = new Uint8Array(0x10000);
+  var runs = zevroFolding.runs;
+  for (var r = 0; r < runs.length && runs[r] < 0x10000; r += 2) {
+    kinds.fill(runs[r + 1], runs[r], r + 2 < runs.length ? Math.min(runs[r + 2], 0x10000) : 0x10000);
+  }
+  function kindOf(c) {
+    if (c < 0x10000) return kinds[c];
+    var low = 0;
+    var high = runs.length / 2 - 1;
+    while (low < high) {
+      var middle = (low + high + 1) >> 1;
+      if (runs[2 * middle] <= c) low = middle; else high = middle - 1;
+    }
+    return runs[2 * low + 1];
+  }
+  // [{begin, end, beginChar, endChar, folded}] with offsets in the string
+  // and in code points, up to `most` words (all when not given).
+  function wordsOf(text, most) {
+    var words = [];
+    var word = null;
+    var chars = 0;
+    for (var i = 0; i < text.length && (most === undefined || words.length < most || word);) {
+      var c = text.codePointAt(i);
+      var size = c > 0xFFFF ? 2 : 1;
+      var kind = kindOf(c);
+      if (kind === 1) {
+        word = null;
+      } else if (word || kind === 0) {
+        if (!word) {
+          if (most !== undefined && words.length === most) break;
+          word = {begin: i, beginChar: chars, folded: ""};
+          words.push(word);
+        }
+        if (kind === 0) {
+          var folded = zevroFolding.fold[c];
+          word.folded += folded !== undefined ? folded : String.fromCodePoint(c);
+        }
+        word.end = i + size;
+        word.endChar = chars + 1;
+      }
+      i += size;
+      chars++;
+    }
+    return words;
+  }
+  // The words typed: the last is a prefix while it is being typed.
+  function searchOf(text) {
+    var words = [];
+    var found = wordsOf(text);
+    found.forEach(function (word) {
+      var at = words.indexOf(word.folded);
+      if (at !== -1) words.splice(at, 1);
+      words.push(word.folded);
+    });
+    var last = found.length > 0 && found[found.length - 1].end === text.length;
+    return {
+      words: words,
+      match: function (folded) {
+        for (var i = 0; i < words.length; i++) {
+          if (last && i === words.length - 1 ? folded.startsWith(words[i]) : folded === words[i]) return i;
+        }
+        return -1;
+      },
+      prefix: last
+    };
+  }
+
+  // The index, once loaded.
+  var index = null;
+  var decoded = new Map();
+  var digits = new Int8Array(128);
+  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/".split("").forEach(function (d, i) {
+    digits[d.charCodeAt(0)] = i;
+  });
+  function postingsOf(i) {
+    var found = decoded.get(i);
+    if (found) return found;
+    var text = index.postings[i];
+    var list = [];
+    var row = -1;
+    var value = 0;
+    var scale = 1;
+    for (var k = 0; k < text.length; k++) {
+      var d = digits[text.charCodeAt(k)];
+      value += (d & 31) * scale;
+      if (d & 32) {
+        scale *= 32;
+      } else {
+        row += value + 1;
+        list.push(row);
+        value = 0;
+        scale = 1;
+      }
+    }
+    found = Int32Array.from(list);
+    decoded.set(i, found);
+    return found;
+  }
+  // Code point order, as the index is sorted.
+  function compare(a, b) {
+    for (var i = 0; i < a.length && i < b.length; i++) {
+      var x = a.charCodeAt(i);
+      var y = b.charCodeAt(i);
+      if (x === y) continue;
+      if (x >= 0xD800 && x < 0xE000 && y >= 0xE000) return 1;
+      if (y >= 0xD800 && y < 0xE000 && x >= 0xE000) return -1;
+      return x - y;
+    }
+    return a.length - b.length;
+  }
+  function firstAtLeast(word) {
+    var low = 0;
+    var high = index.words.length;
+    while (low < high) {
+      var middle = (low + high) >> 1;
+      if (compare(index.words[middle], word) < 0) low = middle + 1; else high = middle;
+    }
+    return low;
+  }
+  // For each row, how many of the words its page holds.
+  var held = new Uint16Array(rows.length);
+  function matchRows(query) {
+    held.fill(0);
+    query.words.forEach(function (word, n) {
+      var prefix = query.prefix && n === query.words.length - 1;
+      for (var i = firstAtLeast(word); i < index.words.length; i++) {
+        if (prefix ? !index.words[i].startsWith(word) : index.words[i] !== word) break;
+        var list = postingsOf(i);
+        for (var k = 0; k < list.length; k++) {
+          if (held[list[k]] === n) held[list[k]] = n + 1;
+        }
+      }
+    });
+    return held;
+  }
+
+  // The texts, a file at a time, loaded when a row of it is shown.
+  var texts = [];
+  var waiting = [];
+  function load(source, failed) {
+    var script = document.createElement("script");
+    script.src = source;
+    script.charset = "utf-8";
+    script.onerror = failed;
+    document.body.appendChild(script);
+  }
+  window.zevroTexts = function (number, list) {
+    var byRow = new Map();
+    for (var i = 0; i < list.length; i += 2) byRow.set(list[i], list[i + 1]);
+    texts[number] = byRow;
+    var ready = waiting[number] || [];
+    waiting[number] = null;
+    ready.forEach(function (give) { give(); });
+  };
+  function withText(row, give) {
+    var chunks = index.chunks;
+    var low = 0;
+    var high = chunks.length - 1;
+    if (high < 0 || row < chunks[0]) return;
+    while (low < high) {
+      var middle = (low + high + 1) >> 1;
+      if (chunks[middle] <= row) low = middle; else high = middle - 1;
+    }
+    var call = function () { var text = texts[low].get(row); if (text !== undefined) give(text); };
+    if (texts[low]) return call();
+    if (!waiting[low]) {
+      waiting[low] = [];
+      load(zevroSearch.textFile + low + zevroSearch.extension, function () {});
+    }
+    waiting[low].push(call);
+  }
+
+  // The snippet of a page's text around its first hit, its words marked.
+  function snippetOf(text, query) {
+    var words = [];
+    var hit = -1;
+    var all = wordsOf(text);
+    for (var i = 0; i < all.length; i++) {
+      var word = all[i];
+      word.hit = query.match(word.folded) !== -1;
+      words.push(word);
+      if (word.hit && hit === -1) hit = words.length - 1;
+      if (hit !== -1 && word.beginChar > words[hit].beginChar + zevroSearch.snippetChars) break;
+    }
+    if (hit === -1) return null;
+    var leadFrom = Math.max(0, words[hit].beginChar - zevroSearch.snippetLead);
+    var first = 0;
+    while (words[first].beginChar < leadFrom) first++;
+    var start = leadFrom === 0 ? 0 : words[first].begin;
+    var startChar = leadFrom === 0 ? 0 : words[first].beginChar;
+    var end = words[hit].end;
+    for (var k = hit; k < words.length && words[k].endChar <= startChar + zevroSearch.snippetChars; k++) {
+      end = words[k].end;
+    }
+    var snippet = document.createElement("div");
+    snippet.className = "snippet";
+    var at = start;
+    if (start > 0) snippet.append(zevroSearch.cut + " ");
+    words.forEach(function (word) {
+      if (!word.hit || word.begin < start || word.end > end) return;
+      snippet.append(text.slice(at, word.begin));
+      var mark = document.createElement("mark");
+      mark.textContent = text.slice(word.begin, word.end);
+      snippet.append(mark);
+      at = word.end;
+    });
+    snippet.append(text.slice(at, end));
+    if (end < text.length) snippet.append(" " + zevroSearch.cut);
+    return snippet;
+  }
+
+  // Snippets are made for the rows that come into view.
+  var asked = 0;
+  var shownSnippets = [];
+  var current = null;
+  var watcher = new IntersectionObserver(function (entries) {
+    entries.forEach(function (entry) {
+      if (!entry.isIntersecting) return;
+      watcher.unobserve(entry.target);
+      var row = entry.target;
+      var query = current;
+      var number = asked;
+      withText(row.order, function (text) {
+        if (number !== asked || row.querySelector("div.snippet")) return;
+        var snippet = snippetOf(text, query);
+        if (!snippet) return;
+        row.cells[0].appendChild(snippet);
+        shownSnippets.push(row);
+      });
+    });
+  }, {rootMargin: "200px 0px"});
+
   function show() {
     var text = filter.value.toLowerCase();
+    var query = searchOf(search.value);
+    var searching = query.words.length > 0 && index !== null;
+    var held = searching ? matchRows(query) : null;
+    var needed = query.words.length;
+    asked++;
+    current = query;
+    watcher.disconnect();
+    shownSnippets.forEach(function (row) {
+      var snippet = row.querySelector("div.snippet");
+      if (snippet) snippet.remove();
+    });
+    shownSnippets = [];
     var shown = 0;
     rows.forEach(function (row) {
-      var hit = text === "" || row.textContent.toLowerCase().indexOf(text) !== -1;
-      row.hidden = !hit;
-      if (hit) shown++;
+      var hit = (text === "" || row.filterText.indexOf(text) !== -1) &&
+          (!searching || held[row.order] === needed);
+      if (row.hidden === hit) row.hidden = !hit;
+      if (!hit) return;
+      shown++;
+      if (searching) watcher.observe(row);
     });
     count.textContent = shown + " van " + rows.length + " records";
   }
@@ -113,12 +376,47 @@ constexpr std::string_view kScript = R"(</tbody>
     heads[i].querySelector("button").addEventListener("click", sortBy.bind(null, i));
   }
   filter.addEventListener("input", show);
+  search.addEventListener("input", show);
   show();
+
+  // The index is loaded after the page, which can be used meanwhile.
+  state.textContent = "de woordenlijst wordt geladen\u2026";
+  window.zevroWords = function (about, stream) {
+    var parts = stream === "" ? [] : stream.split(" ");
+    var words = new Array(parts.length / 2);
+    var postings = new Array(parts.length / 2);
+    for (var i = 0; i < words.length; i++) {
+      words[i] = parts[2 * i];
+      postings[i] = parts[2 * i + 1];
+    }
+    index = {words: words, postings: postings, chunks: about.chunks};
+    state.textContent = "";
+    show();
+  };
+  load(zevroSearch.wordsFile, function () {
+    state.textContent = "de woordenlijst kon niet worden geladen";
+  });
 })();
 </script>
 </body>
 </html>
 )";
+
+// Where the index lies and how snippets are made, from the names and
+// constants of the index and of the command's snippets.
+std::string SearchSettings() {
+  std::string settings = "var zevroSearch = {wordsFile: ";
+  AppendScriptString(std::string(kSearchFolder) + "/" + std::string(kWordsFile), &settings);
+  settings += ", textFile: ";
+  AppendScriptString(std::string(kSearchFolder) + "/" + std::string(kTextFilePrefix), &settings);
+  settings += ", extension: ";
+  AppendScriptString(kScriptExtension, &settings);
+  settings += ", snippetLead: " + std::to_string(kSnippetLead) +
+              ", snippetChars: " + std::to_string(kSnippetChars) + ", cut: ";
+  AppendScriptString(kSnippetCut, &settings);
+  settings += "};\n";
+  return settings;
+}
 
 void AppendCacheText(std::string_view ansi, std::string* out) {
   std::string utf8;
@@ -185,6 +483,9 @@ std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cach
   page += VisitChart(CountVisits(visits));
   page += kTableHead;
   for (const ReportRow& row : rows) AppendRow(row, &page);
+  page += kTableEnd;
+  page += FoldingScript();
+  page += SearchSettings();
   page += kScript;
   return page;
 }

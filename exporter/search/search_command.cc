@@ -1,0 +1,251 @@
+#include "exporter/search/search_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "exporter/common/cache_listing.h"
+#include "exporter/common/damage_text.h"
+#include "exporter/common/exit_status.h"
+#include "exporter/common/progress.h"
+#include "exporter/common/utf8_text.h"
+#include "exporter/search/page_text.h"
+#include "exporter/search/snippet.h"
+#include "platform/ansi.h"
+
+namespace zevro::exporter {
+namespace {
+
+constexpr char kSearched[] = "van de cache doorzocht";
+
+constexpr char kSearchDescription[] =
+    "Zoekt de pagina's en tekstbestanden van de cache die elk WOORD bevatten, en schrijft een "
+    "regel per gevonden record naar de standaarduitvoer: adres, bewaard bestand, titel en een "
+    "stukje tekst rond de eerste treffer.";
+
+constexpr char kSearchHelp[] =
+    "\nGelezen wordt de zichtbare tekst van elk live record met een bewaard bestand (een gewoon "
+    "bestand, geen link) dat een HTML-pagina of platte tekst is: de titel, de teksten en de "
+    "ALT-teksten van plaatjes; geen opmaak, scripts, stijlen of commentaar. De tekst wordt "
+    "gelezen in de tekenset die het record noemt, anders als Windows-1252. Woorden worden "
+    "vergeleken zonder op hoofdletters en accenten te letten: cafe vindt Café, CAFÉ en café; "
+    "ß is ss, æ ae, œ oe. Een record wordt gevonden als zijn tekst elk WOORD als heel woord "
+    "bevat, waar ook.\n\n"
+    "Formaten (--format):\n"
+    "  text  adres, bewaard bestand, titel en stukje tekst, gescheiden door tabs, regels "
+    "afgesloten met LF; \\, tab, LF en CR worden geschreven als \\\\, \\t, \\n en \\r.\n"
+    "  csv   RFC 4180 met een kopregel url,local_name,title,snippet, zoals zevexport list.\n"
+    "  json  een JSON-object per regel met url, local_name, title (null zonder titel) en "
+    "snippet.\n"
+    "De regels komen in de volgorde van fat.db, zodra ze gevonden zijn. Bij een grote fat.db "
+    "(vanaf 4 MiB) toont de standaardfout het percentage doorzocht, alleen als het een "
+    "terminal is.\n\n"
+    "Afsluitstatus: 0 er is iets gevonden; 1 geen cache-index; 2 de cache-index is beschadigd "
+    "en deels gelezen, of een bewaard bestand kon niet worden gelezen, of de uitvoer kon niet "
+    "worden geschreven; 3 niets gevonden; 64 een verkeerde aanroep.";
+
+// A word of the command line as UTF-8: as it is when it is UTF-8, else read
+// as Windows-1252.
+std::string ArgumentText(const std::string& argument) {
+  for (size_t i = 0; i < argument.size();) {
+    if (!NextCodePoint(argument, &i)) {
+      std::string utf8;
+      AppendAnsiAsUtf8(argument, &utf8);
+      return utf8;
+    }
+  }
+  return argument;
+}
+
+void AppendTextField(std::string_view text, std::string* out) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        *out += "\\\\";
+        break;
+      case '\t':
+        *out += "\\t";
+        break;
+      case '\n':
+        *out += "\\n";
+        break;
+      case '\r':
+        *out += "\\r";
+        break;
+      default:
+        *out += c;
+    }
+  }
+}
+
+void AppendCsvField(std::string_view text, std::string* out) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out->append(text);
+    return;
+  }
+  *out += '"';
+  for (const char c : text) {
+    if (c == '"') *out += '"';
+    *out += c;
+  }
+  *out += '"';
+}
+
+struct Found {
+  std::string url;  // UTF-8
+  std::string local_name;
+  std::string title;
+  std::string snippet;
+};
+
+std::string FormatRow(SearchFormat format, const Found& found) {
+  std::string row;
+  switch (format) {
+    case SearchFormat::kText:
+      for (const std::string* field : {&found.url, &found.local_name, &found.title}) {
+        AppendTextField(*field, &row);
+        row += '\t';
+      }
+      AppendTextField(found.snippet, &row);
+      row += '\n';
+      break;
+    case SearchFormat::kCsv:
+      for (const std::string* field : {&found.url, &found.local_name, &found.title}) {
+        AppendCsvField(*field, &row);
+        row += ',';
+      }
+      AppendCsvField(found.snippet, &row);
+      row += "\r\n";
+      break;
+    case SearchFormat::kJson: {
+      nlohmann::ordered_json object;
+      object["url"] = found.url;
+      object["local_name"] = found.local_name;
+      object["title"] =
+          found.title.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(found.title);
+      object["snippet"] = found.snippet;
+      row = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      break;
+    }
+  }
+  return row;
+}
+
+class Searcher final : public ListingVisitor {
+ public:
+  Searcher(const SearchOptions& options, const SearchWords& words, const ExportContext& context,
+           Progress& progress)
+      : options_(options), words_(words), context_(context), progress_(progress) {}
+
+  void OnStart(const std::string& index_path, uint64_t index_bytes) override {
+    index_path_ = index_path;
+    progress_.Start(index_bytes);
+    if (options_.format == SearchFormat::kCsv) Write("url,local_name,title,snippet\r\n");
+  }
+
+  void OnRecord(const ListedRecord& listed) override {
+    if (!listed.file.exists || !listed.file.size) return;
+    bool unreadable = false;
+    const std::optional<PageText> text =
+        CachedFileText(*context_.env, listed.file.path, listed.record, &unreadable);
+    if (unreadable) {
+      progress_.Clear();
+      std::fprintf(context_.err, "zevexport: %s: het bewaarde bestand kan niet worden gelezen\n",
+                   listed.file.path.c_str());
+      unreadable_ = true;
+      return;
+    }
+    if (!text || !HoldsEveryWord(text->text, words_)) return;
+    Found found;
+    AppendAnsiAsUtf8(listed.record.url, &found.url);
+    AppendAnsiAsUtf8(listed.record.local_name.value_or(""), &found.local_name);
+    found.title = text->title;
+    found.snippet = MakeSnippet(text->text, words_).text;
+    ++matches_;
+    Write(FormatRow(options_.format, found));
+  }
+
+  void OnDamage(const cacheindex::Damage& damage) override {
+    progress_.Clear();
+    std::fputs(DamageLine(index_path_, damage).c_str(), context_.err);
+  }
+
+  void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
+
+  bool Stopped() override { return write_failed_; }
+
+  bool Finish() {
+    return !write_failed_ && std::fflush(context_.out) == 0 && !std::ferror(context_.out);
+  }
+
+  uint64_t matches() const { return matches_; }
+  bool unreadable() const { return unreadable_; }
+
+ private:
+  void Write(const std::string& bytes) {
+    // On a terminal, each line as it is found, never inside the progress
+    // line.
+    progress_.Clear();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), context_.out) != bytes.size()) {
+      write_failed_ = true;
+    }
+    if (context_.err_is_terminal && std::fflush(context_.out) != 0) write_failed_ = true;
+  }
+
+  const SearchOptions& options_;
+  const SearchWords& words_;
+  const ExportContext& context_;
+  Progress& progress_;
+  std::string index_path_;  // as damage reports name it; OnStart comes first
+  uint64_t matches_ = 0;
+  bool unreadable_ = false;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+int RunSearch(const SearchOptions& options, const ExportContext& context) {
+  std::string typed;
+  for (const std::string& word : options.words) typed += ArgumentText(word) + " ";
+  const SearchWords words = SearchWords::Of(typed);
+  if (words.words.empty()) {
+    std::fprintf(context.err, "zevexport: search: er staat geen woord in WORD\n");
+    return kExitUsage;
+  }
+  Progress progress(context.err, context.err_is_terminal, kSearched);
+  Searcher searcher(options, words, context, progress);
+  const ListingResult result =
+      ListCache(*context.env, options.cache_directory, cacheindex::ReadOptions{}, searcher);
+  progress.Clear();
+  if (result.status == ListingStatus::kNoIndex) {
+    std::fputs(NoIndexLine(result.index_path).c_str(), context.err);
+    return kExitNoCacheIndex;
+  }
+  if (!searcher.Finish()) {
+    std::fprintf(context.err, "zevexport: bestandsfout: standaarduitvoer\n");
+    return kExitDamaged;
+  }
+  if (result.status == ListingStatus::kDamaged || searcher.unreadable()) return kExitDamaged;
+  return searcher.matches() > 0 ? kExitOk : kExitNoMatch;
+}
+
+void AddSearchCommand(CLI::App& app, const ExportContext& context, int* status) {
+  auto options = std::make_shared<SearchOptions>();
+  auto format = std::make_shared<std::string>("text");
+  CLI::App* search = app.add_subcommand("search", kSearchDescription);
+  search->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
+  search->add_option("WORD", options->words, "de woorden die elke gevonden pagina bevat")
+      ->required();
+  search->add_option("--format", *format, "text (standaard), csv of json")
+      ->check(CLI::IsMember({"text", "csv", "json"}));
+  search->footer(kSearchHelp);
+  search->callback([options, format, &context, status] {
+    options->format = *format == "csv"    ? SearchFormat::kCsv
+                      : *format == "json" ? SearchFormat::kJson
+                                          : SearchFormat::kText;
+    *status = RunSearch(*options, context);
+  });
+}
+
+}  // namespace zevro::exporter
