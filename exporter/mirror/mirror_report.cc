@@ -306,9 +306,12 @@ constexpr std::string_view kScript = R"((function () {
     var start = leadFrom === 0 ? 0 : words[first].begin;
     var startChar = leadFrom === 0 ? 0 : words[first].beginChar;
     var end = words[hit].end;
+    var last = hit;
     for (var k = hit; k < words.length && words[k].endChar <= startChar + zevroSearch.snippetChars; k++) {
       end = words[k].end;
+      last = k;
     }
+    if (last === all.length - 1) end = text.length;
     var snippet = document.createElement("div");
     snippet.className = "snippet";
     var at = start;

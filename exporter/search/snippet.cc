@@ -82,6 +82,7 @@ Snippet MakeSnippet(std::string_view text, const SearchWords& search) {
     // Far enough past the hit for any snippet.
     if (hit && begin_char > words[*hit].begin_char + kSnippetChars) break;
   }
+  const bool all_words = !reader.Next();  // every word of the text is in `words`
   Snippet snippet;
   if (!hit) return snippet;
   const PlacedWord& first_hit = words[*hit];
@@ -92,9 +93,13 @@ Snippet MakeSnippet(std::string_view text, const SearchWords& search) {
   const size_t start = lead_from == 0 ? 0 : words[first].begin;
   const size_t start_char = lead_from == 0 ? 0 : words[first].begin_char;
   size_t end = first_hit.end;
+  size_t last = *hit;
   for (size_t i = *hit; i < words.size() && words[i].end_char <= start_char + kSnippetChars; ++i) {
     end = words[i].end;
+    last = i;
   }
+  // Only signs after the last word: they end the snippet too.
+  if (all_words && last + 1 == words.size()) end = text.size();
   if (start > 0) {
     snippet.text += kSnippetCut;
     snippet.text += ' ';

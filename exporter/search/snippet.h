@@ -1,10 +1,10 @@
 // The words a search asks for, and the short piece of a page's text that
 // shows where the page holds them: from the first word kSnippetLead
 // characters or less before the first hit, to the last word that ends
-// within kSnippetChars characters of that start (the hit at least), with
-// "… " before it when it does not begin the text and " …" after it when it
-// does not end it. The mirror's report makes its snippets by the same rule
-// (the constants go to its script).
+// within kSnippetChars characters of that start (the hit at least), or to
+// the end of the text after its last word, with "… " before it when it does
+// not begin the text and " …" after it when it does not end it. The mirror's report makes its
+// snippets by the same rule (the constants go to its script).
 #ifndef ZEVRO_EXPORTER_SEARCH_SNIPPET_H_
 #define ZEVRO_EXPORTER_SEARCH_SNIPPET_H_
 
