@@ -15,6 +15,9 @@
 namespace zevro::exporter {
 namespace {
 
+// A narrowed table shows this many rows more at a time.
+constexpr size_t kRowsAtOnce = 200;
+
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="nl">
 <head>
@@ -34,6 +37,7 @@ figure.visits .axis { stroke: #888; stroke-width: 1; }
 label.filter { display: inline-block; margin: 0 1.5em 0.6em 0; }
 #filter, #search { width: 22em; padding: 0.2em; }
 #count, #search-state { margin-right: 1em; color: #444; }
+#all.aside { content-visibility: hidden; }
 div.snippet { margin-top: 0.3em; font-size: 0.9em; color: #444; }
 div.snippet mark { background: #ffe27a; color: inherit; }
 table { border-collapse: collapse; width: 100%; }
@@ -54,6 +58,7 @@ tr.absent td { color: #777; }
 
 constexpr std::string_view kTableHead =
     R"(<label class="filter">Zoek in de tabel: <input id="filter" type="search" autocomplete="off"></label><label class="filter">Zoek in de tekst van de pagina's: <input id="search" type="search" autocomplete="off"></label><span id="count"></span><span id="search-state"></span>
+<div id="all">
 <table id="records">
 <thead><tr>
 <th data-type="text"><button type="button">Titel</button></th>
@@ -67,35 +72,45 @@ constexpr std::string_view kTableHead =
 <tbody>
 )";
 
-constexpr std::string_view kTableEnd = "</tbody>\n</table>\n<script>\n";
+constexpr std::string_view kTableEnd =
+    "</tbody>\n</table>\n</div>\n<table id=\"found\" hidden><tbody></tbody></table>\n"
+    "<p><button type=\"button\" id=\"more\" hidden></button></p>\n<script>\n";
 
 // Sorting, filtering and the search in the pages' words (word_index.h), in
-// the page itself; zevroFolding and zevroSearch come before it.
+// the page itself; zevroFolding and zevroSearch come before it. The filter
+// hides the rows that do not hold its text. A search shows copies of the
+// rows found in a table of their own, a batch at a time, and sets the
+// whole table aside meanwhile (kept laid out, not drawn): a browser
+// redoes the layout of twenty thousand rows in seconds, of a few hundred
+// in milliseconds.
 constexpr std::string_view kScript = R"((function () {
   "use strict";
   var table = document.getElementById("records");
   var body = table.tBodies[0];
-  var heads = table.tHead.rows[0].cells;
+  var all = document.getElementById("all");
+  var found = document.getElementById("found");
+  var foundBody = found.tBodies[0];
+  var more = document.getElementById("more");
   var rows = Array.prototype.slice.call(body.rows);
   var filter = document.getElementById("filter");
   var search = document.getElementById("search");
   var count = document.getElementById("count");
   var state = document.getElementById("search-state");
+  found.insertBefore(table.tHead.cloneNode(true), foundBody);
+  var headRows = [table.tHead.rows[0], found.tHead.rows[0]];
+  var heads = headRows[0].cells;
   var sorted = -1;
   var rising = true;
-  // What the filter and the sorting look at, taken before any snippet is
-  // shown in a title's cell.
+  // What the filter and the sorting look at.
   rows.forEach(function (row, i) {
     row.order = i;
     row.filterText = row.textContent.toLowerCase();
-    row.title = row.cells[0].textContent;
   });
   function key(row, column, numeric) {
     var cell = row.cells[column];
     var value = cell.getAttribute("data-sort");
     if (numeric) return value === null || value === "" ? -Infinity : Number(value);
-    if (value !== null) return value;
-    return column === 0 ? row.title : cell.textContent;
+    return value !== null ? value : cell.textContent;
   }
   function sortBy(column) {
     rising = sorted === column ? !rising : true;
@@ -109,12 +124,16 @@ constexpr std::string_view kScript = R"((function () {
       return rising ? order : -order;
     });
     rows.forEach(function (row) { body.appendChild(row); });
-    for (var i = 0; i < heads.length; i++) {
-      heads[i].setAttribute("aria-sort", i === column ? (rising ? "ascending" : "descending") : "none");
-    }
+    headRows.forEach(function (headRow) {
+      for (var i = 0; i < headRow.cells.length; i++) {
+        headRow.cells[i].setAttribute("aria-sort", i === column ? (rising ? "ascending" : "descending") : "none");
+      }
+    });
   }
 
-  // The words of a text, folded as the index folds them.
+  // The words of a text, folded as the index folds them:
+  // [{begin, end, beginChar, endChar, folded}], offsets in the string and
+  // in code points.
   var kinds = new Uint8Array(0x10000);
   var runs = zevroFolding.runs;
   for (var r = 0; r < runs.length && runs[r] < 0x10000; r += 2) {
@@ -130,13 +149,11 @@ constexpr std::string_view kScript = R"((function () {
     }
     return runs[2 * low + 1];
   }
-  // [{begin, end, beginChar, endChar, folded}] with offsets in the string
-  // and in code points, up to `most` words (all when not given).
-  function wordsOf(text, most) {
+  function wordsOf(text) {
     var words = [];
     var word = null;
     var chars = 0;
-    for (var i = 0; i < text.length && (most === undefined || words.length < most || word);) {
+    for (var i = 0; i < text.length; chars++) {
       var c = text.codePointAt(i);
       var size = c > 0xFFFF ? 2 : 1;
       var kind = kindOf(c);
@@ -144,7 +161,6 @@ constexpr std::string_view kScript = R"((function () {
         word = null;
       } else if (word || kind === 0) {
         if (!word) {
-          if (most !== undefined && words.length === most) break;
           word = {begin: i, beginChar: chars, folded: ""};
           words.push(word);
         }
@@ -156,33 +172,35 @@ constexpr std::string_view kScript = R"((function () {
         word.endChar = chars + 1;
       }
       i += size;
-      chars++;
     }
     return words;
   }
-  // The words typed: the last is a prefix while it is being typed.
+  // The words typed, each once; the last is a prefix while it is being
+  // typed (the text does not end in a break).
   function searchOf(text) {
     var words = [];
-    var found = wordsOf(text);
-    found.forEach(function (word) {
+    var typed = wordsOf(text);
+    typed.forEach(function (word) {
       var at = words.indexOf(word.folded);
       if (at !== -1) words.splice(at, 1);
       words.push(word.folded);
     });
-    var last = found.length > 0 && found[found.length - 1].end === text.length;
+    var prefix = typed.length > 0 && typed[typed.length - 1].end === text.length;
     return {
       words: words,
+      prefix: prefix,
       match: function (folded) {
         for (var i = 0; i < words.length; i++) {
-          if (last && i === words.length - 1 ? folded.startsWith(words[i]) : folded === words[i]) return i;
+          var last = prefix && i === words.length - 1;
+          if (last ? folded.startsWith(words[i]) : folded === words[i]) return i;
         }
         return -1;
-      },
-      prefix: last
+      }
     };
   }
 
-  // The index, once loaded.
+  // The index, once loaded: the words in code point order, and the rows
+  // of each.
   var index = null;
   var decoded = new Map();
   var digits = new Int8Array(128);
@@ -190,10 +208,10 @@ constexpr std::string_view kScript = R"((function () {
     digits[d.charCodeAt(0)] = i;
   });
   function postingsOf(i) {
-    var found = decoded.get(i);
-    if (found) return found;
+    var list = decoded.get(i);
+    if (list) return list;
     var text = index.postings[i];
-    var list = [];
+    var found = [];
     var row = -1;
     var value = 0;
     var scale = 1;
@@ -204,21 +222,21 @@ constexpr std::string_view kScript = R"((function () {
         scale *= 32;
       } else {
         row += value + 1;
-        list.push(row);
+        found.push(row);
         value = 0;
         scale = 1;
       }
     }
-    found = Int32Array.from(list);
-    decoded.set(i, found);
-    return found;
+    list = Int32Array.from(found);
+    decoded.set(i, list);
+    return list;
   }
-  // Code point order, as the index is sorted.
   function compare(a, b) {
     for (var i = 0; i < a.length && i < b.length; i++) {
       var x = a.charCodeAt(i);
       var y = b.charCodeAt(i);
       if (x === y) continue;
+      // A surrogate comes after every unit from U+E000 in code point order.
       if (x >= 0xD800 && x < 0xE000 && y >= 0xE000) return 1;
       if (y >= 0xD800 && y < 0xE000 && x >= 0xE000) return -1;
       return x - y;
@@ -271,14 +289,17 @@ constexpr std::string_view kScript = R"((function () {
   };
   function withText(row, give) {
     var chunks = index.chunks;
+    if (chunks.length === 0 || row < chunks[0]) return;
     var low = 0;
     var high = chunks.length - 1;
-    if (high < 0 || row < chunks[0]) return;
     while (low < high) {
       var middle = (low + high + 1) >> 1;
       if (chunks[middle] <= row) low = middle; else high = middle - 1;
     }
-    var call = function () { var text = texts[low].get(row); if (text !== undefined) give(text); };
+    var call = function () {
+      var text = texts[low].get(row);
+      if (text !== undefined) give(text);
+    };
     if (texts[low]) return call();
     if (!waiting[low]) {
       waiting[low] = [];
@@ -289,17 +310,16 @@ constexpr std::string_view kScript = R"((function () {
 
   // The snippet of a page's text around its first hit, its words marked.
   function snippetOf(text, query) {
-    var words = [];
-    var hit = -1;
     var all = wordsOf(text);
-    for (var i = 0; i < all.length; i++) {
-      var word = all[i];
-      word.hit = query.match(word.folded) !== -1;
-      words.push(word);
-      if (word.hit && hit === -1) hit = words.length - 1;
-      if (hit !== -1 && word.beginChar > words[hit].beginChar + zevroSearch.snippetChars) break;
+    var hit = -1;
+    var seen = 0;
+    for (; seen < all.length; seen++) {
+      all[seen].hit = query.match(all[seen].folded) !== -1;
+      if (all[seen].hit && hit === -1) hit = seen;
+      if (hit !== -1 && all[seen].beginChar > all[hit].beginChar + zevroSearch.snippetChars) break;
     }
     if (hit === -1) return null;
+    var words = all.slice(0, seen + 1);
     var leadFrom = Math.max(0, words[hit].beginChar - zevroSearch.snippetLead);
     var first = 0;
     while (words[first].beginChar < leadFrom) first++;
@@ -329,58 +349,108 @@ constexpr std::string_view kScript = R"((function () {
     return snippet;
   }
 
-  // Snippets are made for the rows that come into view.
+  // A found row gets its snippet when it comes into view.
+  var current = searchOf("");
   var asked = 0;
-  var shownSnippets = [];
-  var current = null;
   var watcher = new IntersectionObserver(function (entries) {
     entries.forEach(function (entry) {
       if (!entry.isIntersecting) return;
-      watcher.unobserve(entry.target);
-      var row = entry.target;
+      var copy = entry.target;
+      watcher.unobserve(copy);
       var query = current;
       var number = asked;
-      withText(row.order, function (text) {
-        if (number !== asked || row.querySelector("div.snippet")) return;
+      withText(copy.order, function (text) {
+        if (number !== asked) return;
         var snippet = snippetOf(text, query);
-        if (!snippet) return;
-        row.cells[0].appendChild(snippet);
-        shownSnippets.push(row);
+        if (snippet) copy.cells[0].appendChild(snippet);
       });
     });
   }, {rootMargin: "200px 0px"});
 
-  function show() {
-    var text = filter.value.toLowerCase();
-    var query = searchOf(search.value);
-    var searching = query.words.length > 0 && index !== null;
-    var held = searching ? matchRows(query) : null;
-    var needed = query.words.length;
-    asked++;
-    current = query;
-    watcher.disconnect();
-    shownSnippets.forEach(function (row) {
-      var snippet = row.querySelector("div.snippet");
-      if (snippet) snippet.remove();
-    });
-    shownSnippets = [];
+  var filtered = "";  // the text the rows of the whole table are filtered by
+  function filterTable(text) {
     var shown = 0;
     rows.forEach(function (row) {
-      var hit = (text === "" || row.filterText.indexOf(text) !== -1) &&
-          (!searching || held[row.order] === needed);
-      if (row.hidden === hit) row.hidden = !hit;
-      if (!hit) return;
-      shown++;
-      if (searching) watcher.observe(row);
+      var hit = text === "" || row.filterText.indexOf(text) !== -1;
+      if (text !== filtered && row.hidden === hit) row.hidden = !hit;
+      if (hit) shown++;
     });
-    count.textContent = shown + " van " + rows.length + " records";
+    filtered = text;
+    return shown;
   }
-  for (var i = 0; i < heads.length; i++) {
-    heads[i].querySelector("button").addEventListener("click", sortBy.bind(null, i));
+  var limit = zevroSearch.batch;
+  var copied = 0;  // rows found that have their copy
+  var matched = 0;
+  // Copies the rows found, from the `copied`-th to the limit.
+  function fill(text) {
+    var n = 0;
+    var fragment = document.createDocumentFragment();
+    rows.forEach(function (row) {
+      if ((text !== "" && row.filterText.indexOf(text) === -1) || held[row.order] !== current.words.length) return;
+      if (n >= copied && n < limit) {
+        var copy = row.cloneNode(true);
+        copy.order = row.order;
+        copy.hidden = false;
+        fragment.appendChild(copy);
+        watcher.observe(copy);
+      }
+      n++;
+    });
+    foundBody.appendChild(fragment);
+    matched = n;
+    copied = Math.min(n, limit);
   }
-  filter.addEventListener("input", show);
-  search.addEventListener("input", show);
-  show();
+  // Shows the table for what is typed; `again` keeps the search and its
+  // rows found so far (after sorting, or for the next batch).
+  function show(again) {
+    var text = filter.value.toLowerCase();
+    if (!again) {
+      current = searchOf(search.value);
+      asked++;
+      limit = zevroSearch.batch;
+    }
+    var searching = current.words.length > 0 && index !== null;
+    if (!searching) {
+      found.hidden = true;
+      foundBody.textContent = "";
+      more.hidden = true;
+      all.classList.remove("aside");
+      count.textContent = filterTable(text) + " van " + rows.length + " records";
+      return;
+    }
+    if (!again) matchRows(current);
+    if (again !== "more") {
+      watcher.disconnect();
+      foundBody.textContent = "";
+      copied = 0;
+    }
+    fill(text);
+    all.classList.add("aside");
+    found.hidden = false;
+    count.textContent = matched + " van " + rows.length + " records";
+    more.hidden = copied === matched;
+    more.textContent = "Toon er nog " + Math.min(zevroSearch.batch, matched - copied) + " van de " + (matched - copied);
+  }
+  function showMore() {
+    if (more.hidden) return;
+    limit += zevroSearch.batch;
+    show("more");
+  }
+  more.addEventListener("click", showMore);
+  new IntersectionObserver(function (entries) {
+    if (entries.some(function (entry) { return entry.isIntersecting; })) showMore();
+  }).observe(more);
+  headRows.forEach(function (headRow) {
+    for (var i = 0; i < headRow.cells.length; i++) {
+      headRow.cells[i].querySelector("button").addEventListener("click", function (column) {
+        sortBy(column);
+        show("sorted");
+      }.bind(null, i));
+    }
+  });
+  filter.addEventListener("input", function () { show(false); });
+  search.addEventListener("input", function () { show(false); });
+  show(false);
 
   // The index is loaded after the page, which can be used meanwhile.
   state.textContent = "de woordenlijst wordt geladen\u2026";
@@ -394,7 +464,7 @@ constexpr std::string_view kScript = R"((function () {
     }
     index = {words: words, postings: postings, chunks: about.chunks};
     state.textContent = "";
-    show();
+    show(false);
   };
   load(zevroSearch.wordsFile, function () {
     state.textContent = "de woordenlijst kon niet worden geladen";
@@ -414,7 +484,8 @@ std::string SearchSettings() {
   AppendScriptString(std::string(kSearchFolder) + "/" + std::string(kTextFilePrefix), &settings);
   settings += ", extension: ";
   AppendScriptString(kScriptExtension, &settings);
-  settings += ", snippetLead: " + std::to_string(kSnippetLead) +
+  settings += ", batch: " + std::to_string(kRowsAtOnce) +
+              ", snippetLead: " + std::to_string(kSnippetLead) +
               ", snippetChars: " + std::to_string(kSnippetChars) + ", cut: ";
   AppendScriptString(kSnippetCut, &settings);
   settings += "};\n";

@@ -121,6 +121,10 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
       {"warc", "/tmp"},
       {"warc", "/tmp", "/tmp/x.warc.gz", "--date"},
       {"warc", "/tmp", "/tmp/x.warc.gz", "--stale"},
+      {"search"},
+      {"search", "/tmp"},
+      {"search", "/tmp", "woord", "--format", "xml"},
+      {"search", "/tmp", "--", "..."},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.empty() ? "" : args.back());
@@ -148,6 +152,13 @@ TEST(ZevexportUsageTest, HelpExplainsEverything) {
   for (const char* word : {"OUT_DIR/site/HOST/PAD", "index.html", "BASE", "%XX", "~2",
                            "hoofdletters", "zonder netwerk", "link", "Afsluitstatus"}) {
     EXPECT_NE(mirror.out.find(word), std::string::npos) << word;
+  }
+  EXPECT_NE(top.out.find("search"), std::string::npos);
+  const RunResult search = RunZevexport({"search", "--help"});
+  EXPECT_EQ(search.status, 0);
+  for (const char* word : {"WORD", "--format", "text", "csv", "json", "Café", "ALT", "Windows-1252",
+                           "snippet", "Afsluitstatus", "3 niets gevonden"}) {
+    EXPECT_NE(search.out.find(word), std::string::npos) << word;
   }
   const RunResult warc = RunZevexport({"warc", "--help"});
   EXPECT_EQ(warc.status, 0);
