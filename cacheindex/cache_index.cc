@@ -111,9 +111,11 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
     RecordError error = DecodeKey(key, &view_);
     if (error == RecordError::kNone) error = DecodeData(data, &view_);
     if (error != RecordError::kNone) {
-      Damage damage{DamageKind::kNotARecord, where.page, where.offset, where.bucket};
-      damage.reason = static_cast<int>(error);
-      OnDamage(damage);
+      OnDamage({.kind = DamageKind::kNotARecord,
+                .page = where.page,
+                .offset = where.offset,
+                .bucket = where.bucket,
+                .reason = static_cast<int>(error)});
       return;
     }
     if (options_.stale) seen_.Insert(PairHash(key, data));

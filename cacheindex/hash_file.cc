@@ -36,27 +36,10 @@ bool IsBucketSize(int64_t size) {
   return size >= kMinBucketSize && size <= kMaxBucketSize && (size & (size - 1)) == 0;
 }
 
-}  // namespace
-
-HashFileReader::HashFileReader(ByteSource& source) : source_(source) {}
-
-bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
-  file_size_ = source_.Size();
-  unsigned char bytes[kHeaderSize];
-  if (file_size_ < kHeaderSize) {
-    visitor.OnDamage({DamageKind::kHeaderCut, kNoPage, 0, 0, kNoPage, file_size_});
-    return false;
-  }
-  const int64_t got = source_.ReadAt(0, bytes, kHeaderSize);
-  if (got < 0) {
-    visitor.OnDamage({DamageKind::kHeaderReadFailed});
-    return false;
-  }
-  if (static_cast<uint64_t>(got) < kHeaderSize) {
-    visitor.OnDamage({DamageKind::kHeaderCut, kNoPage, 0, 0, kNoPage, static_cast<uint64_t>(got)});
-    return false;
-  }
-  HashHeader& h = header_;
+// The header's fields from its bytes, in the byte order its magic number
+// shows (big-endian unless it reads right only little-endian).
+HashHeader DecodeHeader(const unsigned char* bytes) {
+  HashHeader h;
   h.little_endian_header = Big32(bytes) != kHashMagic && Little32(bytes) == kHashMagic;
   auto field = [&](size_t offset) {
     return h.little_endian_header ? Little32(bytes + offset) : Big32(bytes + offset);
@@ -85,17 +68,52 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
     h.bitmaps[i] =
         static_cast<uint16_t>(h.little_endian_header ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
   }
-  if (header != nullptr) *header = h;
+  return h;
+}
+
+}  // namespace
+
+HashFileReader::HashFileReader(ByteSource& source) : source_(source) {}
+
+bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
+  file_size_ = source_.Size();
+  unsigned char bytes[kHeaderSize];
+  if (!ReadHeaderBytes(bytes, visitor)) return false;
+  header_ = DecodeHeader(bytes);
+  if (header != nullptr) *header = header_;
+  if (!CheckHeader(visitor)) return false;
+  SetUpPages();
+  return true;
+}
+
+bool HashFileReader::ReadHeaderBytes(unsigned char* bytes, HashFileVisitor& visitor) {
+  if (file_size_ < kHeaderSize) {
+    visitor.OnDamage({.kind = DamageKind::kHeaderCut, .bytes = file_size_});
+    return false;
+  }
+  const int64_t got = source_.ReadAt(0, bytes, kHeaderSize);
+  if (got < 0) {
+    visitor.OnDamage({.kind = DamageKind::kHeaderReadFailed});
+    return false;
+  }
+  if (static_cast<uint64_t>(got) < kHeaderSize) {
+    visitor.OnDamage({.kind = DamageKind::kHeaderCut, .bytes = static_cast<uint64_t>(got)});
+    return false;
+  }
+  return true;
+}
+
+bool HashFileReader::CheckHeader(HashFileVisitor& visitor) {
+  const HashHeader& h = header_;
   if (h.magic != kHashMagic || (h.version != kHashVersion && h.version != kOldHashVersion)) {
-    visitor.OnDamage({DamageKind::kNotAHashFile, kNoPage, 0, 0, kNoPage, h.magic,
-                      static_cast<uint32_t>(h.version)});
+    visitor.OnDamage({.kind = DamageKind::kNotAHashFile, .magic = h.magic, .version = h.version});
     return false;
   }
 
   if (h.byte_order == kLittleEndianPages || h.byte_order == kBigEndianPages) {
     big_endian_pages_ = h.byte_order == kBigEndianPages;
   } else {
-    visitor.OnDamage({DamageKind::kByteOrder, kNoPage, 0, 0, kNoPage, h.byte_order});
+    visitor.OnDamage({.kind = DamageKind::kByteOrder, .byte_order = h.byte_order});
   }
 
   if (IsBucketSize(h.bucket_size)) {
@@ -104,8 +122,8 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
     const bool shift_usable =
         h.bucket_shift >= Log2Up(kMinBucketSize) && h.bucket_shift <= Log2Up(kMaxBucketSize);
     bucket_size_ = shift_usable ? uint32_t{1} << h.bucket_shift : kUsualBucketSize;
-    visitor.OnDamage({DamageKind::kBucketSize, kNoPage, 0, 0, kNoPage, bucket_size_,
-                      static_cast<uint32_t>(h.bucket_size)});
+    visitor.OnDamage(
+        {.kind = DamageKind::kBucketSize, .stored = h.bucket_size, .used = bucket_size_});
   }
   page_count_ = (file_size_ + bucket_size_ - 1) / bucket_size_;
 
@@ -116,10 +134,14 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
     header_pages_ = static_cast<uint64_t>(h.header_pages);
   } else {
     header_pages_ = needed;
-    visitor.OnDamage({DamageKind::kHeaderPages, kNoPage, 0, 0, kNoPage, header_pages_,
-                      static_cast<uint32_t>(h.header_pages)});
+    visitor.OnDamage(
+        {.kind = DamageKind::kHeaderPages, .stored = h.header_pages, .used = header_pages_});
   }
+  return true;
+}
 
+void HashFileReader::SetUpPages() {
+  const HashHeader& h = header_;
   page_.assign(bucket_size_, 0);
   current_ = page_.data();
   seen_.assign((page_count_ + 63) / 64, 0);
@@ -138,7 +160,6 @@ bool HashFileReader::ReadHeader(HashHeader* header, HashFileVisitor& visitor) {
       }
     }
   }
-  return true;
 }
 
 uint16_t HashFileReader::Get16(size_t index) const {
@@ -227,7 +248,11 @@ HashFileReader::ReadResult HashFileReader::ReadPage(uint64_t page) {
 
 bool HashFileReader::TakePage(uint64_t page, uint64_t bucket, uint64_t from,
                               HashFileVisitor& visitor) {
-  Damage damage{DamageKind::kPagePastEnd, page, page * bucket_size_, bucket, from};
+  Damage damage{.kind = DamageKind::kPagePastEnd,
+                .page = page,
+                .offset = page * bucket_size_,
+                .bucket = bucket,
+                .from_page = from};
   if (page >= page_count_) {
     visitor.OnDamage(damage);
     return false;
@@ -259,8 +284,11 @@ std::optional<uint64_t> HashFileReader::LinkedPage(uint16_t address, uint64_t pa
                                                    HashFileVisitor& visitor) {
   const int64_t next = RawOverflowPage(address);
   if (next < static_cast<int64_t>(header_pages_)) {
-    visitor.OnDamage(
-        {DamageKind::kPageAddress, page, page * bucket_size_, bucket, kNoPage, address});
+    visitor.OnDamage({.kind = DamageKind::kPageAddress,
+                      .page = page,
+                      .offset = page * bucket_size_,
+                      .bucket = bucket,
+                      .address = address});
     return std::nullopt;
   }
   return static_cast<uint64_t>(next);  // past the end is found when it is taken
@@ -275,12 +303,18 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
     const uint64_t base = page * size;
     const uint16_t n = Get16(0);
     const uint64_t table_end = (uint64_t{n} + 3) * 2;
+    const Damage table_damage{.kind = DamageKind::kPageTable,
+                              .page = page,
+                              .offset = base,
+                              .bucket = bucket,
+                              .from_page = from,
+                              .entries = n};
     if (n == 0) {  // an empty page ends its chain
       if (keep_unused_) lowest_[page] = size;
       return;
     }
     if (table_end > size) {
-      visitor.OnDamage({DamageKind::kPageTable, page, base, bucket, from, n});
+      visitor.OnDamage(table_damage);
       return;
     }
     std::optional<uint64_t> next;
@@ -316,7 +350,7 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
       lowest = std::min<uint32_t>(lowest, b);
     }
     if (damaged) {
-      visitor.OnDamage({DamageKind::kPageTable, page, base, bucket, from, n});
+      visitor.OnDamage(table_damage);
       if (keep_unused_) lowest_[page] = 0;
       // The pairs after the damage are lost; the chain goes on when the
       // page's last entry is a link.
@@ -341,7 +375,11 @@ bool HashFileReader::ReadBigPair(uint64_t bucket, uint64_t page, std::optional<u
   key_.clear();
   data_.clear();
   auto fail = [&](DamageKind kind) {
-    visitor.OnDamage({kind, page, page * size, bucket, kNoPage, first_page});
+    visitor.OnDamage({.kind = kind,
+                      .page = page,
+                      .offset = page * size,
+                      .bucket = bucket,
+                      .pair_page = first_page});
     if (keep_unused_) lowest_[page] = 0;
     return false;
   };
@@ -411,7 +449,7 @@ void HashFileReader::ReadLivePairs(HashFileVisitor& visitor, bool keep_unused) {
   auto report_missing = [&] {
     if (missing_from == kNoPage) return;
     visitor.OnDamage(
-        {DamageKind::kBucketsPastEnd, kNoPage, 0, missing_from, kNoPage, missing_from, missing_to});
+        {.kind = DamageKind::kBucketsPastEnd, .bucket = missing_from, .last_bucket = missing_to});
     missing_from = kNoPage;
   };
   for (uint64_t bucket = 0; bucket < buckets; ++bucket) {

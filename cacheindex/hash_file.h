@@ -99,35 +99,45 @@ struct HashHeader {
 // What can be wrong in a hash file. Each is reported once per page (or
 // once for the header) and the reader goes on with what it can still read.
 enum class DamageKind {
-  kHeaderCut,         // the file is shorter than the header
+  kHeaderCut,         // the file is shorter than the header (`bytes`)
   kHeaderReadFailed,  // the header could not be read
-  kNotAHashFile,      // wrong magic or version: nothing is read
-  kBucketSize,        // unusable bucket size; `value` is the size used
-  kHeaderPages,       // unusable header page count; `value` is the count used
-  kByteOrder,         // unknown page byte order; little-endian is used
-  kBucketsPastEnd,    // buckets `value` to `value2` lie past the end
-  kPageAddress,       // a link names no page of the file (`value`: the address)
+  kNotAHashFile,      // wrong `magic` or `version`: nothing is read
+  kBucketSize,        // unusable bucket size (`stored`); the size `used` instead
+  kHeaderPages,       // unusable header page count (`stored`); the count `used`
+  kByteOrder,         // unknown page `byte_order`; little-endian is used
+  kBucketsPastEnd,    // buckets `bucket` to `last_bucket` lie past the end
+  kPageAddress,       // a link (`address`) names no page of the file
   kPagePastEnd,       // the page lies past the end of the file
   kPageCut,           // the file ends inside the page
   kPageReadFailed,    // the page could not be read
-  kPageTable,         // the page's offset table does not fit or is out of order
+  kPageTable,         // the page's offset table (of `entries`) does not fit or is out of order
   kPageSeen,          // the page was read before: a loop or a shared page
-  kBigPair,           // a big pair's pages do not fit together
-  kBigPairTooLong,    // a big pair longer than kMaxBigPairSize
-  kNotARecord,        // a pair that is no cache record (see the cache index)
+  kBigPair,           // a big pair's pages (from `pair_page`) do not fit together
+  kBigPairTooLong,    // a big pair (from `pair_page`) longer than kMaxBigPairSize
+  kNotARecord,        // a pair that is no cache record, for `reason` (see the cache index)
 };
 
 inline constexpr uint64_t kNoPage = ~uint64_t{0};
 
+// One damage: where it lies, and what was found there as its kind says
+// (the other fields keep their defaults).
 struct Damage {
   DamageKind kind;
   uint64_t page = kNoPage;       // the damaged page, or kNoPage for the header
   uint64_t offset = 0;           // its file offset, or of the pair concerned
   uint64_t bucket = 0;           // the bucket whose chain led there
   uint64_t from_page = kNoPage;  // the page whose link led there, if any
-  uint64_t value = 0;            // as the kind says
-  uint64_t value2 = 0;
-  int reason = 0;  // kNotARecord: the cache index's reason code
+  uint64_t bytes = 0;            // the bytes there are of the header
+  uint32_t magic = 0;            // the header's magic number
+  int32_t version = 0;           // and version
+  uint32_t byte_order = 0;       // the header's byte order of the pages
+  int32_t stored = 0;            // the header's value that cannot be used
+  uint64_t used = 0;             // the value read with instead
+  uint64_t last_bucket = 0;      // the last of the buckets from `bucket`
+  uint16_t address = 0;          // the overflow address of a link
+  uint16_t entries = 0;          // the count of the page's offset table
+  uint64_t pair_page = kNoPage;  // the first page of a big pair
+  int reason = 0;                // the cache index's reason code
 };
 
 // Where a pair was found.
@@ -181,9 +191,10 @@ class HashFileReader {
  public:
   explicit HashFileReader(ByteSource& source);
 
-  // Reads and checks the header. False when nothing can be read (the
-  // damage is reported); true otherwise, with any damage of the header
-  // reported and the usable values taken in its place.
+  // Reads, decodes and checks the header and sets the reading up. False
+  // when nothing can be read (the damage is reported); true otherwise,
+  // with any damage of the header reported and the usable values taken in
+  // its place.
   bool ReadHeader(HashHeader* header, HashFileVisitor& visitor);
 
   // Every pair of every bucket chain, in bucket order and, within a chain,
@@ -203,6 +214,17 @@ class HashFileReader {
 
  private:
   enum class ReadResult { kOk, kPastEnd, kCut, kFailed };
+
+  // The header's bytes; false, reported, when the file is too short for
+  // them or they cannot be read.
+  bool ReadHeaderBytes(unsigned char* bytes, HashFileVisitor& visitor);
+  // Checks the decoded header and takes the values to read with: those of
+  // the header where they can be used, others in place of those that
+  // cannot (reported). False, reported, when it is no hash file.
+  bool CheckHeader(HashFileVisitor& visitor);
+  // The page buffer and the page bits, with the header's pages and the
+  // free-page bitmaps taken as read.
+  void SetUpPages();
 
   uint16_t Get16(size_t index) const;
   // The page of a bucket, when it lies within the file after the header.

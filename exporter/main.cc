@@ -11,6 +11,7 @@
 #include "exporter/warc/warc_command.h"
 #include "platform/env.h"
 #include "platform/terminal.h"
+#include "platform/translation.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr AddCommand kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zevro::StartTranslation();
   zevro::exporter::ExportContext context;
   context.env = &zevro::PosixEnv();
   context.err_is_terminal = zevro::StandardErrorIsTerminal();

@@ -11,11 +11,12 @@
 namespace zevro {
 
 // Starts `program` with the caption, the text and the type (in decimal) as
-// its three arguments, and waits until it ends. True when it ended with
-// status 0: the box was shown and dismissed, or the box program wrote it to
-// standard error itself where no display is to be had. False when the
-// program is missing, cannot be started, ends with another status or is
-// killed; the caller then shows the box some other way.
+// its three arguments, and waits until it ends. Its standard error is
+// discarded: the caller writes the box's text there itself, and where no
+// display is to be had the box program would write it a second time. True
+// when it ended with status 0 (the box was shown and dismissed, or could not
+// be shown for want of a display); false when the program is missing,
+// cannot be started, ends with another status or is killed.
 bool ShowBoxThroughProgram(const std::string& program, std::string_view text,
                            std::string_view caption, unsigned type);
 

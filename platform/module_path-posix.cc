@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,15 +37,22 @@ std::string ProcSelfExe() {
   }
 }
 
-// The started file's name as the kernel kept it, absolute and resolved.
-std::string ExecutedFileName() {
+// The started file's name as the kernel kept it (never argv[0]), made
+// absolute against the directory the process started in; not resolved.
+std::string ExecutedName() {
   const char* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
   if (name == nullptr || *name == '\0') return {};
   std::string path = name;
-  if (path[0] != '/') {
-    if (kStartingDirectory.empty() || kStartingDirectory[0] != '/') return {};
-    path = kStartingDirectory + "/" + path;
-  }
+  if (path[0] == '/') return path;
+  if (kStartingDirectory.empty() || kStartingDirectory[0] != '/') return {};
+  if (path.starts_with("./")) path.erase(0, 2);
+  return kStartingDirectory + "/" + path;
+}
+
+// The started file's name, absolute and resolved.
+std::string ExecutedFileName() {
+  const std::string path = ExecutedName();
+  if (path.empty()) return {};
   char* real = ::realpath(path.c_str(), nullptr);
   if (real == nullptr) return {};
   std::string result = real;
@@ -52,10 +60,40 @@ std::string ExecutedFileName() {
   return result;
 }
 
+// The started name, unresolved, when its folder is a per-user program
+// directory: a directory of this user's own, of mode 0700, holding the
+// marker file (a regular file of this user's) that the launchers write, and
+// the name there leads to the very file that runs (seen through
+// /proc/self/exe, so never where /proc is missing). No other folder can
+// become a program directory this way: one that other users could write is
+// refused.
+std::string UserProgramDirName() {
+  const std::string path = ExecutedName();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  const std::string folder = path.substr(0, slash);
+  const uid_t user = ::geteuid();
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user ||
+      (st.st_mode & 07777) != 0700) {
+    return {};
+  }
+  const std::string marker = folder + "/" + ZEVRO_USER_DIR_MARKER;
+  if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != user) return {};
+  struct stat running, named;
+  if (::stat("/proc/self/exe", &running) != 0 || ::stat(path.c_str(), &named) != 0 ||
+      running.st_dev != named.st_dev || running.st_ino != named.st_ino) {
+    return {};
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string ModuleFileName() {
-  std::string path = ProcSelfExe();
+  std::string path = UserProgramDirName();
+  if (!path.empty()) return path;
+  path = ProcSelfExe();
   if (path.empty()) path = ExecutedFileName();
   return path;
 }

@@ -6,11 +6,16 @@
 
 namespace zevro {
 
-// The resolved path of the running executable, whole. It is read from
-// /proc/self/exe; where that cannot be read (no /proc, as in a chroot or a
-// small container), it is the file name that the kernel recorded when the
-// program was started (AT_EXECFN), made absolute against the directory the
-// process started in and resolved. The empty text when neither way works.
+// The path of the running executable, whole. Started through a link in a
+// per-user program directory (the user's own directory of mode 0700 with
+// the launchers' marker file, where the link leads to the running file),
+// it is that link's path as the kernel recorded it when the program was
+// started (AT_EXECFN), made absolute but not resolved, so that the user's
+// directory is the program directory. Otherwise it is the resolved path,
+// read from /proc/self/exe; where that cannot be read (no /proc, as in a
+// chroot or a small container), it is the AT_EXECFN name made absolute
+// against the directory the process started in and resolved. The empty
+// text when no way works.
 std::string ModuleFileName();
 
 }  // namespace zevro

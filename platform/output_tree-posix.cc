@@ -146,6 +146,19 @@ class PosixOutputTree final : public OutputTree {
     return nullptr;
   }
 
+  bool Remove(const std::vector<std::string>& directories, const std::string& name) override {
+    if (!IsSingleComponent(name)) return false;
+    open_.clear();
+    Descriptor parent(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
+    for (const std::string& directory : directories) {
+      if (!IsSingleComponent(directory) || !parent.valid()) return false;
+      parent = Descriptor(::openat(parent.get(), directory.c_str(), kDirectoryFlags));
+    }
+    if (!parent.valid()) return false;
+    if (::unlinkat(parent.get(), name.c_str(), 0) == 0) return true;
+    return errno == EISDIR && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
+  }
+
  private:
   // The directory below the root, each step taken without following a link;
   // -1 when it cannot be had. The directories of the last call stay open,

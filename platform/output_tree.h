@@ -41,6 +41,11 @@ class OutputTree {
   // single component or the directory or file cannot be made.
   virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& directories,
                                              const std::string& name) = 0;
+  // Removes the entry `name` in the directory `directories` below the root,
+  // reached as Create reaches it but making nothing: a file or link as an
+  // entry, a directory only when it is empty. For a run that takes back
+  // what it wrote. False when nothing was removed.
+  virtual bool Remove(const std::vector<std::string>& directories, const std::string& name) = 0;
 };
 
 // The tree below the directory `root`, which is created (one level) when

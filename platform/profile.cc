@@ -1,6 +1,10 @@
 #include "platform/profile.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/ascii_case.h"
@@ -25,6 +29,9 @@ struct Line {
   size_t begin = 0;
   size_t end = 0;  // just past the line end
 };
+
+// A line that reading skips: longer than one line may be.
+bool Skipped(std::string_view line) { return line.size() > kMaxProfileLineBytes; }
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
@@ -79,23 +86,92 @@ void EndLastLine(std::string* text) {
 
 }  // namespace
 
+namespace {
+
+// The search for one key, line by line: the first section of the name, and
+// in it the first line of the key.
+class KeySearch {
+ public:
+  KeySearch(std::string_view section, std::string_view key)
+      : section_(Trim(section)), key_(Trim(key)) {}
+
+  // Looks at the next line (without its line end); true once the search is
+  // over: the key is found, or its section has ended.
+  bool Take(std::string_view line) {
+    if (Skipped(line)) return false;
+    if (auto name = SectionName(line)) {
+      // Only the first section of that name counts.
+      if (in_section_) return true;
+      in_section_ = EqualIgnoringAsciiCase(*name, section_);
+      return false;
+    }
+    if (!in_section_) return false;
+    auto k = KeyOf(line);
+    if (!k || !EqualIgnoringAsciiCase(*k, key_)) return false;
+    value_ = std::string(ValueOf(line));
+    return true;
+  }
+
+  std::optional<std::string>& value() { return value_; }
+
+ private:
+  std::string_view section_;
+  std::string_view key_;
+  bool in_section_ = false;
+  std::optional<std::string> value_;
+};
+
+}  // namespace
+
 std::optional<std::string> ProfileLookup(std::string_view text, std::string_view section,
                                          std::string_view key) {
-  bool in_section = false;
-  bool seen_section = false;
+  KeySearch search(section, key);
   for (const Line& line : SplitLines(text)) {
-    if (auto name = SectionName(line.text)) {
-      // Only the first section of that name counts.
-      if (in_section) return std::nullopt;
-      in_section = !seen_section && EqualIgnoringAsciiCase(*name, Trim(section));
-      seen_section = seen_section || in_section;
-      continue;
-    }
-    if (!in_section) continue;
-    auto k = KeyOf(line.text);
-    if (k && EqualIgnoringAsciiCase(*k, Trim(key))) return std::string(ValueOf(line.text));
+    if (search.Take(line.text)) break;
   }
-  return std::nullopt;
+  return std::move(search.value());
+}
+
+std::optional<std::string> ProfileLookup(ReadableFile& file, std::string_view section,
+                                         std::string_view key, size_t chunk_size) {
+  KeySearch search(section, key);
+  std::string chunk(std::max<size_t>(chunk_size, 1), '\0');
+  // The line read so far, without its LF; once it is longer than a line
+  // may be (a CR that ends it aside), the rest of it is passed over.
+  std::string line;
+  bool skipping = false;
+  auto end_line = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool over = !skipping && search.Take(line);
+    line.clear();
+    skipping = false;
+    return over;
+  };
+  uint64_t offset = 0;
+  for (;;) {
+    const int64_t n = file.ReadAt(offset, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    offset += static_cast<uint64_t>(n);
+    std::string_view rest(chunk.data(), static_cast<size_t>(n));
+    while (!rest.empty()) {
+      const size_t nl = rest.find('\n');
+      const std::string_view piece = rest.substr(0, nl);
+      if (!skipping) {
+        if (line.size() + piece.size() > kMaxProfileLineBytes + 1) {
+          skipping = true;
+          line.clear();
+        } else {
+          line.append(piece);
+        }
+      }
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+      if (end_line()) return std::move(search.value());
+    }
+  }
+  // A last line without a line end.
+  if (!line.empty() || skipping) end_line();
+  return std::move(search.value());
 }
 
 std::string ProfileUpdate(std::string_view text, std::string_view section, std::string_view key,
@@ -107,6 +183,11 @@ std::string ProfileUpdate(std::string_view text, std::string_view section, std::
   size_t insert_after = 0;              // end offset of the section's last non-blank line
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
+    // Kept as it is, and the place after it is a place to add the key.
+    if (Skipped(line.text)) {
+      if (in_section) insert_after = line.end;
+      continue;
+    }
     if (auto name = SectionName(line.text)) {
       if (in_section) break;
       in_section = !section_found && EqualIgnoringAsciiCase(*name, Trim(section));
@@ -161,27 +242,39 @@ int ProfileInteger(std::string_view value) {
   return static_cast<int>(result);
 }
 
+namespace {
+
+// The value of `key` in `section` of the file at `path`, or nullopt when the
+// file (an existing regular file, read only), its section or the key is
+// missing.
+std::optional<std::string> FileLookup(Env& env, std::string_view section, std::string_view key,
+                                      const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::unique_ptr<ReadableFile> file = env.Open(path, OpenMode::kReadOnly);
+  if (file == nullptr) return std::nullopt;
+  return ProfileLookup(*file, section, key);
+}
+
+}  // namespace
+
 std::string GetPrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                     std::string_view default_value, const std::string& path) {
-  std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileBytes);
-  if (!text) return std::string(UpToZeroByte(default_value));
-  std::optional<std::string> value = ProfileLookup(*text, section, key);
+  std::optional<std::string> value = FileLookup(env, section, key, path);
   return std::string(UpToZeroByte(value ? std::string_view(*value) : default_value));
 }
 
 int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view key,
                          int default_value, const std::string& path) {
-  std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileBytes);
-  if (!text) return default_value;
-  std::optional<std::string> value = ProfileLookup(*text, section, key);
+  std::optional<std::string> value = FileLookup(env, section, key, path);
   return value ? ProfileInteger(*value) : default_value;
 }
 
 bool WritePrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
-  std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileBytes);
+  std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileRewriteBytes);
   if (!text) {
-    // A file that exists but cannot be read is not replaced by a new one.
+    // A file that exists but cannot be read (or is too large to rewrite) is
+    // not replaced by a new one.
     if (env.EntryExists(path)) return false;
     text.emplace();
   }

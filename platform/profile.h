@@ -16,15 +16,29 @@
 
 namespace zevro {
 
-// The largest settings file that is read; a larger one reads as missing.
-inline constexpr size_t kMaxProfileBytes = 1 << 20;
+// Reading takes the file line by line and holds one line at a time: a line
+// of more than kMaxProfileLineBytes (without its line end) is skipped, as if
+// it were not there, and reading goes on with the next line. Nothing else
+// bounds how much of a file is read, so every key of a large file is found.
+inline constexpr size_t kMaxProfileLineBytes = 64 * 1024;
+// Bytes read from a settings file at a time.
+inline constexpr size_t kProfileReadChunk = 64 * 1024;
+// A write rewrites the whole file and so holds it whole: a larger file is
+// left as it is and the write fails.
+inline constexpr size_t kMaxProfileRewriteBytes = 64 << 20;
 
 // Pure forms over the file's text, for tests and callers that hold the text.
 // The value of `key` in `section`, or nullopt when the section or key is
 // missing. The first matching section and key count.
 std::optional<std::string> ProfileLookup(std::string_view text, std::string_view section,
                                          std::string_view key);
-// `text` with `key` in `section` set to `value`.
+// The same, read from `file` line by line in chunks of `chunk_size` (at
+// least 1). A read that fails ends the file there.
+std::optional<std::string> ProfileLookup(ReadableFile& file, std::string_view section,
+                                         std::string_view key,
+                                         size_t chunk_size = kProfileReadChunk);
+// `text` with `key` in `section` set to `value`. A skipped line is kept as it
+// is and names no section or key here either.
 std::string ProfileUpdate(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value);
 // The integer form of a value: its leading decimal digits after leading

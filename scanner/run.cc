@@ -62,6 +62,7 @@ int RunScanner(const RunSetup& setup) {
   // that failed for another reason is a failed file operation instead.
   const OpenError existence = CacheIndexExists(env, cache_index_path);
   if (existence == OpenError::kNoFile) {
+    if (setup.report_no_cache_index) setup.report_no_cache_index(cache_index_path);
     if (setup.message_box) {
       setup.message_box(kNoCacheIndexText, kNoCacheIndexCaption, kNoCacheIndexType);
     }

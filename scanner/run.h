@@ -29,6 +29,9 @@ struct RunSetup {
   bool previous_instance = false;
   // Shows one message box (text, caption, type) and returns when dismissed.
   std::function<void(std::string_view text, std::string_view caption, unsigned type)> message_box;
+  // Told the path of the cache index looked for, before the box that says
+  // there is none (exit status 1).
+  std::function<void(const std::string& path)> report_no_cache_index;
   // Told the path of the file whose operation failed first (exit status 2).
   std::function<void(const std::string& path)> report_failure;
   // Whether the report and the index file are written in threads of their

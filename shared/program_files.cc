@@ -61,7 +61,7 @@ bool FileExists(Env& env, const std::string& path) {
 std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path, OpenError* error) {
   OpenError ignored;
   if (error == nullptr) error = &ignored;
-  return env.OpenWithError(path, OpenMode::kReadWrite, Links::kInsideDirectory, error);
+  return env.OpenWithError(path, OpenMode::kReadOnly, Links::kInsideDirectory, error);
 }
 
 OpenError CacheIndexExists(Env& env, const std::string& path) {

@@ -68,11 +68,13 @@ bool FileExists(Env& env, const std::string& path);
 
 // The cache index "fat.db" is only a regular file, and a link there is
 // followed only when its target stays inside the cache directory, so that
-// no name in the cache leads the scan or a removal to another file.
-// OpenCacheIndex opens it in the read-and-write mode of FileExists (it is
-// only read); CacheIndexExists is FileExists for it and tells a failure of
-// the system (kFailed: no file descriptor left, an input/output error)
-// from the absence of a usable cache index (kNoFile).
+// no name in the cache leads the scan or a removal to another file. It is
+// only ever read, so it is opened, and tested, for reading alone: a cache on
+// a read-only mount or disk, or a fat.db without write permission, is a
+// cache all the same (FileExists, which asks for writing too, is not used
+// for it). CacheIndexExists tells a failure of the system (kFailed: no file
+// descriptor left, an input/output error) from the absence of a usable
+// cache index (kNoFile).
 std::unique_ptr<ReadableFile> OpenCacheIndex(Env& env, const std::string& path,
                                              OpenError* error = nullptr);
 OpenError CacheIndexExists(Env& env, const std::string& path);

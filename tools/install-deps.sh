@@ -12,6 +12,8 @@ packages=(
   xvfb xdotool desktop-file-utils
   libdb1-compat libcli11-dev nlohmann-json3-dev
   libgumbo-dev liburiparser-dev zlib1g-dev nettle-dev
+  scdoc man-db dpkg-dev lintian mmdebstrap
+  gettext locales
 )
 
 missing=()

@@ -58,8 +58,9 @@ std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory) {
   return ReadOnlyRun{seconds, visitor.records};
 }
 
-std::optional<ChildResult> RunExporter(const std::vector<std::string>& args) {
-  std::vector<std::string> words = {ZEVEXPORT_PATH};
+std::optional<ChildResult> RunExporter(const std::vector<std::string>& args,
+                                       const std::string& program) {
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   return RunChild(words, kOutputDiscarded);
 }

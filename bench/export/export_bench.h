@@ -27,8 +27,10 @@ struct ReadOnlyRun {
 std::optional<ReadOnlyRun> TimeReadingAlone(const std::string& directory);
 
 // Runs `zevexport args` with its output to /dev/null: its time, peak memory
-// and exit status.
-std::optional<ChildResult> RunExporter(const std::vector<std::string>& args);
+// and exit status. `program` is the zevexport of this build, or another one
+// to compare with.
+std::optional<ChildResult> RunExporter(const std::vector<std::string>& args,
+                                       const std::string& program = ZEVEXPORT_PATH);
 
 }  // namespace zevro::bench
 

@@ -3,7 +3,11 @@
 // the same file, and its peak resident memory for a small and a large index.
 // Every throughput is the median of runs taken in turn, one of each kind per
 // round.
-//   export_bench [--records N] [--runs R] [--keep] [--dir PARENT]
+// With --against, another zevexport (a build without some change, say) is
+// compared with this build's: each round runs both on each kind, in an order
+// that changes places every round (a run gains from coming second), and the
+// figure is the median of the rounds' ratios of the two times.
+//   export_bench [--records N] [--runs R] [--against ZEVEXPORT] [--keep] [--dir PARENT]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +62,9 @@ int main(int argc, char** argv) {
   zevro::bench::AddCount(app, "--records", &records, "records of the large cache index",
                          kSmallRecords);
   zevro::bench::AddCount(app, "--runs", &runs, "rounds, each kind once per round");
+  std::string against;
+  app.add_option("--against", against, "another zevexport, run in the same rounds")
+      ->check(CLI::ExistingFile);
   zevro::bench::AddWorkOptions(app, &work_options);
   if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
   const bool keep = work_options.keep;
@@ -96,15 +103,16 @@ int main(int argc, char** argv) {
         return run->seconds;
       },
   };
-  for (const Variant& v : variants) {
+  auto listing = [&](const Variant& v, const std::string& program) {
     std::vector<std::string> args = {"list", large};
     args.insert(args.end(), v.extra.begin(), v.extra.end());
-    measurements.push_back([args]() -> std::optional<double> {
-      const auto run = zevro::bench::RunExporter(args);
+    return [args, program]() -> std::optional<double> {
+      const auto run = zevro::bench::RunExporter(args, program);
       if (!run || run->status != 0) return std::nullopt;
       return run->seconds;
-    });
-  }
+    };
+  };
+  for (const Variant& v : variants) measurements.push_back(listing(v, ZEVEXPORT_PATH));
   const auto medians = zevro::bench::MediansOfRounds(runs, measurements);
   if (!medians) return Fail("a measurement");
   std::printf("median of %llu rounds, each kind once per round\n",
@@ -125,6 +133,25 @@ int main(int argc, char** argv) {
     all_met = all_met && met;
     std::printf("%-34s %9.1f MB/s  %5.3f of the plain read (target %.2f: %s)\n", variants[i].name,
                 rate, share, kTargetReadShare, zevro::bench::Verdict(met));
+  }
+  if (!against.empty()) {
+    std::printf("time of %s / time of this build, median of %llu rounds:\n", against.c_str(),
+                static_cast<unsigned long long>(runs));
+    for (const Variant& v : variants) {
+      const zevro::bench::Measurement pair[] = {listing(v, ZEVEXPORT_PATH), listing(v, against)};
+      std::vector<double> ratios;
+      for (uint64_t round = 0; round < runs; ++round) {
+        double seconds[2];
+        for (size_t turn = 0; turn < 2; ++turn) {
+          const size_t which = (turn + round) % 2;
+          const auto run = pair[which]();
+          if (!run) return Fail("a comparison");
+          seconds[which] = *run;
+        }
+        ratios.push_back(seconds[1] / seconds[0]);
+      }
+      std::printf("%-34s %6.3f\n", v.name, zevro::bench::Median(ratios));
+    }
   }
 
   // Memory: pages are read one at a time, so the peak follows the page and

@@ -12,6 +12,13 @@
 extern char** environ;
 
 namespace zevro::bench {
+namespace {
+
+double Seconds(const struct timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 std::optional<ChildResult> RunChild(std::vector<std::string> argv, const ChildOptions& options) {
   if (argv.empty()) return std::nullopt;
@@ -36,6 +43,7 @@ std::optional<ChildResult> RunChild(std::vector<std::string> argv, const ChildOp
   if (::wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
   ChildResult result;
   result.seconds = SecondsSince(start);
+  result.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

@@ -11,11 +11,12 @@
 
 namespace zevro::bench {
 
-// The child's wall time from the start to the collected exit, its peak
-// resident memory (ru_maxrss, from wait4) and its exit status (-1 when it
-// did not exit).
+// The child's wall time from the start to the collected exit, its
+// processor time (user and system, from wait4), its peak resident memory
+// (ru_maxrss) and its exit status (-1 when it did not exit).
 struct ChildResult {
   double seconds = 0;
+  double cpu_seconds = 0;
   int64_t max_rss_kib = 0;
   int status = -1;
 };

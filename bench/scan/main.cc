@@ -1,38 +1,48 @@
-// scan_bench: the whole scanner run against a plain read of the same cache
-// index and against `strings -a -t d FILE | grep -c http`, and the peak
-// resident memory of the scanner program for a small and a large index.
+// scan_bench: the whole scanner run, as a child process, against a plain
+// read of the same cache index and against a minimal scan that writes the
+// same index file, on synthetic caches of 256 MiB and 1 GiB and on a used
+// cache written through the real database library; its processor time
+// against its wall time; "Extract Title" on against off; its peak memory for
+// a small and a large index; and `strings -a -t d FILE | grep -c http`.
 // Every figure is the median of runs taken in turn, one of each kind per
 // round, so that a busy spell of the machine falls on all of them alike.
-//   scan_bench [--mib N] [--runs R] [--no-memory] [--keep] [--dir PARENT]
+// Run it pinned to one core (taskset -c N) for the figures of bench/README.md.
+//   scan_bench [--mib N] [--large-mib N] [--records N] [--runs R]
+//              [--zevscan PATH] [--against PATH] [--keep] [--dir PARENT]
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "bench/harness/bench_options.h"
 #include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
 #include "bench/harness/rounds.h"
+#include "bench/scan/minimal_scan.h"
 #include "bench/scan/scan_bench.h"
-#include "scanner/scan.h"
 
 namespace {
 
+using zevro::bench::BenchCache;
+using zevro::bench::BenchProgram;
+
 constexpr uint64_t kMiB = 1ULL << 20;
 constexpr size_t kPlainReadBlock = 1 << 20;
-constexpr uint64_t kDefaultMiB = 256;
 constexpr uint64_t kCachedFiles = 10000;
-constexpr uint64_t kSmallMemoryMiB = 16;
-constexpr uint64_t kLargeMemoryMiB = 1024;
+constexpr uint64_t kSmallMiB = 16;
 constexpr int kDefaultRuns = 7;
-// Targets: the whole run at most this many times the plain read, at least
-// this many times faster than strings | grep, and the two memory peaks this
-// close.
-constexpr double kTargetReadFactor = 6.0;
+// Targets.
+constexpr double kTargetReadFactor = 4.0;
+constexpr double kTargetMinimalFactor = 1.4;
+constexpr double kTargetCpuFactor = 1.1;
+constexpr double kTargetTitlesSynthetic = 2.0;
+constexpr double kTargetTitlesReal = 2.5;
 constexpr double kTargetStringsFactor = 10.0;
 constexpr int64_t kTargetMemoryKiB = 2048;
 
@@ -41,123 +51,301 @@ int Fail(const char* what) {
   return 1;
 }
 
-std::optional<double> Failed(const char* what) {
-  std::fprintf(stderr, "scan_bench: %s failed\n", what);
-  return std::nullopt;
+// What the runs of one kind of child measurement gave.
+struct ChildRuns {
+  std::vector<double> cpu_share;  // processor time / wall time, per run
+};
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t mib = kDefaultMiB;
+  uint64_t mib = 256;
+  uint64_t large_mib = 1024;
+  uint64_t records = 100000;
   uint64_t runs = kDefaultRuns;
-  bool no_memory = false;
+  std::string zevscan = ZEVSCAN_PATH;
+  std::string against;
   zevro::bench::WorkOptions work_options;
-  CLI::App app("The whole scanner run against a plain read and strings | grep", "scan_bench");
-  zevro::bench::AddCount(app, "--mib", &mib, "size of the cache index in MiB");
+  CLI::App app("The whole scanner run against a plain read, a minimal scan and strings | grep",
+               "scan_bench");
+  zevro::bench::AddCount(app, "--mib", &mib, "size of the synthetic cache index in MiB");
+  zevro::bench::AddCount(app, "--large-mib", &large_mib,
+                         "size of the large synthetic cache index in MiB (0: none)", 0);
+  zevro::bench::AddCount(app, "--records", &records, "records of the real-library cache (0: none)",
+                         0);
   zevro::bench::AddCount(app, "--runs", &runs, "rounds, each kind once per round");
-  app.add_flag("--no-memory", no_memory, "leave out the peak memory runs");
+  app.add_option("--zevscan", zevscan, "the scanner to measure")->capture_default_str();
+  app.add_option("--against", against, "another scanner measured in the same rounds");
   zevro::bench::AddWorkOptions(app, &work_options);
   if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
-  const bool memory = !no_memory;
-  const bool keep = work_options.keep;
-  std::error_code error;
   const auto made = zevro::bench::MakeWorkDirectory(work_options.parent, "zevbench");
   if (!made) return Fail("mkdtemp");
   const std::string& work = *made;
   std::printf("work directory %s\n", work.c_str());
 
-  const auto cache =
-      zevro::bench::MakeBenchCache(work, "main", mib * kMiB, kCachedFiles, ZEVSCAN_PATH);
-  if (!cache) return Fail("writing the cache");
-  std::printf("cache index %llu bytes (%llu MiB), %llu records, %llu cached files\n",
-              static_cast<unsigned long long>(cache->bytes), static_cast<unsigned long long>(mib),
-              static_cast<unsigned long long>(cache->records),
-              static_cast<unsigned long long>(kCachedFiles));
+  struct Scanner {
+    std::string label;
+    std::string path;
+  };
+  std::vector<Scanner> scanners = {{"zevscan", zevscan}};
+  if (!against.empty()) scanners.push_back({"against", against});
+
+  // The caches, each with a program directory per scanner, titles off and
+  // (where measured) on.
+  struct Target {
+    std::string label;
+    BenchCache cache;
+    bool titles = false;
+    bool strings = false;
+    bool memory_only = false;
+  };
+  std::vector<Target> targets;
+  auto synthetic = [&](const std::string& label, uint64_t size_mib) {
+    return zevro::bench::MakeSyntheticCache(work + "/" + label, size_mib * kMiB, kCachedFiles);
+  };
+  if (auto c = synthetic("s" + std::to_string(mib), mib)) {
+    targets.push_back({"synthetic " + std::to_string(mib) + " MiB", *c, true, true, false});
+  } else {
+    return Fail("writing the synthetic cache");
+  }
+  if (large_mib > 0) {
+    auto c = synthetic("s" + std::to_string(large_mib), large_mib);
+    if (!c) return Fail("writing the large synthetic cache");
+    targets.push_back({"synthetic " + std::to_string(large_mib) + " MiB", *c, false, false, false});
+    auto small = synthetic("s" + std::to_string(kSmallMiB), kSmallMiB);
+    if (!small) return Fail("writing the small synthetic cache");
+    targets.push_back(
+        {"synthetic " + std::to_string(kSmallMiB) + " MiB", *small, false, false, true});
+  }
+  if (records > 0) {
+    if (auto c = zevro::bench::MakeRealLibraryCache(work + "/real", records)) {
+      targets.push_back(
+          {"real library, " + std::to_string(records) + " records", *c, true, false, false});
+    }
+  }
+  for (const Target& t : targets) {
+    std::printf("%-32s %12llu bytes\n", t.label.c_str(),
+                static_cast<unsigned long long>(t.cache.bytes));
+  }
+
+  // The measurements of one round, in order, and where each one's figure
+  // is found.
+  std::vector<zevro::bench::Measurement> measurements;
+  std::deque<ChildRuns> child_runs(1);  // [0] unused; stable references
+  struct Indexes {
+    size_t read = 0, minimal = 0, least = 0, strings = 0;
+    std::vector<size_t> off, on;            // by scanner
+    std::vector<size_t> off_runs, on_runs;  // into child_runs
+    std::vector<BenchProgram> off_programs;
+  };
+  std::vector<Indexes> at(targets.size());
+  uint64_t strings_count = 0;
+  std::deque<std::string> held;  // the files of a first run, for the least work
+  auto add_child = [&](const BenchProgram& program, size_t* runs_index) {
+    child_runs.emplace_back();
+    ChildRuns& into = child_runs.back();
+    *runs_index = child_runs.size() - 1;
+    measurements.push_back([program, &into]() -> std::optional<double> {
+      const auto r = zevro::bench::RunScannerChild(program);
+      if (!r || r->status != 0) {
+        std::fprintf(stderr, "scan_bench: %s ended with status %d\n", program.module_path.c_str(),
+                     r ? r->status : -1);
+        return std::nullopt;
+      }
+      into.cpu_share.push_back(r->cpu_seconds / r->seconds);
+      return r->seconds;
+    });
+    return measurements.size() - 1;
+  };
+  // The program directories, and a child run of each in every round (but
+  // for the cache measured for its memory alone).
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const Target& target = targets[t];
+    Indexes& ix = at[t];
+    if (!target.memory_only) {
+      ix.read = measurements.size();
+      measurements.push_back([index_path = target.cache.index_path] {
+        return zevro::bench::TimePlainRead(index_path, kPlainReadBlock);
+      });
+    }
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      const std::string base = target.cache.cache_directory + "-" + std::to_string(s);
+      for (bool titles : {false, true}) {
+        if (titles && !target.titles) continue;
+        const auto program = zevro::bench::MakeProgramDirectory(
+            base + (titles ? "-titles" : ""), scanners[s].path, target.cache, titles);
+        if (!program) return Fail("a program directory");
+        if (!titles) ix.off_programs.push_back(*program);
+        if (target.memory_only) continue;
+        size_t runs_index = 0;
+        const size_t m = add_child(*program, &runs_index);
+        (titles ? ix.on : ix.off).push_back(m);
+        (titles ? ix.on_runs : ix.off_runs).push_back(runs_index);
+      }
+    }
+  }
+
+  // Peak memory, while this process is still small: a child started with
+  // posix_spawn counts this process's pages until it has started.
+  constexpr int kMemoryRuns = 3;
+  std::vector<std::vector<double>> peaks(scanners.size());  // large, small
+  if (large_mib > 0) {
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      for (size_t t : {size_t{1}, size_t{2}}) {  // the large and the small cache
+        std::vector<double> rss;
+        for (int k = 0; k < kMemoryRuns; ++k) {
+          const auto r = zevro::bench::RunScannerChild(at[t].off_programs[s]);
+          if (!r || r->status != 0) return Fail("a memory run");
+          rss.push_back(static_cast<double>(r->max_rss_kib));
+        }
+        peaks[s].push_back(zevro::bench::Median(rss));
+      }
+    }
+  }
+
+  // The references: the least work with the files of a first run, the
+  // minimal scan, strings | grep.
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const Target& target = targets[t];
+    Indexes& ix = at[t];
+    if (target.memory_only) continue;
+    const std::string index_path = target.cache.index_path;
+    const BenchProgram& first = ix.off_programs[0];
+    const auto warm = zevro::bench::RunScannerChild(first);
+    std::ifstream report(first.program_directory + "/result.htm", std::ios::binary);
+    std::ifstream index_file(first.program_directory + "/zevro.dat", std::ios::binary);
+    if (!warm || warm->status != 0 || !report || !index_file) return Fail("a first run");
+    held.emplace_back(std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>());
+    const std::string& report_bytes = held.back();
+    held.emplace_back(std::istreambuf_iterator<char>(index_file), std::istreambuf_iterator<char>());
+    const std::string& index_bytes = held.back();
+    const std::string least_directory = work + "/least-" + std::to_string(t);
+    std::filesystem::create_directory(least_directory);
+    ix.least = measurements.size();
+    measurements.push_back([cache = target.cache, &report_bytes, &index_bytes, least_directory] {
+      return zevro::bench::TimeLeastWork(cache, report_bytes, index_bytes, least_directory);
+    });
+    ix.minimal = measurements.size();
+    const std::string minimal_out = work + "/minimal-" + std::to_string(t) + ".dat";
+    measurements.push_back([index_path, minimal_out]() -> std::optional<double> {
+      const auto start = zevro::bench::Now();
+      if (!zevro::bench::MinimalScan(index_path, minimal_out)) return std::nullopt;
+      return zevro::bench::SecondsSince(start);
+    });
+    if (target.strings) {
+      ix.strings = measurements.size();
+      measurements.push_back([index_path, &strings_count]() -> std::optional<double> {
+        const auto g = zevro::bench::TimeStringsGrep(index_path);
+        if (!g) return std::nullopt;
+        strings_count = g->count;
+        return g->seconds;
+      });
+    }
+  }
   std::printf("median of %llu rounds, each kind once per round\n\n",
               static_cast<unsigned long long>(runs));
-
-  // One round: each measurement once, in this order.
-  uint64_t strings_count = 0;
-  const std::filesystem::path program_directory = cache->program_directory;
-  auto child = [&](const char* what) -> std::optional<double> {
-    const auto c = zevro::bench::RunScannerChild(*cache);
-    if (!c || c->status != 0) return Failed(what);
-    return c->seconds;
-  };
-  const auto medians = zevro::bench::MediansOfRounds(
-      runs, {
-                [&] { return zevro::bench::TimePlainRead(cache->index_path, kPlainReadBlock); },
-                [&] { return zevro::bench::TimePlainRead(cache->index_path, zevro::BlockSize); },
-                [&] { return zevro::bench::TimeScanInProcess(*cache); },
-                [&] { return child("zevscan child"); },
-                // The same into a program directory without the files of a
-                // run before, which the scanner otherwise has to cut back
-                // first.
-                [&] {
-                  std::filesystem::remove(program_directory / "result.htm", error);
-                  std::filesystem::remove(program_directory / "zevro.dat", error);
-                  return child("zevscan child, no files before");
-                },
-                [&]() -> std::optional<double> {
-                  const auto g = zevro::bench::TimeStringsGrep(cache->index_path);
-                  if (!g) return Failed("strings | grep");
-                  strings_count = g->count;
-                  return g->seconds;
-                },
-                [&] { return zevro::bench::TimeScanOnly(*cache); },
-            });
+  const auto medians = zevro::bench::MediansOfRounds(runs, measurements);
   if (!medians) return Fail("a measurement");
-  const double read_s = (*medians)[0];
-  const double block_read_s = (*medians)[1];
-  const double scan_s = (*medians)[2];
-  const double child_s = (*medians)[3];
-  const double fresh_s = (*medians)[4];
-  const double strings_s = (*medians)[5];
-  const double scan_only_s = (*medians)[6];
-  auto line = [&](const char* what, double seconds) {
-    std::printf("%-52s %8.3f s %8.3f GB/s %6.1fx read\n", what, seconds,
-                zevro::bench::GBps(cache->bytes, seconds), seconds / read_s);
-  };
-  line("plain read() in 1 MiB blocks", read_s);
-  line("plain read() in 43100-byte blocks", block_read_s);
-  line("whole run: zevscan as a child, over its last files", child_s);
-  line("whole run: zevscan as a child, no files before", fresh_s);
-  line("whole run: RunScanner in process, over its last files", scan_s);
-  line("ScanCacheIndex alone, nothing written", scan_only_s);
-  line("strings -a -t d | grep -c http", strings_s);
-  std::printf("  (strings | grep counts %llu lines; the index holds %llu records)\n",
-              static_cast<unsigned long long>(strings_count),
-              static_cast<unsigned long long>(cache->records));
+  const std::vector<double>& m = *medians;
+  auto median_of = [](const std::vector<double>& v) { return zevro::bench::Median(v); };
 
-  const double read_factor = child_s / read_s;
-  const double strings_factor = strings_s / child_s;
-  std::printf("\nwhole run / plain read       %6.1fx   target <= %.0fx: %s\n", read_factor,
-              kTargetReadFactor, zevro::bench::Verdict(read_factor <= kTargetReadFactor));
-  std::printf("strings|grep / whole run     %6.1fx   target >= %.0fx: %s\n", strings_factor,
-              kTargetStringsFactor, zevro::bench::Verdict(strings_factor >= kTargetStringsFactor));
-  if (!keep) zevro::bench::RemoveBenchCache(*cache);
-
-  if (memory) {
-    std::vector<int64_t> peaks;
-    for (uint64_t size : {kSmallMemoryMiB, kLargeMemoryMiB}) {
-      const auto sized = zevro::bench::MakeBenchCache(work, "mem" + std::to_string(size),
-                                                      size * kMiB, kCachedFiles, ZEVSCAN_PATH);
-      if (!sized) return Fail("writing a memory cache");
-      const auto run = zevro::bench::RunScannerChild(*sized);
-      if (!run || run->status != 0) return Fail("zevscan child");
-      std::printf("\nzevscan peak resident memory, %5llu MiB index: %7lld KiB (%.3f s)",
-                  static_cast<unsigned long long>(size), static_cast<long long>(run->max_rss_kib),
-                  run->seconds);
-      peaks.push_back(run->max_rss_kib);
-      if (!keep) zevro::bench::RemoveBenchCache(*sized);
+  // Each scanner's index file must be the minimal scan's, byte for byte.
+  for (size_t t = 0; t < targets.size(); ++t) {
+    if (targets[t].memory_only) continue;
+    const std::string minimal_out = work + "/minimal-" + std::to_string(t) + ".dat";
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      const std::string dat = at[t].off_programs[s].program_directory + "/zevro.dat";
+      std::printf("%s, %s: zevro.dat %s the minimal scan's\n", targets[t].label.c_str(),
+                  scanners[s].label.c_str(),
+                  SameFile(dat, minimal_out) ? "equals" : "DIFFERS FROM");
     }
-    const int64_t difference = peaks[1] - peaks[0];
-    std::printf(
-        "\ndifference %lld KiB   target within %lld KiB: %s\n", static_cast<long long>(difference),
-        static_cast<long long>(kTargetMemoryKiB),
-        zevro::bench::Verdict(difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB));
   }
-  if (!keep) std::filesystem::remove_all(work, error);
+
+  std::printf("\n%-58s", "seconds (median)");
+  for (const Scanner& s : scanners) std::printf(" %12s", s.label.c_str());
+  std::printf("\n");
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const Target& target = targets[t];
+    const Indexes& ix = at[t];
+    if (target.memory_only) continue;
+    std::printf("%-58s %12.4f\n", (target.label + ": plain read, 1 MiB reads").c_str(), m[ix.read]);
+    std::printf("%-58s %12.4f\n", (target.label + ": minimal scan").c_str(), m[ix.minimal]);
+    std::printf("%-58s %12.4f\n", (target.label + ": least work with the same files").c_str(),
+                m[ix.least]);
+    auto row = [&](const std::string& what, const std::vector<size_t>& which) {
+      std::printf("%-58s", (target.label + ": " + what).c_str());
+      for (size_t i : which) std::printf(" %12.4f", m[i]);
+      std::printf("\n");
+    };
+    row("whole run", ix.off);
+    if (target.titles) row("whole run, titles on", ix.on);
+  }
+  if (at[0].strings != 0) {
+    std::printf("%-58s %12.4f  (%llu lines)\n", "strings -a -t d | grep -c http", m[at[0].strings],
+                static_cast<unsigned long long>(strings_count));
+  }
+
+  std::printf("\n%-58s", "figure (target)");
+  for (const Scanner& s : scanners) std::printf(" %12s", s.label.c_str());
+  std::printf("\n");
+  auto figure = [&](const std::string& what, double target, bool at_most, auto value_of) {
+    std::printf("%-58s", what.c_str());
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      const double v = value_of(s);
+      const bool met = at_most ? v <= target : v >= target;
+      std::printf(" %10.2fx%s", v, met ? " " : "!");
+    }
+    std::printf("   %s %.1fx\n", at_most ? "<=" : ">=", target);
+  };
+  for (size_t t = 0; t < targets.size(); ++t) {
+    const Target& target = targets[t];
+    const Indexes& ix = at[t];
+    if (target.memory_only) continue;
+    figure(target.label + ": whole run / plain read", kTargetReadFactor, true,
+           [&](size_t s) { return m[ix.off[s]] / m[ix.read]; });
+    figure(target.label + ": whole run / minimal scan", kTargetMinimalFactor, true,
+           [&](size_t s) { return m[ix.off[s]] / m[ix.minimal]; });
+    std::printf("%-58s %10.2fx    (no target)\n",
+                (target.label + ": least work / plain read").c_str(), m[ix.least] / m[ix.read]);
+    std::printf("%-58s", (target.label + ": whole run / least work").c_str());
+    for (size_t s = 0; s < scanners.size(); ++s)
+      std::printf(" %10.2fx ", m[ix.off[s]] / m[ix.least]);
+    std::printf("  (no target)\n");
+    figure(target.label + ": processor time / wall time", kTargetCpuFactor, true,
+           [&](size_t s) { return median_of(child_runs[ix.off_runs[s]].cpu_share); });
+    if (target.titles) {
+      const double limit = target.strings ? kTargetTitlesSynthetic : kTargetTitlesReal;
+      figure(target.label + ": titles on / off", limit, true,
+             [&](size_t s) { return m[ix.on[s]] / m[ix.off[s]]; });
+    }
+    if (target.strings) {
+      figure(target.label + ": strings | grep / whole run", kTargetStringsFactor, false,
+             [&](size_t s) { return m[ix.strings] / m[ix.off[s]]; });
+    }
+  }
+  if (large_mib > 0) {
+    // targets[1] is the large cache, targets[2] the small one.
+    std::printf("%-58s", "peak memory, large index less small index (KiB)");
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      const double difference = peaks[s][0] - peaks[s][1];
+      const bool met = difference <= kTargetMemoryKiB && difference >= -kTargetMemoryKiB;
+      std::printf(" %11.0f%s", difference, met ? " " : "!");
+    }
+    std::printf("   within %lld KiB\n", static_cast<long long>(kTargetMemoryKiB));
+    std::printf("%-58s", "peak memory, large index (KiB)");
+    for (size_t s = 0; s < scanners.size(); ++s) {
+      std::printf(" %12.0f", peaks[s][0]);
+    }
+    std::printf("\n");
+  }
+  std::printf("(! marks a figure that misses its target)\n");
+  if (!work_options.keep) zevro::bench::RemoveDirectory(work);
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "bench/scan/scan_bench.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "bench/harness/rounds.h"
-#include "platform/env.h"
-#include "scanner/run.h"
-#include "scanner/scan.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/cachegen/synthetic_cache.h"
 
@@ -14,7 +17,9 @@ namespace zevro::bench {
 namespace {
 
 constexpr uint64_t kSeed = 2024;
-// The scanner uses at most 80 characters of the "Cache directory" value.
+constexpr size_t kReadSize = 1 << 20;
+constexpr size_t kWriteSize = 64 << 10;
+// The settings dialog holds at most 80 characters of "Cache directory".
 constexpr size_t kMaxCacheDirectory = 80;
 
 // A path quoted for the shell: inside single quotes, each ' as '\''.
@@ -30,96 +35,80 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-// Counts what the scan hands on and drops it.
-class DroppingListener final : public ScanListener {
- public:
-  void OnIndexLine(uint64_t, const ShortString&) override { ++lines_; }
-  bool CachedFileExists(const ShortString&) override { return true; }
-  void OnReportEntry(const ReportEntry&) override { ++entries_; }
-  uint64_t lines() const { return lines_; }
-
- private:
-  uint64_t lines_ = 0;
-  uint64_t entries_ = 0;
-};
-
-}  // namespace
-
-std::optional<BenchCache> MakeBenchCache(const std::string& parent, const std::string& name,
-                                         uint64_t bytes, uint64_t files,
-                                         const std::string& scanner_path) {
+std::optional<BenchCache> Described(const std::string& directory) {
   BenchCache cache;
-  cache.cache_directory = parent + "/" + name + "-cache";
-  cache.index_path = cache.cache_directory + "/fat.db";
-  cache.program_directory = parent + "/" + name + "-prog";
-  cache.module_path = cache.program_directory + "/zevscan";
-  if (cache.cache_directory.size() > kMaxCacheDirectory) {
-    std::fprintf(stderr, "cache directory longer than %zu characters: %s\n", kMaxCacheDirectory,
-                 cache.cache_directory.c_str());
-    return std::nullopt;
-  }
-  const auto summary = cachegen::WriteSyntheticCache(
-      cache.cache_directory, {.bytes = bytes, .files = files, .seed = kSeed});
-  if (!summary) {
-    std::fprintf(stderr, "cannot write the synthetic cache %s\n", cache.cache_directory.c_str());
-    return std::nullopt;
-  }
-  cache.bytes = summary->bytes;
-  cache.records = summary->records;
+  cache.cache_directory = directory;
+  cache.index_path = directory + "/fat.db";
   std::error_code error;
-  if (!cachegen::EnsureDirectory(cache.program_directory) ||
-      !std::filesystem::copy_file(scanner_path, cache.module_path,
-                                  std::filesystem::copy_options::overwrite_existing, error) ||
-      !cachegen::WriteCachedFile(cache.program_directory, "zevro.ini",
-                                 "[Zevro]\r\nCache directory=" + cache.cache_directory + "\r\n")) {
-    std::fprintf(stderr, "cannot set up the program directory %s\n",
-                 cache.program_directory.c_str());
-    return std::nullopt;
-  }
+  cache.bytes = std::filesystem::file_size(cache.index_path, error);
+  if (error) return std::nullopt;
   return cache;
 }
 
-void RemoveBenchCache(const BenchCache& cache) {
+bool ShortEnough(const std::string& directory) {
+  if (directory.size() <= kMaxCacheDirectory) return true;
+  std::fprintf(stderr, "cache directory longer than %zu characters: %s\n", kMaxCacheDirectory,
+               directory.c_str());
+  return false;
+}
+
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, std::min(kWriteSize, bytes.size() - done));
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+std::optional<BenchCache> MakeSyntheticCache(const std::string& directory, uint64_t bytes,
+                                             uint64_t files) {
+  if (!ShortEnough(directory)) return std::nullopt;
+  if (!cachegen::WriteSyntheticCache(directory, {.bytes = bytes, .files = files, .seed = kSeed})) {
+    std::fprintf(stderr, "cannot write the synthetic cache %s\n", directory.c_str());
+    return std::nullopt;
+  }
+  return Described(directory);
+}
+
+std::optional<BenchCache> MakeRealLibraryCache(const std::string& directory, uint64_t records) {
+  if (!ShortEnough(directory)) return std::nullopt;
+  const auto run = RunChild({ZEVDBCACHE_PATH, directory, "--records", std::to_string(records)},
+                            {.directory = "", .discard_output = true});
+  if (!run || run->status != 0) {
+    std::fprintf(stderr, "zevdbcache failed (is libdb1-compat installed?)\n");
+    return std::nullopt;
+  }
+  return Described(directory);
+}
+
+std::optional<BenchProgram> MakeProgramDirectory(const std::string& directory,
+                                                 const std::string& scanner_path,
+                                                 const BenchCache& cache, bool titles) {
+  BenchProgram program;
+  program.program_directory = directory;
+  program.module_path = directory + "/zevscan";
+  std::string settings = "[Zevro]\r\nCache directory=" + cache.cache_directory + "\r\n";
+  if (titles) settings += "Extract Title=1\r\n";
   std::error_code error;
-  std::filesystem::remove_all(cache.cache_directory, error);
-  std::filesystem::remove_all(cache.program_directory, error);
-}
-
-std::optional<double> TimeScanInProcess(const BenchCache& cache) {
-  RunSetup setup;
-  setup.env = &PosixEnv();
-  setup.module_path = cache.module_path;
-  setup.message_box = [](std::string_view text, std::string_view caption, unsigned) {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
-  };
-  setup.report_failure = [](const std::string& path) {
-    std::fprintf(stderr, "scan: file error on %s\n", path.c_str());
-  };
-  const auto start = Now();
-  const int status = RunScanner(setup);
-  const double seconds = SecondsSince(start);
-  if (status != kExitOk) {
-    std::fprintf(stderr, "scan ended with status %d\n", status);
+  if (!cachegen::EnsureDirectory(directory) ||
+      !std::filesystem::copy_file(scanner_path, program.module_path,
+                                  std::filesystem::copy_options::overwrite_existing, error) ||
+      !cachegen::WriteCachedFile(directory, "zevro.ini", settings)) {
+    std::fprintf(stderr, "cannot set up the program directory %s\n", directory.c_str());
     return std::nullopt;
   }
-  return seconds;
+  return program;
 }
 
-std::optional<double> TimeScanOnly(const BenchCache& cache) {
-  const auto start = Now();
-  auto file = PosixEnv().Open(cache.index_path, OpenMode::kReadOnly);
-  if (file == nullptr) return std::nullopt;
-  DroppingListener listener;
-  if (!ScanCacheIndex(*file, 0, ScanState::kLocalName, listener)) return std::nullopt;
-  const double seconds = SecondsSince(start);
-  if (listener.lines() != cache.records) {
-    std::fprintf(stderr, "scan found %llu URLs, %llu written\n",
-                 static_cast<unsigned long long>(listener.lines()),
-                 static_cast<unsigned long long>(cache.records));
-    return std::nullopt;
-  }
-  return seconds;
+void RemoveDirectory(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::remove_all(directory, error);
 }
 
 std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
@@ -137,9 +126,31 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
   return result;
 }
 
-std::optional<ChildResult> RunScannerChild(const BenchCache& cache) {
-  // The child runs in its program directory, as the front end starts it.
-  return RunChild({cache.module_path}, {.directory = cache.program_directory});
+std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& report,
+                                    const std::string& index_file, const std::string& directory) {
+  const auto start = Now();
+  const int fd = ::open(cache.index_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<char> block(kReadSize);
+  ssize_t got = 0;
+  while ((got = ::read(fd, block.data(), block.size())) > 0) {
+  }
+  ::close(fd);
+  if (got < 0) return std::nullopt;
+  DIR* listing = ::opendir(cache.cache_directory.c_str());
+  if (listing == nullptr) return std::nullopt;
+  size_t names = 0;
+  while (::readdir(listing) != nullptr) ++names;
+  ::closedir(listing);
+  if (names == 0 || !WriteWhole(directory + "/result.htm", report) ||
+      !WriteWhole(directory + "/zevro.dat", index_file)) {
+    return std::nullopt;
+  }
+  return SecondsSince(start);
+}
+
+std::optional<ChildResult> RunScannerChild(const BenchProgram& program) {
+  return RunChild({program.module_path}, {.directory = program.program_directory});
 }
 
 }  // namespace zevro::bench

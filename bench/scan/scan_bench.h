@@ -1,7 +1,8 @@
-// The pieces of the scanner benchmark: a work directory with a synthetic
-// cache and a program directory, and one timed measurement each for the
-// scan in this process, `strings | grep` and the scanner program as a child
-// process (the plain read and child runs are bench/harness's).
+// The pieces of the scanner benchmark: caches (synthetic ones and a used
+// one written through the real database library), program directories
+// whose zevro.ini names a cache, and one timed measurement each for the
+// scanner program as a child process and for `strings | grep` (the plain
+// read and child runs are bench/harness's).
 #ifndef ZEVRO_BENCH_SCAN_SCAN_BENCH_H_
 #define ZEVRO_BENCH_SCAN_SCAN_BENCH_H_
 
@@ -13,36 +14,39 @@
 
 namespace zevro::bench {
 
-// A cache directory and a program directory whose zevro.ini names it.
+// A cache directory and its cache index.
 struct BenchCache {
   std::string cache_directory;
   std::string index_path;  // cache_directory + "/fat.db"
-  std::string program_directory;
-  std::string module_path;  // program_directory + "/zevscan"
   uint64_t bytes = 0;
-  uint64_t records = 0;
 };
 
-// Writes a synthetic cache of `bytes` with `files` cached files below
-// `parent`/`name`, and a program directory beside it with a copy of the
-// scanner at `scanner_path` (the scanner finds its files beside its own
-// resolved path) and a zevro.ini whose "Cache directory" names the cache.
-// Prints what went wrong and gives nothing on failure.
-std::optional<BenchCache> MakeBenchCache(const std::string& parent, const std::string& name,
-                                         uint64_t bytes, uint64_t files,
-                                         const std::string& scanner_path);
+// Writes a synthetic cache of `bytes` with `files` cached files in
+// `directory`. Prints what went wrong and gives nothing on failure.
+std::optional<BenchCache> MakeSyntheticCache(const std::string& directory, uint64_t bytes,
+                                             uint64_t files);
 
-// Removes the cache's two directories.
-void RemoveBenchCache(const BenchCache& cache);
+// Writes a used cache of `records` records and their cached files through
+// the real database library (zevdbcache) in `directory`; nothing (with a
+// line saying why) when that cannot be done.
+std::optional<BenchCache> MakeRealLibraryCache(const std::string& directory, uint64_t records);
 
-// Seconds of one whole scanner run in this process (settings, scan, index
-// file, report, cached-file checks); nothing unless it ends with status 0.
-std::optional<double> TimeScanInProcess(const BenchCache& cache);
+// A program directory with a copy of a scanner and a zevro.ini naming a
+// cache.
+struct BenchProgram {
+  std::string program_directory;
+  std::string module_path;  // program_directory + "/zevscan"
+};
 
-// Seconds of ScanCacheIndex alone over the cache index, for the breakdown
-// of the whole run: the listener drops every line and entry and takes every
-// cached file as present.
-std::optional<double> TimeScanOnly(const BenchCache& cache);
+// Makes `directory` with a copy of the scanner at `scanner_path` (the
+// scanner finds its files beside its own resolved path) and a zevro.ini
+// whose "Cache directory" names `cache`, with "Extract Title" on when
+// `titles`. Prints what went wrong and gives nothing on failure.
+std::optional<BenchProgram> MakeProgramDirectory(const std::string& directory,
+                                                 const std::string& scanner_path,
+                                                 const BenchCache& cache, bool titles);
+
+void RemoveDirectory(const std::string& directory);
 
 // Seconds of `strings -a -t d FILE | grep -c http`, and its count.
 struct StringsResult {
@@ -51,8 +55,17 @@ struct StringsResult {
 };
 std::optional<StringsResult> TimeStringsGrep(const std::string& path);
 
-// The copied scanner run as a child process in its program directory.
-std::optional<ChildResult> RunScannerChild(const BenchCache& cache);
+// Seconds of the least a run can do with the same files: read the cache
+// index in 1 MiB reads, list the cache directory, and write `report` and
+// `index_file` (held in memory) to `directory`/result.htm and zevro.dat in
+// 64 KiB writes, each over the file of the time before.
+std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& report,
+                                    const std::string& index_file, const std::string& directory);
+
+// The copied scanner run as a child process in its program directory, as
+// the front end starts it; over the report and index file of the run
+// before, as a user's next scan is.
+std::optional<ChildResult> RunScannerChild(const BenchProgram& program);
 
 }  // namespace zevro::bench
 

@@ -1,9 +1,7 @@
 #include "exporter/common/damage_text.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "cacheindex/cache_record.h"
+#include "exporter/common/messages.h"
 
 namespace zevro::exporter {
 namespace {
@@ -11,54 +9,43 @@ namespace {
 using cacheindex::DamageKind;
 using cacheindex::RecordError;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 unsigned long long U(uint64_t value) { return static_cast<unsigned long long>(value); }
-
 const char* ReasonText(int reason) {
   switch (static_cast<RecordError>(reason)) {
     case RecordError::kNone:
       break;
     case RecordError::kKeySize:
-      return "de grootte van de sleutel klopt niet";
+      return Tr("the size of the key is wrong");
     case RecordError::kUrl:
-      return "de URL past niet in de sleutel of eindigt niet op een nul";
+      return Tr("the URL does not fit in the key or does not end in a zero");
     case RecordError::kPostLength:
-      return "de POST-lengte is geen 0 en geen 16";
+      return Tr("the POST length is neither 0 nor 16");
     case RecordError::kDataSize:
-      return "de grootte van de gegevens klopt niet";
+      return Tr("the size of the data is wrong");
     case RecordError::kVersion:
-      return "onbekende formaatversie";
+      return Tr("unknown format version");
     case RecordError::kFieldCut:
-      return "een veld loopt voorbij het einde van de gegevens";
+      return Tr("a field runs past the end of the data");
     case RecordError::kStringEnd:
-      return "een tekst eindigt niet op een nul";
+      return Tr("a text does not end in a zero");
     case RecordError::kPadding:
-      return "na het laatste veld staan andere bytes dan nullen";
+      return Tr("bytes other than zeros follow the last field");
   }
-  return "onbekende fout";
+  return Tr("unknown fault");
 }
 
-// "pagina P (offset O)".
+// "page P (offset O)".
 std::string Where(const cacheindex::Damage& d) {
-  return Format("pagina %llu (offset %llu)", U(d.page), U(d.offset));
+  return Formatted(Tr("page %llu (offset %llu)"), U(d.page), U(d.offset));
 }
 
 std::string ChainLost(const cacheindex::Damage& d) {
-  return Format("; de rest van de keten van bucket %llu is niet gelezen", U(d.bucket));
+  return Formatted(Tr("; the rest of the chain of bucket %llu was not read"), U(d.bucket));
 }
 
 std::string LinkedFrom(const cacheindex::Damage& d) {
   if (d.from_page == cacheindex::kNoPage) return "";
-  return Format(", gekoppeld vanaf pagina %llu", U(d.from_page));
+  return Formatted(Tr(", linked from page %llu"), U(d.from_page));
 }
 
 }  // namespace
@@ -66,69 +53,68 @@ std::string LinkedFrom(const cacheindex::Damage& d) {
 std::string DamageText(const cacheindex::Damage& d) {
   switch (d.kind) {
     case DamageKind::kHeaderCut:
-      return Format("korter dan de kop van een hash-bestand (%llu bytes); niets gelezen",
-                    U(d.value));
+      return Formatted(Tr("shorter than the header of a hash file (%llu bytes); nothing read"),
+                       U(d.bytes));
     case DamageKind::kHeaderReadFailed:
-      return "de kop kan niet worden gelezen; niets gelezen";
+      return Tr("the header cannot be read; nothing read");
     case DamageKind::kNotAHashFile:
-      return Format(
-          "geen hash-bestand van de DB 1.85-bibliotheek (magisch getal 0x%llx, versie %lld); "
-          "niets gelezen",
-          U(d.value), static_cast<long long>(static_cast<int32_t>(d.value2)));
+      return Formatted(Tr("not a hash file of the DB 1.85 library (magic number 0x%llx, version "
+                          "%lld); nothing read"),
+                       U(d.magic), static_cast<long long>(d.version));
     case DamageKind::kBucketSize:
-      return Format("kop: bucketgrootte %lld is onbruikbaar; gelezen met %llu",
-                    static_cast<long long>(static_cast<int32_t>(d.value2)), U(d.value));
+      return Formatted(Tr("header: bucket size %lld is unusable; read with %llu"),
+                       static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kHeaderPages:
-      return Format("kop: aantal kop-pagina's %lld is onbruikbaar; gelezen met %llu",
-                    static_cast<long long>(static_cast<int32_t>(d.value2)), U(d.value));
+      return Formatted(Tr("header: number of header pages %lld is unusable; read with %llu"),
+                       static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kByteOrder:
-      return Format("kop: onbekende bytevolgorde %llu; de pagina's zijn little-endian gelezen",
-                    U(d.value));
+      return Formatted(Tr("header: unknown byte order %llu; the pages were read as little-endian"),
+                       U(d.byte_order));
     case DamageKind::kBucketsPastEnd:
-      return Format("kop: bucket %llu tot en met %llu liggen voorbij het einde van het bestand",
-                    U(d.value), U(d.value2));
+      return Formatted(Tr("header: buckets %llu to %llu lie past the end of the file"), U(d.bucket),
+                       U(d.last_bucket));
     case DamageKind::kPageAddress:
-      return Where(d) + Format(": de koppeling %llu wijst naar geen pagina", U(d.value)) +
-             ChainLost(d);
+      return Formatted(Tr("%s: the link %llu points to no page%s"), Where(d).c_str(), U(d.address),
+                       ChainLost(d).c_str());
     case DamageKind::kPagePastEnd:
-      return Where(d) + " ligt voorbij het einde van het bestand" + LinkedFrom(d) + ChainLost(d);
+      return Formatted(Tr("%s lies past the end of the file%s%s"), Where(d).c_str(),
+                       LinkedFrom(d).c_str(), ChainLost(d).c_str());
     case DamageKind::kPageCut:
-      return Where(d) + " is afgebroken: het bestand eindigt erin" + LinkedFrom(d) + ChainLost(d);
+      return Formatted(Tr("%s is cut off: the file ends inside it%s%s"), Where(d).c_str(),
+                       LinkedFrom(d).c_str(), ChainLost(d).c_str());
     case DamageKind::kPageReadFailed:
-      return Where(d) + " kan niet worden gelezen" + LinkedFrom(d) + ChainLost(d);
+      return Formatted(Tr("%s cannot be read%s%s"), Where(d).c_str(), LinkedFrom(d).c_str(),
+                       ChainLost(d).c_str());
     case DamageKind::kPageTable:
-      return Where(d) + Format(
-                            ": de offsettabel (%llu items) klopt niet; de paren van deze "
-                            "pagina zijn niet gelezen",
-                            U(d.value));
+      return Formatted(
+          Tr("%s: the offset table (%llu entries) is wrong; the pairs of this page were not read"),
+          Where(d).c_str(), U(d.entries));
     case DamageKind::kPageSeen:
-      return Where(d) + " is al gelezen: de keten loopt in een kring of deelt een pagina" +
-             LinkedFrom(d) + ChainLost(d);
+      return Formatted(Tr("%s was read already: the chain runs in a circle or shares a page%s%s"),
+                       Where(d).c_str(), LinkedFrom(d).c_str(), ChainLost(d).c_str());
     case DamageKind::kBigPair:
-      return Where(d) +
-             Format(
-                 ": de pagina's van een groot paar (vanaf pagina %llu) passen niet bij "
-                 "elkaar; het paar en de rest van de keten van bucket %llu zijn niet gelezen",
-                 U(d.value), U(d.bucket));
+      return Formatted(Tr("%s: the pages of a big pair (from page %llu) do not fit together; the "
+                          "pair and the rest of the chain of bucket %llu were not read"),
+                       Where(d).c_str(), U(d.pair_page), U(d.bucket));
     case DamageKind::kBigPairTooLong:
-      return Where(d) + Format(
-                            ": een groot paar (vanaf pagina %llu) is langer dan %zu bytes; "
-                            "het paar en de rest van de keten zijn niet gelezen",
-                            U(d.value), cacheindex::kMaxBigPairSize);
+      return Formatted(Tr("%s: a big pair (from page %llu) is longer than %zu bytes; the pair and "
+                          "the rest of the chain were not read"),
+                       Where(d).c_str(), U(d.pair_page), cacheindex::kMaxBigPairSize);
     case DamageKind::kNotARecord:
-      return Format("pagina %llu, offset %llu: het paar is geen cache-record (%s)", U(d.page),
-                    U(d.offset), ReasonText(d.reason));
+      return Formatted(Tr("page %llu, offset %llu: the pair is no cache record (%s)"), U(d.page),
+                       U(d.offset), ReasonText(d.reason));
   }
-  return "onbekende beschadiging";
+  return Tr("unknown damage");
 }
 
 std::string DamageLine(const std::string& index_path, const cacheindex::Damage& damage) {
-  return "zevexport: " + index_path + ": " + DamageText(damage) + "\n";
+  return std::string(kProgramName) + ": " + index_path + ": " + DamageText(damage) + "\n";
 }
 
 std::string NoIndexLine(const std::string& index_path) {
-  return "zevexport: Geen Cache gevonden ! " + index_path +
-         " is er niet of kan niet worden gelezen.\n";
+  return std::string(kProgramName) + ": " +
+         Formatted(Tr("No cache found! %s does not exist or cannot be read."), index_path.c_str()) +
+         "\n";
 }
 
 }  // namespace zevro::exporter

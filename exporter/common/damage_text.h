@@ -1,4 +1,5 @@
-// What a damage report of the cache index says to the user, in Dutch.
+// What a damage report of the cache index says to the user, in the user's
+// language (platform/translation.h).
 #ifndef ZEVRO_EXPORTER_COMMON_DAMAGE_TEXT_H_
 #define ZEVRO_EXPORTER_COMMON_DAMAGE_TEXT_H_
 

@@ -9,6 +9,8 @@ inline constexpr int kExitNoCacheIndex = 1;  // there is no (readable) cache ind
 inline constexpr int kExitDamaged = 2;       // read partly, or the output failed
 inline constexpr int kExitNoMatch = 3;       // zevexport search: no page holds the words
 inline constexpr int kExitUsage = 64;        // the command line is wrong
+// A run stopped through its job hook (job_hook.h), as by an interrupt.
+inline constexpr int kExitCancelled = 130;
 
 }  // namespace zevro::exporter
 

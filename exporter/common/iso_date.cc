@@ -5,8 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "exporter/common/decimal_text.h"
-
 namespace zevro::exporter {
 namespace {
 

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "exporter/common/decimal_text.h"
-
 namespace zevro::exporter {
 
 // The length of "YYYY-MM-DDThh:mm:ssZ".
@@ -82,7 +80,9 @@ class IsoDateFormatter {
   static void WriteTime(unsigned second, char* text) {
     const unsigned minute = second / 60;
     std::memcpy(text, &kMinuteTexts[8 * minute], 6);
-    WriteTwoDigits(second - 60 * minute, text + 6);
+    const unsigned in_minute = second - 60 * minute;
+    text[6] = static_cast<char>('0' + in_minute / 10);
+    text[7] = static_cast<char>('0' + in_minute % 10);
     text[8] = 'Z';
   }
 

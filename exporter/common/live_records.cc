@@ -24,7 +24,11 @@ class Collector final : public ListingVisitor {
     progress_.Clear();
     std::fputs(DamageLine(out_.index_path, damage).c_str(), context_.err);
   }
-  void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
+  void OnProgress(uint64_t read, uint64_t total) override {
+    progress_.Update(read, total);
+    context_.Report(JobStage::kReading, read, total);
+  }
+  bool Stopped() override { return context_.Cancelled(); }
 
  private:
   const ExportContext& context_;

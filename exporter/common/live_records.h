@@ -33,7 +33,8 @@ struct LiveRecords {
 };
 
 // Reads the live records of `cache_directory`. When there is no cache
-// index, says so on standard error.
+// index, says so on standard error. A cancelled job (context.hook) stops
+// the reading: the records are then only those read so far.
 LiveRecords ReadLiveRecords(const std::string& cache_directory, const ExportContext& context);
 
 }  // namespace zevro::exporter

@@ -39,4 +39,10 @@ std::string CharsetParameter(std::string_view content_type) {
   return "";
 }
 
+bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name) {
+  if (content_type) return MediaType(*content_type) == "text/html";
+  const std::string name = AsciiLowered(local_name);
+  return name.ends_with(".htm") || name.ends_with(".html");
+}
+
 }  // namespace zevro::exporter

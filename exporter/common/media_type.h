@@ -1,8 +1,9 @@
-// What the content type a record stores says: its media type and the
-// character set it names.
+// What the content type a record stores says: its media type, the
+// character set it names, and whether the record is a page.
 #ifndef ZEVRO_EXPORTER_COMMON_MEDIA_TYPE_H_
 #define ZEVRO_EXPORTER_COMMON_MEDIA_TYPE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ std::string MediaType(std::string_view content_type);
 // it, as written; empty when it has none ("iso-8859-2" of
 // "text/html; Charset=\"iso-8859-2\"").
 std::string CharsetParameter(std::string_view content_type);
+
+// Whether a record is an HTML page: by its content type (as stored) when it
+// has one, else by its local name's ending (.htm, .html, any case).
+bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name);
 
 }  // namespace zevro::exporter
 

@@ -2,7 +2,7 @@
 // large cache index being read: shown only when standard error is a
 // terminal and the index is large; rewritten in place, and wiped before any
 // other line goes to standard error and at the end. The same line tells the
-// share of other work done ("van de bestanden geschreven").
+// share of other work done ("of the files written").
 #ifndef ZEVRO_EXPORTER_COMMON_PROGRESS_H_
 #define ZEVRO_EXPORTER_COMMON_PROGRESS_H_
 
@@ -14,15 +14,12 @@ namespace zevro::exporter {
 // An index smaller than this is read too fast to need a progress line.
 inline constexpr uint64_t kProgressMinBytes = 4 * 1024 * 1024;
 
-// What the percentage is of, unless said otherwise.
-inline constexpr char kPagesRead[] = "van de pagina's gelezen";
-
 class Progress {
  public:
   // `to_terminal`: whether `err` is a terminal. `what` follows the
-  // percentage; it must outlive the object.
-  Progress(std::FILE* err, bool to_terminal, const char* what = kPagesRead)
-      : err_(err), to_terminal_(to_terminal), what_(what) {}
+  // percentage, a text of the catalogue such as Tr("of the files written")
+  // that outlives the object; "of the pages read" when none is given.
+  Progress(std::FILE* err, bool to_terminal, const char* what = nullptr);
   ~Progress() { Clear(); }
 
   Progress(const Progress&) = delete;
@@ -42,7 +39,7 @@ class Progress {
   bool to_terminal_;
   const char* what_;
   bool enabled_ = false;
-  bool shown_ = false;
+  size_t shown_ = 0;  // the bytes of the line shown, 0 when none is
   int percent_ = -1;
 };
 

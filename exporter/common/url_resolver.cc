@@ -29,8 +29,11 @@ bool IsUnfit(unsigned char byte) {
          kUnfitBytes.find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
-// `text` mended into a form that a URI parser can read (see the header).
-std::string Mend(std::string_view text) {
+// `text` cleaned (spaces and controls at either end dropped, tabs, CR and
+// LF inside removed) and escaped (bytes a URI cannot hold, a '%' that
+// starts no escape, every '#' after the first) into a form that the URI
+// parser reads.
+std::string CleanedAndEscaped(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
   std::string out;
@@ -90,9 +93,9 @@ class Uri {
   UriUriA uri_;
 };
 
-// Drops the fragment and the default port, and makes an empty path after a
-// host "/".
-std::string Tidy(std::string text) {
+// A normalised address without its fragment and its scheme's default port,
+// and with "/" for an empty path after a host.
+std::string WithoutFragmentOrDefaultPort(std::string text) {
   const size_t hash = text.find('#');
   if (hash != std::string::npos) text.resize(hash);
   const size_t colon = text.find(':');
@@ -144,21 +147,21 @@ std::string WithUnfitBytesEscaped(std::string_view url) {
 }
 
 std::optional<std::string> UrlKey(std::string_view url) {
-  const std::string mended = Mend(url);
+  const std::string cleaned = CleanedAndEscaped(url);
   Uri uri;
-  if (!uri.Parse(mended) || !uri.IsAbsolute()) return std::nullopt;
+  if (!uri.Parse(cleaned) || !uri.IsAbsolute()) return std::nullopt;
   std::optional<std::string> text = uri.NormalisedText();
   if (!text) return std::nullopt;
-  return Tidy(std::move(*text));
+  return WithoutFragmentOrDefaultPort(std::move(*text));
 }
 
 std::optional<ResolvedUrl> ResolveReference(std::string_view base, std::string_view reference) {
-  const std::string mended_base = Mend(base);
-  const std::string mended_reference = Mend(reference);
+  const std::string cleaned_base = CleanedAndEscaped(base);
+  const std::string cleaned_reference = CleanedAndEscaped(reference);
   Uri base_uri;
   Uri reference_uri;
-  if (!base_uri.Parse(mended_base) || !base_uri.IsAbsolute() ||
-      !reference_uri.Parse(mended_reference)) {
+  if (!base_uri.Parse(cleaned_base) || !base_uri.IsAbsolute() ||
+      !reference_uri.Parse(cleaned_reference)) {
     return std::nullopt;
   }
   Uri absolute;
@@ -169,9 +172,9 @@ std::optional<ResolvedUrl> ResolveReference(std::string_view base, std::string_v
   std::optional<std::string> text = absolute.NormalisedText();
   if (!text) return std::nullopt;
   ResolvedUrl resolved;
-  const size_t hash = mended_reference.find('#');
-  if (hash != std::string::npos) resolved.fragment = mended_reference.substr(hash);
-  resolved.key = Tidy(std::move(*text));
+  const size_t hash = cleaned_reference.find('#');
+  if (hash != std::string::npos) resolved.fragment = cleaned_reference.substr(hash);
+  resolved.key = WithoutFragmentOrDefaultPort(std::move(*text));
   return resolved;
 }
 

@@ -29,12 +29,12 @@ void AppendPercentEncoded(unsigned char byte, std::string* out);
 std::string WithUnfitBytesEscaped(std::string_view url);
 
 // The normalised form of an absolute address, or nullopt when it is no
-// absolute URI even after the mending above.
+// absolute URI even after the cleaning and escaping above.
 std::optional<std::string> UrlKey(std::string_view url);
 
 struct ResolvedUrl {
   std::string key;       // the normalised absolute address, without fragment
-  std::string fragment;  // "#..." as written (mended), or empty
+  std::string fragment;  // "#..." as written (cleaned and escaped), or empty
 };
 
 // `reference` (an attribute's value) resolved against the absolute address

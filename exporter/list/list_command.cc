@@ -7,6 +7,7 @@
 #include "exporter/common/cache_listing.h"
 #include "exporter/common/damage_text.h"
 #include "exporter/common/exit_status.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/list/listing_pipeline.h"
 #include "exporter/list/record_columns.h"
@@ -50,10 +51,13 @@ class RowWriter final : public ListingVisitor {
     std::fputs(DamageLine(index_name_, damage).c_str(), context_.err);
   }
 
-  void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
+  void OnProgress(uint64_t read, uint64_t total) override {
+    progress_.Update(read, total);
+    context_.Report(JobStage::kReading, read, total);
+  }
 
-  // Once a write has failed, nothing more is read.
-  bool Stopped() override { return failed_; }
+  // Once a write has failed, or the job is cancelled, nothing more is read.
+  bool Stopped() override { return failed_ || context_.Cancelled(); }
 
   // Writes what is gathered. False once a write has failed.
   bool Flush() {
@@ -134,8 +138,9 @@ int RunList(const ListOptions& options, const ExportContext& context) {
     std::fputs(NoIndexLine(result.index_path).c_str(), context.err);
     return kExitNoCacheIndex;
   }
+  if (context.Cancelled()) return kExitCancelled;
   if (!writer.Finish()) {
-    std::fprintf(context.err, "zevexport: bestandsfout: standaarduitvoer\n");
+    PrintMessage(context.err, Tr("file error: standard output"));
     return kExitDamaged;
   }
   return result.status == ListingStatus::kDamaged ? kExitDamaged : kExitOk;

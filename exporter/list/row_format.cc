@@ -1,15 +1,12 @@
 #include "exporter/list/row_format.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "exporter/common/decimal_text.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/utf8_text.h"
 #include "exporter/list/record_columns.h"
@@ -23,7 +20,9 @@ constexpr std::string_view kCsvLineEnd = "\r\n";
 // much for a value that is not a text of the cache index, its separator or
 // key included (a number, a date in quotes, true, null, a key of ours).
 constexpr size_t kValueRoom = 24;
-static_assert(kDecimalRoom + 1 <= kValueRoom && kIsoDateSize + 2 <= kValueRoom);
+// The longest decimal text of an int64_t, its sign included.
+constexpr size_t kMostDecimalSize = std::numeric_limits<int64_t>::digits10 + 2;
+static_assert(kMostDecimalSize + 1 <= kValueRoom && kIsoDateSize + 2 <= kValueRoom);
 constexpr size_t kKeyRoom = 32;  // a JSON key with its quotes, colon and comma
 // And for a text of `n` bytes: each byte at most 6 (3 of UTF-8, doubled or
 // escaped; or \u00XX), and the quotes.
@@ -31,148 +30,44 @@ constexpr size_t TextRoom(size_t n) { return 6 * n + 2; }
 
 // What a byte of a text asks of the formats.
 enum ByteClass : uint8_t {
-  kHighByte = 1,    // not ASCII: converted to UTF-8
-  kCsvSpecial = 2,  // , " CR LF: the CSV field is quoted
-  kTsvSpecial = 4,  // \ tab LF CR: escaped in TSV
+  kHighByte = 1,     // not ASCII: converted to UTF-8
+  kCsvSpecial = 2,   // , " CR LF: the CSV field is quoted
+  kTsvSpecial = 4,   // \ tab LF CR: escaped in TSV
+  kJsonSpecial = 8,  // " \ and bytes below 0x20: escaped in JSON
 };
 
 constexpr std::array<uint8_t, 256> kByteClasses = [] {
   std::array<uint8_t, 256> classes{};
+  for (size_t c = 0; c < 0x20; ++c) classes[c] = kJsonSpecial;
   for (size_t c = 0x80; c < 256; ++c) classes[c] = kHighByte;
   auto mark = [&classes](std::string_view bytes, uint8_t mark_as) {
     for (char c : bytes) classes[static_cast<unsigned char>(c)] |= mark_as;
   };
-  mark(",\"", kCsvSpecial);
+  mark(",", kCsvSpecial);
+  mark("\"", kCsvSpecial | kJsonSpecial);
   mark("\r\n", kCsvSpecial | kTsvSpecial);
-  mark("\\\t", kTsvSpecial);
+  mark("\t", kTsvSpecial);
+  mark("\\", kTsvSpecial | kJsonSpecial);
   return classes;
 }();
 
+// Every class that a byte of `text` is in.
 uint8_t ClassesOf(std::string_view text) {
   uint8_t classes = 0;
   for (char c : text) classes |= kByteClasses[static_cast<unsigned char>(c)];
   return classes;
 }
 
-// The quick look at a text, sixteen bytes at a time (SSE2) or eight:
-// whether it holds a byte that is not ASCII, and whether it holds a byte
-// that a format may have to write otherwise (below 0x20, or one of two
-// bytes the format names). A text with neither is written as it is; one
-// with high bytes only is converted to UTF-8 and written; any other goes
-// the careful way, byte by byte. The look may send a text the careful way
-// that would not need it (a tab in CSV), never the other way round. The
-// look copies the text as it goes, to be kept when it needs nothing; its
-// last block overlaps the one before instead of being cut short.
-struct TextLook {
-  bool high = false;
-  bool special = false;
-};
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-
-// Nonzero when a byte of `word` is below `n` (n at most 0x80).
-constexpr uint64_t AnyBelow(uint64_t word, uint8_t n) {
-  return (word - kEachByte * n) & ~word & kHighBits;
-}
-// Nonzero when a byte of `word` is `c`.
-constexpr uint64_t AnyEqual(uint64_t word, uint8_t c) {
-  return AnyBelow(word ^ (kEachByte * c), 1);
-}
-
-uint64_t Load64(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-void Store64(uint64_t word, char* p) { std::memcpy(p, &word, 8); }
-
-// Looks at `text` and copies it to `at`, which has room for it.
-TextLook LookAndCopy(std::string_view text, uint8_t first_special, uint8_t second_special,
-                     char* at) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  // Texts shorter than a block are looked at as one word, filled up with a
-  // plain byte.
-  uint64_t word = kEachByte * 'a';
-  if (n < 4) {
-    for (size_t i = 0; i < n; ++i) {
-      at[i] = p[i];
-      word = word << 8 | static_cast<unsigned char>(p[i]);
-    }
-  } else if (n < 8) {
-    uint32_t first;
-    uint32_t last;
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-    std::memcpy(at, &first, 4);
-    std::memcpy(at + n - 4, &last, 4);
-    word = first | uint64_t{last} << 32;
-  } else {
-#if defined(__SSE2__)
-    // A byte is below 0x20 when the unsigned minimum of it and 0x1F is
-    // itself.
-    const __m128i first = _mm_set1_epi8(static_cast<char>(first_special));
-    const __m128i second = _mm_set1_epi8(static_cast<char>(second_special));
-    const __m128i control = _mm_set1_epi8(0x1F);
-    __m128i marks = _mm_setzero_si128();
-    __m128i highs = _mm_setzero_si128();
-    auto take = [&](__m128i bytes) {
-      highs = _mm_or_si128(highs, bytes);
-      marks = _mm_or_si128(
-          marks, _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
-      marks = _mm_or_si128(marks, _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes));
-    };
-    if (n < 16) {
-      // The first eight bytes and the last eight, in one block.
-      const uint64_t head = Load64(p);
-      const uint64_t tail = Load64(p + n - 8);
-      Store64(head, at);
-      Store64(tail, at + n - 8);
-      take(_mm_set_epi64x(static_cast<int64_t>(tail), static_cast<int64_t>(head)));
-    } else {
-      auto block = [&](size_t from) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + from), bytes);
-        take(bytes);
-      };
-      for (size_t from = 0; from + 16 < n; from += 16) block(from);
-      block(n - 16);
-    }
-    return {_mm_movemask_epi8(highs) != 0, _mm_movemask_epi8(marks) != 0};
-#else
-    uint64_t high = 0;
-    uint64_t special = 0;
-    auto take = [&](size_t from) {
-      const uint64_t bytes = Load64(p + from);
-      Store64(bytes, at + from);
-      high |= bytes & kHighBits;
-      special |=
-          AnyBelow(bytes, 0x20) | AnyEqual(bytes, first_special) | AnyEqual(bytes, second_special);
-    };
-    for (size_t from = 0; from + 8 < n; from += 8) take(from);
-    take(n - 8);
-    return {high != 0, special != 0};
-#endif
-  }
-  return {(word & kHighBits) != 0, (AnyBelow(word, 0x20) | AnyEqual(word, first_special) |
-                                    AnyEqual(word, second_special)) != 0};
-}
-
-// Copies `text` to `at`, which has room for it; returns the end. Short
-// texts are moved in two blocks that may overlap.
+// Copies `text` to `at`, which has room for it; returns the end.
 char* Put(std::string_view text, char* at) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  if (n >= 8 && n <= 16) {
-    const uint64_t first = Load64(p);
-    const uint64_t last = Load64(p + n - 8);
-    std::memcpy(at, &first, 8);
-    std::memcpy(at + n - 8, &last, 8);
-  } else if (n != 0) {
-    std::memcpy(at, p, n);
-  }
-  return at + n;
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// A text of the cache index at `at`, which has room for it, in UTF-8:
+// converted when `classes` hold a high byte, copied otherwise.
+char* PutAsUtf8(std::string_view text, uint8_t classes, char* at) {
+  return (classes & kHighByte) != 0 ? WriteAnsiAsUtf8(text, at) : Put(text, at);
 }
 
 // The careful ways, byte by byte, for texts already converted to UTF-8.
@@ -234,7 +129,7 @@ class DelimitedSink {
   void Absent() { Separate(); }
   void Truth(bool value) { Ascii(value ? "true" : "false"); }
   void Number(int64_t value) {
-    at_ = WriteDecimal(value, at_);
+    at_ = std::to_chars(at_, at_ + kMostDecimalSize, value).ptr;
     Separate();
   }
   void Date(int32_t seconds) {
@@ -247,24 +142,16 @@ class DelimitedSink {
     Separate();
   }
   void Ansi(std::string_view text) {
-    const TextLook look =
-        kCsv ? LookAndCopy(text, ',', '"', at_) : LookAndCopy(text, '\\', '\\', at_);
-    if (!look.special) {
-      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : at_ + text.size();
+    const uint8_t classes = ClassesOf(text);
+    if ((classes & kSpecial) == 0) {
+      at_ = PutAsUtf8(text, classes, at_);
     } else {
-      const uint8_t classes = ClassesOf(text);
       if ((classes & kHighByte) != 0) {
         utf8_.clear();
         AppendAnsiAsUtf8(text, &utf8_);
         text = utf8_;
       }
-      if (kCsv && (classes & kCsvSpecial) != 0) {
-        at_ = PutCsvQuoted(text, at_);
-      } else if (!kCsv && (classes & kTsvSpecial) != 0) {
-        at_ = PutTsvEscaped(text, at_);
-      } else {
-        at_ = Put(text, at_);
-      }
+      at_ = kCsv ? PutCsvQuoted(text, at_) : PutTsvEscaped(text, at_);
     }
     Separate();
   }
@@ -275,6 +162,9 @@ class DelimitedSink {
   }
 
  private:
+  // The bytes that this format writes otherwise.
+  static constexpr uint8_t kSpecial = kCsv ? kCsvSpecial : kTsvSpecial;
+
   void Separate() { *at_++ = kCsv ? ',' : '\t'; }
 
   char* at_;
@@ -343,7 +233,7 @@ class JsonSink {
   void Truth(bool value) { Ascii(value ? "true" : "false", false); }
   void Number(int64_t value) {
     Key();
-    at_ = WriteDecimal(value, at_);
+    at_ = std::to_chars(at_, at_ + kMostDecimalSize, value).ptr;
   }
   void Date(int32_t seconds) {
     Key();
@@ -353,18 +243,14 @@ class JsonSink {
   }
   void Ascii(std::string_view text) { Ascii(text, true); }
   void Ansi(std::string_view text) {
-    char* const start = at_;
-    Key();
-    const TextLook look = LookAndCopy(text, '"', '\\', at_ + 1);
-    if (!look.special) {
+    const uint8_t classes = ClassesOf(text);
+    if ((classes & kJsonSpecial) == 0) {
+      Key();
       *at_++ = '"';
-      at_ = look.high ? WriteAnsiAsUtf8(text, at_) : at_ + text.size();
+      at_ = PutAsUtf8(text, classes, at_);
       *at_++ = '"';
       return;
     }
-    // The key is written again, with the escaped text.
-    at_ = start;
-    --next_;
     utf8_.clear();
     AppendAnsiAsUtf8(text, &utf8_);
     // Texts are UTF-8 converted from single bytes, so always valid.

@@ -9,6 +9,7 @@
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_layout.h"
@@ -22,8 +23,6 @@
 
 namespace zevro::exporter {
 namespace {
-
-constexpr char kFilesWritten[] = "van de bestanden geschreven";
 
 constexpr char kMirrorDescription[] =
     "Maakt van de cache een archief om offline te bekijken: een kopie van elk bewaard bestand "
@@ -55,7 +54,11 @@ constexpr char kMirrorHelp[] =
     "beschadigd en deels gelezen, of een bestand kon niet worden gelezen of geschreven (een "
     "regel per fout op de standaardfout); 64 een verkeerde aanroep.";
 
-bool IsPage(const cacheindex::CacheRecord& record) { return TextKindOf(record) == TextKind::kHtml; }
+bool IsPageRecord(const cacheindex::CacheRecord& record) {
+  return IsPage(
+      record.content_type ? std::optional<std::string_view>(*record.content_type) : std::nullopt,
+      record.local_name.value_or(""));
+}
 
 // The copies of the mirror as the page rewriter looks them up: the first
 // record of an address that is no form's answer (POST), by its normalised
@@ -99,7 +102,7 @@ class Mirror {
             std::optional<PageText>* text) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return WriteFailed(place);
-    if (IsPage(live.record)) {
+    if (IsPageRecord(live.record)) {
       std::string page;
       bool too_large = false;
       const bool read = ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
@@ -143,7 +146,7 @@ class Mirror {
 
   bool IndexFailed() {
     progress_.Clear();
-    std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+    PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                  options_.out_directory.c_str(), std::string(kSearchFolder).c_str());
     return false;
   }
@@ -152,7 +155,7 @@ class Mirror {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
     if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
         !out->Commit()) {
-      std::fprintf(context_.err, "zevexport: bestandsfout: %s/%s kan niet worden geschreven\n",
+      PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                    options_.out_directory.c_str(), kReportFileName);
       return false;
     }
@@ -171,16 +174,13 @@ class Mirror {
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
-    std::fprintf(context_.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 path.c_str());
+    PrintMessage(context_.err, Tr("file error: %s cannot be written"), path.c_str());
     return false;
   }
 
   bool ReadFailed(const LiveRecord& live) {
     progress_.Clear();
-    std::fprintf(context_.err,
-                 "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet in "
-                 "de spiegel\n",
+    PrintMessage(context_.err, Tr("%s: the cached file cannot be read and is not in the mirror"),
                  live.file.path.c_str());
     return false;
   }
@@ -191,15 +191,37 @@ class Mirror {
   Progress& progress_;
 };
 
+// Removes the copies a cancelled run wrote, then their folders that are
+// left empty, the deepest first.
+void TakeBack(OutputTree& tree, const std::vector<const CopyPlace*>& written) {
+  std::vector<std::vector<std::string>> folders;
+  for (const CopyPlace* place : written) {
+    std::vector<std::string> path = {std::string(kSiteFolder)};
+    path.insert(path.end(), place->folder.begin(), place->folder.end());
+    tree.Remove(path, place->name);
+    for (; !path.empty(); path.pop_back()) folders.push_back(path);
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (std::vector<std::string>& folder : folders) {
+    const std::string name = folder.back();
+    folder.pop_back();
+    tree.Remove(folder, name);
+  }
+}
+
 }  // namespace
 
 int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
   std::unique_ptr<OutputTree> tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden gemaakt of geopend\n",
+    PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
                  options.out_directory.c_str());
     return kExitDamaged;
   }
@@ -217,7 +239,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   const MirrorLinks links(layout, live, copies);
 
   std::vector<ReportRow> rows(live.records.size());
-  Progress progress(context.err, context.err_is_terminal, kFilesWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
   progress.StartAlways();
   Mirror mirror(options, context, *tree, progress);
   WordIndexWriter index(OpenScratchFile(options.out_directory));
@@ -228,7 +250,13 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
   std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
     return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
   });
+  std::vector<const CopyPlace*> written;
   for (size_t done = 0; done < order.size(); ++done) {
+    if (context.Cancelled()) {
+      progress.Clear();
+      TakeBack(*tree, written);
+      return kExitCancelled;
+    }
     const size_t k = order[done];
     const LiveRecord& record = live.records[copies[k]];
     ReportRow& row = rows[copies[k]];
@@ -241,10 +269,12 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
         failed = true;
         index_failed = !index.ok();
       }
+      written.push_back(&layout.PlaceOf(k));
     } else {
       failed = true;
     }
     progress.Update(done + 1, copies.size());
+    context.Report(JobStage::kWriting, done + 1, copies.size());
   }
   progress.Clear();
 
@@ -257,7 +287,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context) {
     row.last_visited = record.last_accessed;
     row.last_changed = record.last_modified;
     row.file_present = live.records[i].HasFile();
-    row.is_page = IsPage(record);
+    row.is_page = IsPageRecord(record);
   }
   if (!index_failed && !index.Finish(static_cast<uint32_t>(rows.size()), *tree)) {
     failed = true;

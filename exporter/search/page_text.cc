@@ -124,15 +124,13 @@ PageText PlainText(std::string_view utf8) {
 }  // namespace
 
 TextKind TextKindOf(const cacheindex::CacheRecord& record) {
-  if (record.content_type) {
-    const std::string type = MediaType(*record.content_type);
-    if (type == "text/html") return TextKind::kHtml;
-    if (type == "text/plain") return TextKind::kPlain;
-    return TextKind::kNone;
+  const std::optional<std::string_view> type =
+      record.content_type ? std::optional<std::string_view>(*record.content_type) : std::nullopt;
+  const std::string_view name = record.local_name ? std::string_view(*record.local_name) : "";
+  if (IsPage(type, name)) return TextKind::kHtml;
+  if (type ? MediaType(*type) == "text/plain" : AsciiLowered(name).ends_with(".txt")) {
+    return TextKind::kPlain;
   }
-  const std::string name = AsciiLowered(record.local_name.value_or(""));
-  if (name.ends_with(".htm") || name.ends_with(".html")) return TextKind::kHtml;
-  if (name.ends_with(".txt")) return TextKind::kPlain;
   return TextKind::kNone;
 }
 

@@ -8,6 +8,7 @@
 #include "exporter/common/cache_listing.h"
 #include "exporter/common/damage_text.h"
 #include "exporter/common/exit_status.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/utf8_text.h"
 #include "exporter/search/page_text.h"
@@ -16,8 +17,6 @@
 
 namespace zevro::exporter {
 namespace {
-
-constexpr char kSearched[] = "van de cache doorzocht";
 
 constexpr char kSearchDescription[] =
     "Zoekt de pagina's en tekstbestanden van de cache die elk WOORD bevatten, en schrijft een "
@@ -151,7 +150,7 @@ class Searcher final : public ListingVisitor {
         CachedFileText(*context_.env, listed.file.path, listed.record, &unreadable);
     if (unreadable) {
       progress_.Clear();
-      std::fprintf(context_.err, "zevexport: %s: het bewaarde bestand kan niet worden gelezen\n",
+      PrintMessage(context_.err, Tr("%s: the cached file cannot be read"),
                    listed.file.path.c_str());
       unreadable_ = true;
       return;
@@ -210,10 +209,10 @@ int RunSearch(const SearchOptions& options, const ExportContext& context) {
   for (const std::string& word : options.words) typed += ArgumentText(word) + " ";
   const SearchWords words = SearchWords::Of(typed);
   if (words.words.empty()) {
-    std::fprintf(context.err, "zevexport: search: er staat geen woord in WORD\n");
+    PrintMessage(context.err, Tr("search: WORD holds no word to search for"));
     return kExitUsage;
   }
-  Progress progress(context.err, context.err_is_terminal, kSearched);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the cache searched"));
   Searcher searcher(options, words, context, progress);
   const ListingResult result =
       ListCache(*context.env, options.cache_directory, cacheindex::ReadOptions{}, searcher);
@@ -223,7 +222,7 @@ int RunSearch(const SearchOptions& options, const ExportContext& context) {
     return kExitNoCacheIndex;
   }
   if (!searcher.Finish()) {
-    std::fprintf(context.err, "zevexport: bestandsfout: standaarduitvoer\n");
+    PrintMessage(context.err, Tr("file error: standard output"));
     return kExitDamaged;
   }
   if (result.status == ListingStatus::kDamaged || searcher.unreadable()) return kExitDamaged;

@@ -9,6 +9,7 @@
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
+#include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/warc/gzip_members.h"
@@ -19,7 +20,6 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kRecordsWritten[] = "van de records geschreven";
 // A cached file up to this size is read once, into memory; a larger one
 // three times: for its size and payload digest, for the block digest (whose
 // head, which names the size, comes first) and to be written.
@@ -231,6 +231,7 @@ class WarcFile {
 int RunWarc(const WarcOptions& options, const ExportContext& context) {
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
+  if (context.Cancelled()) return kExitCancelled;
   bool failed = live.status == ListingStatus::kDamaged;
 
   // The name space of the record ids: the cache index's own digest.
@@ -242,7 +243,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
             return true;
           },
           Links::kFollow)) {
-    std::fprintf(context.err, "zevexport: %s kan niet worden gelezen\n", live.index_path.c_str());
+    PrintMessage(context.err, Tr("%s cannot be read"), live.index_path.c_str());
     return kExitDamaged;
   }
   const Sha1Bytes space = index_sha1.Finish();
@@ -254,8 +255,7 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   const std::string name =
       slash == std::string::npos ? options.out_path : options.out_path.substr(slash + 1);
   auto write_failed = [&] {
-    std::fprintf(context.err, "zevexport: bestandsfout: %s kan niet worden geschreven\n",
-                 options.out_path.c_str());
+    PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
     return kExitDamaged;
   };
   std::unique_ptr<OutputTree> tree = OpenOutputTree(directory, false);
@@ -265,16 +265,16 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
 
   WarcFile warc(options, context, *out, space);
   if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
-  Progress progress(context.err, context.err_is_terminal, kRecordsWritten);
+  Progress progress(context.err, context.err_is_terminal, Tr("of the records written"));
   progress.StartAlways();
   for (size_t i = 0; i < live.records.size(); ++i) {
+    // The file is left unfinished: its temporary file goes with `out`.
+    if (context.Cancelled()) return kExitCancelled;
     const LiveRecord& record = live.records[i];
     if (record.HasFile() && record.record.url.empty()) {
       // A response without a target URI is no WARC record.
       progress.Clear();
-      std::fprintf(context.err,
-                   "zevexport: %s: het record heeft geen adres en staat niet in het "
-                   "WARC-bestand\n",
+      PrintMessage(context.err, Tr("%s: the record has no address and is not in the WARC file"),
                    record.file.path.c_str());
       failed = true;
     } else if (record.HasFile()) {
@@ -282,14 +282,14 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
       if (!warc.WriteRecord(record, &written)) {
         progress.Clear();
         if (!written) return write_failed();
-        std::fprintf(context.err,
-                     "zevexport: %s: het bewaarde bestand kan niet worden gelezen en staat niet "
-                     "in het WARC-bestand\n",
+        PrintMessage(context.err,
+                     Tr("%s: the cached file cannot be read and is not in the WARC file"),
                      record.file.path.c_str());
         failed = true;
       }
     }
     progress.Update(i + 1, live.records.size());
+    context.Report(JobStage::kWriting, i + 1, live.records.size());
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();

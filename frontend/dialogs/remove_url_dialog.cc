@@ -1,10 +1,12 @@
 #include "frontend/dialogs/remove_url_dialog.h"
 
 #include "frontend/dialogs/cache_window.h"
+#include "frontend/logic/error_caption.h"
 #include "frontend/logic/removal.h"
 #include "frontend/resources/resource_ids.h"
 #include "platform/ansi.h"
 #include "platform/gui/dialog_items.h"
+#include "platform/gui/message_box.h"
 #include "shared/program_files.h"
 
 namespace zevro {
@@ -22,9 +24,18 @@ void TRemoveUrlDialog::SetupWindow() {
 
 void TRemoveUrlDialog::Ok(RTMessage msg) {
   TCacheWindow& window = MainWindow();
-  // Silent whatever happens; the result only tells tests.
-  RemoveCachedFile(window.env(), window.CacheDirectory(), state_.url_to_remove,
-                   window.ProgramFile(kIndexFileName).file, state_.search);
+  // Silent but for a cached file that stays because it may not be deleted.
+  // The path as the user knows it: the cache directory as set, the local
+  // name from the cache index in Windows-1252.
+  ShortString name;
+  if (RemoveCachedFile(window.env(), window.CacheDirectory(), state_.url_to_remove,
+                       window.ProgramFile(kIndexFileName).file, state_.search,
+                       &name) == RemovalResult::kDeleteRefused) {
+    MessageBox(
+        this,
+        std::string(kNotDeletedText) + window.CacheDirectory() + "/" + AnsiToUtf8(name.view()),
+        kErrorCaption, kNotDeletedType);
+  }
   TDialog::Ok(msg);
 }
 

@@ -121,7 +121,7 @@ bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString&
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
                                const ShortString& url_to_remove,
                                const std::optional<std::string>& index_file_path,
-                               CacheIndexSearch& search) {
+                               CacheIndexSearch& search, ShortString* deleted_name) {
   const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
   const std::unique_ptr<ReadableFile> cache_index = OpenCacheIndex(env, cache_index_path);
   if (cache_index == nullptr) return RemovalResult::kNoCacheIndex;
@@ -148,7 +148,9 @@ RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
   const std::string path = cache_directory + "/" + line.local_name.str();
   if (path.size() > kMaxRemovalPath) return RemovalResult::kPathTooLong;
   if (!ScanPairsAt(*cache_index, position, line.local_name)) return RemovalResult::kNotProven;
-  return env.Delete(path) ? RemovalResult::kDeleted : RemovalResult::kDeleteFailed;
+  if (deleted_name != nullptr) *deleted_name = line.local_name;
+  if (env.Delete(path)) return RemovalResult::kDeleted;
+  return env.EntryExists(path) ? RemovalResult::kDeleteRefused : RemovalResult::kAlreadyGone;
 }
 
 }  // namespace zevro

@@ -21,7 +21,9 @@
 //     URL at exactly that position. A line from another cache, from before
 //     the cache index was rewritten, or torn, proves nothing.
 // None of this is reported to the user; the result value tells tests what
-// happened.
+// happened. The one thing the user is told is a cached file that is there
+// but may not be deleted (a read-only cache, a file of another user), which
+// as written went unsaid although nothing was removed.
 #ifndef ZEVRO_FRONTEND_LOGIC_REMOVAL_H_
 #define ZEVRO_FRONTEND_LOGIC_REMOVAL_H_
 
@@ -53,6 +55,11 @@ inline constexpr int64_t kRemovalSearchStart = 1;
 inline constexpr std::string_view kNoUrlText = "Kopieer alsjeblieft een URL naar het Klembord.";
 inline constexpr unsigned kNoUrlType = MB_OK | MB_ICONINFORMATION;  // caption kErrorCaption
 
+// The message of a cached file that exists but may not be deleted; the
+// path follows the line break.
+inline constexpr std::string_view kNotDeletedText = "Bestand kan niet worden verwijderd:\r";
+inline constexpr unsigned kNotDeletedType = MB_OK | MB_ICONHAND;  // caption kErrorCaption
+
 // Checks a clipboard text (Windows-1252 bytes, as copied; it ends at its
 // first zero byte). Gives the folded text, UrlToRemove, when it begins with
 // "HTTP://" after folding; nothing (refused: show the message) when it does
@@ -62,8 +69,10 @@ std::optional<ShortString> CheckClipboardText(std::string_view text);
 
 enum class RemovalResult {
   kDeleted,         // the cached file named on the line is gone
-  kDeleteFailed,    // the deletion failed (already gone, a directory, no right)
-  kNoCacheIndex,    // "fat.db" could not be opened for reading and writing
+  kAlreadyGone,     // the deletion failed: no entry of that name was there
+  kDeleteRefused,   // the entry is there but could not be deleted (no right,
+                    // a read-only file system, a directory)
+  kNoCacheIndex,    // "fat.db" could not be opened for reading
   kNoIndexFile,     // the index file could not be opened or read
   kStaleIndexFile,  // the cache index is newer than the index file (or a time is unknown)
   kUrlNotFound,     // the search found no whole stored text equal to the URL
@@ -74,17 +83,18 @@ enum class RemovalResult {
 };
 
 // Removes the cached file of `url_to_remove` (folded, from
-// CheckClipboardText): opens `cache_directory` + "/fat.db" in the read-write
-// mode (it is only read), searches it with `search` from offset 1 for the
+// CheckClipboardText): opens `cache_directory` + "/fat.db" for reading (as
+// the scan does), searches it with `search` from offset 1 for the
 // whole stored URL, and deletes `cache_directory` + "/" + the local name of
 // the first line of the index file at `index_file_path` whose number equals
 // the position found, once ScanPairsAt has proven that line. An index file
 // path of nullopt (the location rule named no file) reads as a missing index
-// file. Silent; every file is closed before it returns.
+// file. Silent; every file is closed before it returns. When a deletion is
+// tried, `*deleted_name` (if given) is the local name it was tried on.
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
                                const ShortString& url_to_remove,
                                const std::optional<std::string>& index_file_path,
-                               CacheIndexSearch& search);
+                               CacheIndexSearch& search, ShortString* deleted_name = nullptr);
 
 // True when the scan of `cache_index` from its start, as the scanner runs
 // it, writes the index line (`position`, `local_name`): a URL at the 1-based

@@ -45,24 +45,23 @@ int main(int argc, char** argv) {
   }
   const std::string help_file = argv[1];
   QApplication app(argc, argv);
-  int listen_fd = zevro::ListenForHelpRequests(help_file);
-  // Another viewer had the name: it comes up instead.
-  if (listen_fd < 0 && zevro::SendHelpRequest(help_file, zevro::kHelpShow)) return 0;
+  zevro::HelpListener listener(help_file);
+  // Another viewer listens: it comes up instead.
+  if (!listener.listening() && zevro::SendHelpRequest(help_file, zevro::kHelpShow)) return 0;
   zevro::Ctl3dRegister();
   zevro::Ctl3dAutoSubclass();
   std::unique_ptr<QWidget> viewer(zevro::MakeHelpViewer(help_file));
   std::unique_ptr<QSocketNotifier> requests;
-  if (listen_fd >= 0) {
-    requests = std::make_unique<QSocketNotifier>(listen_fd, QSocketNotifier::Read);
+  if (listener.listening()) {
+    requests = std::make_unique<QSocketNotifier>(listener.fd(), QSocketNotifier::Read);
     QObject::connect(requests.get(), &QSocketNotifier::activated, [&] {
-      std::optional<char> request = zevro::TakeHelpRequest(listen_fd);
+      std::optional<char> request = listener.TakeRequest();
       if (request == zevro::kHelpQuit) {
         // Stop listening at once: a request sent while this process ends
         // would be taken by no one, so the sender must find no viewer and
         // start a new one.
         requests->setEnabled(false);
-        zevro::StopListeningForHelpRequests(listen_fd);
-        listen_fd = -1;
+        listener.Stop();
         QApplication::quit();
       } else if (request == zevro::kHelpShow) {
         viewer->showNormal();
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
   int status = QApplication::exec();
   // Closed by its user: no longer listening, as above.
   requests.reset();
-  if (listen_fd >= 0) zevro::StopListeningForHelpRequests(listen_fd);
+  listener.Stop();
   viewer.reset();
   zevro::Ctl3dUnregister();
   return status;

@@ -275,7 +275,7 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
   std::vector<Damage> damage;
   EXPECT_EQ(ReaderPairs(both, &damage), intact_);
   ASSERT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kBucketSize});
-  EXPECT_EQ(damage[0].value, 4096u);
+  EXPECT_EQ(damage[0].used, 4096u);
 
   // More buckets than the file holds: every real pair is still read, and
   // the buckets past the end are reported in one line.
@@ -286,7 +286,7 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
   for (const auto& [key, data] : intact_) EXPECT_EQ(read.at(key), data);
   ASSERT_FALSE(damage.empty());
   EXPECT_EQ(damage.back().kind, DamageKind::kBucketsPastEnd);
-  EXPECT_EQ(damage.back().value2, 0x7FFFFFFFu);
+  EXPECT_EQ(damage.back().last_bucket, 0x7FFFFFFFu);
 }
 
 TEST_F(DamagedFileTest, HeaderThatNamesNoHashFile) {

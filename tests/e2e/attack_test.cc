@@ -147,7 +147,12 @@ bool EndsWithWholeLine(const std::string& text) {
 std::string FailureLine(const fs::path& path) {
   return "zevscan: bestandsfout: " + path.string() + "\n";
 }
-const std::string kNoCacheMessage = "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n";
+// What the scanner writes when it finds no cache index at `path`.
+std::string NoCacheMessage(const fs::path& path) {
+  return "zevscan: " + path.string() +
+         " is er niet of kan niet worden gelezen.\nZevro 1.0: Geen Cache gevonden !\nZevro "
+         "instellen aub.\n";
+}
 
 // The temporary tree's root, /tmp/zevro-prog-XXXXXX, and a program
 // directory below it of 100 characters.
@@ -197,7 +202,7 @@ const Attack kAttacks[] = {
      [](Tree& t) { return t.Scan(); },
      1,
      {},
-     [](Tree& t) { EXPECT_EQ(t.Stderr(), kNoCacheMessage); }},
+     [](Tree& t) { EXPECT_EQ(t.Stderr(), NoCacheMessage(t.Outside() / "secret.txt/fat.db")); }},
     {"RemovalWithAZeroByteInTheCacheDirectory",
      "9.1",
      [](Tree& t) {
@@ -594,14 +599,47 @@ const Attack kAttacks[] = {
      3,
      {}},
 
-    // A read-only cache index, for root too.
-    {"ReadOnlyCacheIndex",
-     "10.7",
+    // A read-only cache is a cache: the cache index is only read. For root,
+    // who could write it all the same, and for another user; on a
+    // read-only mount, where a removal is then refused.
+    {"ReadOnlyCacheIndex", "10.7",
      [](Tree& t) { fs::permissions(t.Cache("fat.db"), fs::perms(0444)); },
+     [](Tree& t) { return t.Scan(); }, 0, kScanFiles,
+     [](Tree& t) { EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u); }},
+    {"ReadOnlyCacheIndexForAnotherUser", "10.7",
+     [](Tree& t) {
+       fs::permissions(t.Prog(), fs::perms(0777));
+       fs::permissions(t.Cache("fat.db"), fs::perms(0444));
+     },
+     [](Tree& t) { return geteuid() == 0 ? t.Scan(kAsNobody) : kCannotBuild; }, 0, kScanFiles,
+     [](Tree& t) { EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u); }},
+    {"CacheOnAReadOnlyMount", "10.7",
+     [](Tree& t) { t.Settings("Cache Directory=" + t.Cache().string() + "\r\n"); },
+     [](Tree& t) {
+       // The cache bound read-only onto itself in a namespace of its own;
+       // there a scan, then the removal of one of its URLs.
+       return t.dir().RunShell(
+           "unshare -rm sh -c 'mount --bind \"$0\" \"$0\" && "
+           "mount -o remount,bind,ro \"$0\" || exit 99; "
+           "\"$1\" \"$2\" || exit 98; exec \"$3\" remove \"$4\" http://example.org/page5' " +
+           t.Q(t.Cache()) + " " + t.Q(t.Prog("zevscan")) + " " + t.Q(t.Root()) +
+           " '" ZEVRO_ATTACK_HELPER "' " + t.FrontEnd());
+     },
+     Removal(RemovalResult::kDeleteRefused), kScanFiles,
+     [](Tree& t) {
+       EXPECT_EQ(Lines(ReadFile(t.Prog("zevro.dat"))), 40u);
+       EXPECT_TRUE(fs::exists(t.Cache("M01005.HTM")));
+     }},
+    {"CacheIndexIsADirectory",
+     "10.7",
+     [](Tree& t) {
+       fs::remove(t.Cache("fat.db"));
+       fs::create_directory(t.Cache("fat.db"));
+     },
      [](Tree& t) { return t.Scan(); },
      1,
      {},
-     [](Tree& t) { EXPECT_EQ(t.Stderr(), kNoCacheMessage); }},
+     [](Tree& t) { EXPECT_EQ(t.Stderr(), NoCacheMessage(t.Cache("fat.db"))); }},
 
     // The system's own files in another case.
     {"OutputFilesPresentInCapitals",

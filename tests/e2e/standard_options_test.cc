@@ -1,4 +1,4 @@
-// --help and --version of the GUI programs, run as a user types them: with
+// --help and --version of the programs, run as a user types them: with
 // no display and with a DISPLAY that nobody answers, beside a settings file
 // and a held instance lock. Each is answered on standard output with status
 // 0, and strace shows that nothing of the program directory is touched
@@ -51,7 +51,7 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
   const TempDir temp("zevro-options-");
   const fs::path dir = temp / "prog";
   fs::create_directories(dir);
-  for (const char* built : {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH}) {
+  for (const char* built : {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH}) {
     fs::copy_file(built, dir / fs::path(built).filename());
   }
   const std::string settings = "[Zevro]\r\nCache Directory=/nergens\r\n";
@@ -74,9 +74,13 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevhelp", {"--help"}, "Gebruik: zevhelp HELPBESTAND\n", true},
       {"zevhelp", {(dir / "zevro.hlp").string(), "--help"}, "Gebruik: zevhelp HELPBESTAND\n", true},
       {"zevmsgbox", {"--version"}, "zevmsgbox" + version},
+      {"zevscan", {"--version"}, "zevscan" + version},
+      {"zevscan", {"--help"}, "Gebruik: zevscan [MAP]\n", true},
+      {"zevscan", {(dir / "cache").string(), "--version"}, "zevscan" + version},
   };
   // No display, and one that nobody answers.
-  for (const std::string& display : {std::string(), ":" + std::to_string(UnusedDisplay())}) {
+  for (const std::string& display :
+       {std::string(), std::string(":") + std::to_string(UnusedDisplay())}) {
     for (const Case& c : cases) {
       std::string args;
       for (const std::string& a : c.arguments) args += " " + a;
@@ -105,13 +109,15 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
     }
   }
   // Output that cannot be written is an error, not a silent success.
-  for (const char* option : {"--version", "--help"}) {
-    const ProgramRun full = RunProgram({(dir / "zevrowin").string(), option}, "/dev/full");
-    EXPECT_EQ(full.status, 1) << option;
-    EXPECT_TRUE(full.err.starts_with("zevrowin: ")) << full.err;
+  for (const char* program : {"zevrowin", "zevscan"}) {
+    for (const char* option : {"--version", "--help"}) {
+      const ProgramRun full = RunProgram({(dir / program).string(), option}, "/dev/full");
+      EXPECT_EQ(full.status, 1) << program << " " << option;
+      EXPECT_TRUE(full.err.starts_with(std::string(program) + ": ")) << full.err;
+    }
   }
   EXPECT_EQ(ReadFile(dir / "zevro.ini"), settings);
-  EXPECT_EQ(FilesIn(dir).size(), 5u);
+  EXPECT_EQ(FilesIn(dir).size(), 6u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The one message box of the built zevscan, "Geen Cache gevonden !": the
 // scanner links no Qt and has the box shown by zevmsgbox from its program
 // directory. Where a display answers the box is shown and the scanner waits
-// for the user; wherever it cannot be shown, the text goes to standard error
-// once. The scanner never aborts and ends with status 1.
+// for the user; its text goes to standard error once in every case, after a
+// line naming the cache index looked for. The scanner never aborts and ends
+// with status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kBoxOnStderr[] = "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n";
+constexpr char kBoxOnStderr[] =
+    "zevscan: /nonexistent/cache/fat.db is er niet of kan niet worden gelezen.\n"
+    "Zevro 1.0: Geen Cache gevonden !\nZevro instellen aub.\n";
 // A sanitizer build's leak check would turn the box program's end into a
 // failure of its own.
 constexpr char kNoLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
@@ -141,7 +144,8 @@ class VirtualDisplay {
 };
 
 // On a display that answers the box is shown, the scanner waits until the
-// user presses Enter on it, and nothing goes to standard error.
+// user presses Enter on it, and the text is on standard error already while
+// the box is up.
 TEST_F(ZevscanBoxTest, OnADisplayTheBoxIsShownUntilTheUserAnswers) {
   VirtualDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "no Xvfb here";
@@ -178,6 +182,7 @@ TEST_F(ZevscanBoxTest, OnADisplayTheBoxIsShownUntilTheUserAnswers) {
   ASSERT_FALSE(window.empty()) << "no box appeared";
   int status = 0;
   EXPECT_EQ(waitpid(scanner, &status, WNOHANG), 0) << "the scanner did not wait for the box";
+  EXPECT_EQ(ReadFile(err), kBoxOnStderr);
 
   // The pointer into the box gives it the keyboard (there is no window
   // manager); Enter presses its OK button.
@@ -190,7 +195,7 @@ TEST_F(ZevscanBoxTest, OnADisplayTheBoxIsShownUntilTheUserAnswers) {
   ASSERT_EQ(waitpid(scanner, &status, 0), scanner);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadFile(err), "");
+  EXPECT_EQ(ReadFile(err), kBoxOnStderr);
   ExpectNothingWritten();
 }
 

@@ -25,8 +25,8 @@ TEST(ZevexportDamageTest, NoCacheIndex) {
     const RunResult run = RunZevexport({"list", cache});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zevexport: Geen Cache gevonden ! " + cache +
-                           "/fat.db is er niet of kan niet worden gelezen.\n");
+    EXPECT_EQ(run.err, "zevexport: No cache found! " + cache +
+                           "/fat.db does not exist or cannot be read.\n");
   }
 }
 
@@ -78,12 +78,12 @@ TEST_F(DamagedIndexTest, EachDamageGivesWhatCanBeReadAndALine) {
   std::string sizes = good_;
   sizes[12] = 0x7F;  // bucket size 0x7F00.. and log2 12: read with 4096
   const Case cases[] = {
-      {"truncated", good_.substr(0, good_.size() / 2), "ligt voorbij het einde", true},
+      {"truncated", good_.substr(0, good_.size() / 2), "lies past the end", true},
       {"cut inside a page", good_.substr(0, good_.size() / 2 + 700), "", true},
-      {"loop", loop, "is al gelezen", true},
-      {"not a hash file", magic, "geen hash-bestand van de DB 1.85-bibliotheek", false},
-      {"header with a wrong size", sizes, "bucketgrootte", true},
-      {"shorter than the header", good_.substr(0, 100), "korter dan de kop", false},
+      {"loop", loop, "was read already", true},
+      {"not a hash file", magic, "not a hash file of the DB 1.85 library", false},
+      {"header with a wrong size", sizes, "bucket size", true},
+      {"shorter than the header", good_.substr(0, 100), "shorter than the header", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

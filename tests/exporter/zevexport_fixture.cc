@@ -18,9 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<char*> Argv(const std::vector<std::string>& args, std::vector<std::string>& storage) {
-  storage.assign(1, ZEVEXPORT_PATH);
-  storage.insert(storage.end(), args.begin(), args.end());
+std::vector<std::string> Command(const std::vector<std::string>& args, const std::string& lang) {
+  std::vector<std::string> command = {ZEVEXPORT_PATH};
+  command.insert(command.end(), args.begin(), args.end());
+  return InLocale(lang, std::move(command));
+}
+
+std::vector<char*> Argv(std::vector<std::string>& storage) {
   std::vector<char*> argv;
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -31,25 +35,24 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 }  // namespace
 
-RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path) {
-  std::vector<std::string> argv = {ZEVEXPORT_PATH};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProgramRun run = RunProgram(std::move(argv), out_path);
+RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path,
+                       const std::string& lang) {
+  ProgramRun run = RunProgram(Command(args, lang), out_path);
   return RunResult{run.status, std::move(run.out), std::move(run.err)};
 }
 
-RunResult RunZevexportOnTerminal(const std::vector<std::string>& args) {
+RunResult RunZevexportOnTerminal(const std::vector<std::string>& args, const std::string& lang) {
   RunResult result;
   const TempDir dir("zevexp-run.");
   const std::string out = (dir / "out").string();
-  std::vector<std::string> storage;
-  std::vector<char*> argv = Argv(args, storage);
+  std::vector<std::string> storage = Command(args, lang);
+  std::vector<char*> argv = Argv(storage);
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
-    execv(ZEVEXPORT_PATH, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (pid < 0) return result;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_locales.h"
+
 namespace zevro::exporter {
 
 // The column names zevexport list writes, in order, as its users see them.
@@ -35,13 +37,17 @@ struct RunResult {
   std::string err;
 };
 
-// Runs zevexport with `args`, standard output and error each to a file.
-// With `out_path`, standard output goes there instead and `out` stays empty.
-RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path = "");
+// Runs zevexport with `args`, standard output and error each to a file, as
+// a user whose locale is `lang` (tests/support/test_locales.h; English
+// unless said otherwise). With `out_path`, standard output goes there
+// instead and `out` stays empty.
+RunResult RunZevexport(const std::vector<std::string>& args, const std::string& out_path = "",
+                       const std::string& lang = kEnglishLocale);
 
 // Runs zevexport with standard error on a terminal (a pseudo-terminal whose
 // every byte comes back in `err`) and standard output to a file.
-RunResult RunZevexportOnTerminal(const std::vector<std::string>& args);
+RunResult RunZevexportOnTerminal(const std::vector<std::string>& args,
+                                 const std::string& lang = kEnglishLocale);
 
 // The rows of RFC 4180 text, each a list of fields; false in `ok` when the
 // text is not well formed (a line not ended by CR LF, a stray quote).

@@ -183,7 +183,7 @@ TEST_F(ZevexportSearchTest, StatusesOfWhatCannotBeSearched) {
   fs::copy(cache_, damaged);
   fs::resize_file(damaged + "/fat.db", fs::file_size(damaged + "/fat.db") / 2);
   const Case cases[] = {
-      {"no cache index", {"search", dir_.path() + "/geen", "gids"}, 1, "zevexport: Geen Cache"},
+      {"no cache index", {"search", dir_.path() + "/geen", "gids"}, 1, "zevexport: No cache found"},
       {"damaged", {"search", damaged, "pagina"}, 2, "zevexport: " + damaged},
       {"no word", {"search", cache_, "--", "...", "-"}, 64, "zevexport: search: "},
       {"no word given", {"search", cache_}, 64, ""},
@@ -200,7 +200,7 @@ TEST_F(ZevexportSearchTest, StatusesOfWhatCannotBeSearched) {
   EXPECT_FALSE(ParseJsonLines(partly.out).empty());
   const RunResult full = RunZevexport({"search", cache_, "gids"}, "/dev/full");
   EXPECT_EQ(full.status, 2);
-  EXPECT_EQ(full.err, "zevexport: bestandsfout: standaarduitvoer\n");
+  EXPECT_EQ(full.err, "zevexport: file error: standard output\n");
 }
 
 TEST(ZevexportSearchProgressTest, OnlyOnATerminalAndForALargeIndex) {
@@ -216,7 +216,7 @@ TEST(ZevexportSearchProgressTest, OnlyOnATerminalAndForALargeIndex) {
   // Without cached files nothing is found; the records are gone through.
   const RunResult watched = RunZevexportOnTerminal({"search", large.path(), "gids"});
   EXPECT_EQ(watched.status, 3);
-  EXPECT_NE(watched.err.find("zevexport: 100% van de cache doorzocht"), std::string::npos);
+  EXPECT_NE(watched.err.find("zevexport: 100% of the cache searched"), std::string::npos);
   EXPECT_TRUE(watched.err.ends_with("\r")) << watched.err;
   const RunResult piped = RunZevexport({"search", large.path(), "gids"});
   EXPECT_EQ(piped.status, 3);

@@ -192,7 +192,7 @@ TEST_F(ZevexportTest, ProgressOnlyOnATerminalAndForALargeIndex) {
 
   const RunResult watched = RunZevexportOnTerminal({"list", large.path()});
   EXPECT_EQ(watched.status, 0);
-  EXPECT_NE(watched.err.find("zevexport: 100% van de pagina's gelezen"), std::string::npos);
+  EXPECT_NE(watched.err.find("zevexport: 100% of the pages read"), std::string::npos);
   // The line is wiped at the end.
   EXPECT_TRUE(watched.err.ends_with("\r")) << watched.err;
   const RunResult piped = RunZevexport({"list", large.path()});
@@ -209,7 +209,7 @@ TEST_F(ZevexportTest, ProgressOnlyOnATerminalAndForALargeIndex) {
 TEST_F(ZevexportTest, OutputThatCannotBeWritten) {
   const RunResult run = RunZevexport({"list", dir_.path()}, "/dev/full");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "zevexport: bestandsfout: standaarduitvoer\n");
+  EXPECT_EQ(run.err, "zevexport: file error: standard output\n");
 }
 
 }  // namespace

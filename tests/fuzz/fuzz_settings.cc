@@ -1,6 +1,7 @@
-// Any bytes as "zevro.ini": reading every key, and a write followed by a
-// read. The bytes up to the first zero are the file; the next byte picks a
-// key and the rest is the value to write.
+// Any bytes as "zevro.ini": reading every key, from the text and from a file
+// in small chunks alike, and a write followed by a read. The bytes up to the
+// first zero are the file; the next byte picks a key and the rest is the
+// value to write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/profile.h"
 #include "shared/settings.h"
+#include "tests/support/string_file.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::string_view key : keys) {
     auto value = ProfileLookup(text, kSettingsSection, key);
     if (value) ProfileInteger(*value);
+    StringFile file(text);
+    Check(ProfileLookup(file, kSettingsSection, key, 1 + text.size() % 5) == value,
+          "a file reads as its text");
   }
   if (zero == std::string::npos || zero + 1 >= input.size()) return 0;
 
@@ -45,8 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c != '\r' && c != '\n' && c != '\0') value += c;
   }
   const std::string updated = ProfileUpdate(text, kSettingsSection, key, value);
-  Check(ProfileLookup(updated, kSettingsSection, key) == Trimmed(value),
-        "a written key reads back");
+  // A line too long to read is skipped, also a written one.
+  if (key.size() + 1 + value.size() <= kMaxProfileLineBytes) {
+    Check(ProfileLookup(updated, kSettingsSection, key) == Trimmed(value),
+          "a written key reads back");
+  }
   for (std::string_view other : keys) {
     if (other == key) continue;
     Check(ProfileLookup(updated, kSettingsSection, other) ==

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "shared/settings.h"
 #include "tests/support/as_user.h"
@@ -84,6 +87,63 @@ TEST(ProfileTest, FileFunctionsOverEnv) {
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "show type", 0, path), 1);
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "Missing", 3, path), 3);
   EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "A", "1", "/nodir/zevro.ini"));
+}
+
+// A file is read line by line, whatever its size; only a line longer than
+// kMaxProfileLineBytes is skipped, as if it were not there, by the read
+// from a file (in chunks of any size) and the read of a text alike. A write
+// keeps such a line as it is.
+TEST(ProfileTest, OnlyAnOverlongLineIsSkipped) {
+  const std::string longest(kMaxProfileLineBytes - 2, 'v');  // "A=" and this: the longest line
+  const std::string longer = longest + "v";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> value;  // of A in [Zevro]
+  } cases[] = {
+      {"the longest line", "[Zevro]\r\nA=" + longest + "\r\n", longest},
+      {"the longest line, last, with no line end", "[Zevro]\nA=" + longest, longest},
+      {"a longer line", "[Zevro]\r\nA=" + longer + "\r\n", std::nullopt},
+      {"a longer line, last", "[Zevro]\r\nA=" + longer, std::nullopt},
+      {"a longer line with LF alone", "[Zevro]\nA=" + longer + "\nA=2\n", "2"},
+      {"the line after a longer one", "[Zevro]\r\n;" + std::string(300000, ';') + "\r\nA=1\r\n",
+       "1"},
+      {"a longer header is no header",
+       "[Zevro]\r\n[Other]" + std::string(kMaxProfileLineBytes, ' ') + "\r\nA=1\r\n", "1"},
+      {"a longer header does not start the section",
+       "[Zevro]" + std::string(kMaxProfileLineBytes, ' ') + "\r\nA=1\r\n", std::nullopt},
+      {"keys after 3 MiB of others",
+       "[Other]\r\n" + std::string(3 << 20, '\n') + "[Zevro]\r\nA=3\r\n", "3"},
+  };
+  MemEnv env;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProfileLookup(c.text, "Zevro", "A"), c.value);
+    env.SetFile("/zevro.ini", c.text);
+    EXPECT_EQ(GetPrivateProfileString(env, "Zevro", "A", "none", "/zevro.ini"),
+              c.value.value_or("none"));
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{4096}, size_t{65535}}) {
+      if (chunk < 4096 && c.text.size() > 200000) continue;  // the same, only slower
+      std::unique_ptr<ReadableFile> file =
+          env.Open("/zevro.ini", OpenMode::kReadOnly, Links::kFollow);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(ProfileLookup(*file, "Zevro", "A", chunk), c.value) << chunk;
+    }
+    // A write of another key keeps the longest line as it is, and a
+    // skipped line names no key to replace.
+    ASSERT_TRUE(WritePrivateProfileString(env, "Zevro", "B", "2", "/zevro.ini"));
+    EXPECT_EQ(GetPrivateProfileString(env, "Zevro", "A", "none", "/zevro.ini"),
+              c.value.value_or("none"));
+    EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "B", 0, "/zevro.ini"), 2);
+    std::string_view longest_line;
+    for (size_t at = 0; at < c.text.size();) {
+      const size_t end = std::min(c.text.find('\n', at), c.text.size());
+      if (end - at > longest_line.size())
+        longest_line = std::string_view(c.text).substr(at, end - at);
+      at = end + 1;
+    }
+    EXPECT_NE(env.File("/zevro.ini").find(longest_line), std::string::npos);
+  }
 }
 
 // A value ends at its first zero byte, as the platform reads a text, for

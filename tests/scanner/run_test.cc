@@ -33,6 +33,7 @@ std::string CacheIndex() {
 struct Outcome {
   int status = -1;
   std::vector<std::string> boxes;
+  std::vector<std::string> missing;  // cache indexes told as not found
   std::vector<std::string> failures;
 };
 
@@ -65,6 +66,7 @@ class RunTest : public ::testing::Test {
                               std::to_string(type));
     };
     setup.report_failure = [&](const std::string& path) { outcome.failures.push_back(path); };
+    setup.report_no_cache_index = [&](const std::string& path) { outcome.missing.push_back(path); };
     outcome.status = RunScanner(setup);
     return outcome;
   }
@@ -154,15 +156,18 @@ TEST_F(RunTest, NoCacheIndexShowsOneMessageAndTouchesNothing) {
   struct Case {
     std::vector<std::string> args;
     std::string settings;
+    std::string looked_for;
   } cases[] = {
-      {{}, ""},  // looks for cache/fat.db below the current directory
-      {{"/elsewhere"}, ""},
-      {{"/data"}, "[Zevro]\r\nCache directory=/data/empty\r\n"},
+      // Looks for cache/fat.db below the current directory.
+      {{}, "", "cache/fat.db"},
+      {{"/elsewhere"}, "", "/elsewhere/cache/fat.db"},
+      {{"/data"}, "[Zevro]\r\nCache directory=/data/empty\r\n", "/data/empty/fat.db"},
   };
   for (const Case& c : cases) {
     if (!c.settings.empty()) Settings(c.settings);
     Outcome o = Run(c.args);
     EXPECT_EQ(o.status, kExitNoCacheIndex);
+    EXPECT_EQ(o.missing, std::vector<std::string>{c.looked_for});
     ASSERT_EQ(o.boxes.size(), 1u);
     EXPECT_EQ(o.boxes[0], "Zevro 1.0|Geen Cache gevonden !\rZevro instellen aub.|16");
     EXPECT_FALSE(env_.HasFile("/prog/result.htm"));

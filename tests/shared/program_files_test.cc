@@ -82,7 +82,8 @@ TEST(FileExistsTest, ReadAndWriteOpen) {
 }
 
 // Only a regular file is a cache index, and a link is followed only within
-// the cache directory; a failure of the system is told apart.
+// the cache directory; a failure of the system is told apart. It is only
+// read, so one that may not be written is a cache index all the same.
 TEST(CacheIndexTest, OnlyARegularFileInsideTheCacheDirectory) {
   const TempDir temp("zevro-cache-");
   ASSERT_FALSE(temp.path().empty());
@@ -96,10 +97,12 @@ TEST(CacheIndexTest, OnlyARegularFileInsideTheCacheDirectory) {
   symlink("real.db", (cache + "/inside.db").c_str());
   symlink("../secret.txt", (cache + "/outside.db").c_str());
   mkfifo((cache + "/fifo.db").c_str(), 0666);
+  mkdir((cache + "/dir.db").c_str(), 0755);
   const std::pair<const char*, OpenError> cases[] = {
       {"real.db", OpenError::kNone},      {"inside.db", OpenError::kNone},
       {"outside.db", OpenError::kNoFile}, {"fifo.db", OpenError::kNoFile},
-      {"ro.db", OpenError::kNoFile},      {"missing.db", OpenError::kNoFile},
+      {"ro.db", OpenError::kNone},        {"RO.DB", OpenError::kNone},
+      {"dir.db", OpenError::kNoFile},     {"missing.db", OpenError::kNoFile},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(CacheIndexExists(PosixEnv(), cache + "/" + name), expected) << name;

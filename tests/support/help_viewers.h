@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zevro {
@@ -48,6 +49,18 @@ inline std::vector<pid_t> HelpViewersOf(const std::string& help_file) {
 inline void KillHelpViewersOf(const std::string& help_file) {
   for (pid_t pid : HelpViewersOf(help_file)) kill(pid, SIGTERM);
 }
+
+// Ends the file's viewers when it goes, also when a test stops early.
+class HelpViewersEnded {
+ public:
+  explicit HelpViewersEnded(std::string help_file) : help_file_(std::move(help_file)) {}
+  ~HelpViewersEnded() { KillHelpViewersOf(help_file_); }
+  HelpViewersEnded(const HelpViewersEnded&) = delete;
+  HelpViewersEnded& operator=(const HelpViewersEnded&) = delete;
+
+ private:
+  std::string help_file_;
+};
 
 }  // namespace zevro
 

@@ -352,8 +352,8 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
   TempDir dir;
   const RunResult none = RunZevexport({"mirror", dir.path() + "/geen", dir.path() + "/uit"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "zevexport: Geen Cache gevonden ! " + dir.path() +
-                          "/geen/fat.db is er niet of kan niet worden gelezen.\n");
+  EXPECT_EQ(none.err, "zevexport: No cache found! " + dir.path() +
+                          "/geen/fat.db does not exist or cannot be read.\n");
   EXPECT_FALSE(fs::exists(dir.path() + "/uit"));
 
   const std::string cache = dir.path() + "/cache";
@@ -370,15 +370,15 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
       << error;
   const RunResult nowhere = RunZevexport({"mirror", cache, dir.path() + "/geen/uit"});
   EXPECT_EQ(nowhere.status, 2);
-  EXPECT_EQ(nowhere.err, "zevexport: bestandsfout: " + dir.path() +
-                             "/geen/uit kan niet worden gemaakt of geopend\n");
+  EXPECT_EQ(nowhere.err,
+            "zevexport: file error: " + dir.path() + "/geen/uit cannot be made or opened\n");
   // A directory where a copy goes: that copy fails, the rest is written.
   const std::string out = dir.path() + "/uit";
   fs::create_directories(out + "/site/h.example/b.gif/vol");
   const RunResult blocked = RunZevexport({"mirror", cache, out});
   EXPECT_EQ(blocked.status, 2);
-  EXPECT_EQ(blocked.err, "zevexport: bestandsfout: " + out +
-                             "/site/h.example/b.gif kan niet worden geschreven\n");
+  EXPECT_EQ(blocked.err,
+            "zevexport: file error: " + out + "/site/h.example/b.gif cannot be written\n");
   EXPECT_EQ(ReadFile(out + "/site/h.example/a.htm"), "<a href=\"b.gif\">b</a>");
   bool ok = false;
   std::map<std::string, ReportedRow> rows;
@@ -390,7 +390,7 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
   // On a terminal the progress line is wiped before the error line.
   const exporter::RunResult watched = exporter::RunZevexportOnTerminal({"mirror", cache, out});
   EXPECT_EQ(watched.status, 2);
-  const size_t error_line = watched.err.find("zevexport: bestandsfout: ");
+  const size_t error_line = watched.err.find("zevexport: file error: ");
   ASSERT_NE(error_line, std::string::npos) << watched.err;
   ASSERT_GT(error_line, 0u) << watched.err;  // the first copy's progress came before
   EXPECT_EQ(watched.err[error_line - 1], '\r') << watched.err;
@@ -406,7 +406,7 @@ TEST(MirrorProgressTest, OnlyOnATerminal) {
   const exporter::RunResult watched =
       exporter::RunZevexportOnTerminal({"mirror", dir.path() + "/cache", dir.path() + "/a"});
   EXPECT_EQ(watched.status, 0);
-  EXPECT_NE(watched.err.find("zevexport: 100% van de bestanden geschreven"), std::string::npos)
+  EXPECT_NE(watched.err.find("zevexport: 100% of the files written"), std::string::npos)
       << watched.err;
   EXPECT_TRUE(watched.err.ends_with("\r")) << watched.err;
   const RunResult piped = RunZevexport({"mirror", dir.path() + "/cache", dir.path() + "/b"});

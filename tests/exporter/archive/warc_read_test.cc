@@ -182,7 +182,7 @@ TEST(WarcReadBackTest, HostileCache) {
     if (record.entry.url.empty()) {
       // No target URI, no WARC record: left out and told.
       err = "zevexport: " + dir.path() + "/cache/" + *record.entry.local_name +
-            ": het record heeft geen adres en staat niet in het WARC-bestand\n";
+            ": the record has no address and is not in the WARC file\n";
       continue;
     }
     Expected e{record.entry, *record.file};

@@ -122,7 +122,7 @@ TEST(WarcUsageTest, WrongDatesAndOutputs) {
   for (const std::string& out : {dir.path() + "/geen/x.warc.gz", dir.path() + "/", dir.path()}) {
     const RunResult run = RunZevexport({"warc", dir.path() + "/cache", out});
     EXPECT_EQ(run.status, 2) << out;
-    EXPECT_EQ(run.err, "zevexport: bestandsfout: " + out + " kan niet worden geschreven\n");
+    EXPECT_EQ(run.err, "zevexport: file error: " + out + " cannot be written\n");
   }
   // A link under the name is replaced, never written through.
   WriteFile(dir.path() + "/ander", "van een ander");

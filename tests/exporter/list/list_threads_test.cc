@@ -158,7 +158,7 @@ TEST_F(ListThreadsTest, ProgressOnATerminalIsTheSame) {
     const Listed one = List(options, true, true);
     const Listed two = List(options, false, true);
     EXPECT_EQ(one.status, kExitOk);
-    EXPECT_NE(one.err.find("van de pagina's gelezen"), std::string::npos);
+    EXPECT_NE(one.err.find("of the pages read"), std::string::npos);
     ExpectSame(one, two);
   }
 }
@@ -178,7 +178,7 @@ TEST_F(ListThreadsTest, OutputThatFailsEndsTheListing) {
       context.out = full;
       context.err = err;
       EXPECT_EQ(RunList(options, context), kExitDamaged);
-      EXPECT_EQ(Contents(err), "zevexport: bestandsfout: standaarduitvoer\n");
+      EXPECT_EQ(Contents(err), "zevexport: file error: standard output\n");
       std::fclose(full);
       std::fclose(err);
 

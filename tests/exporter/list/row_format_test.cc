@@ -108,6 +108,44 @@ TEST(RowFormatTest, EveryColumnInItsPlace) {
             "1997-01-01T00:00:00Z,852076800,1969-12-31T23:59:59Z,-1,,0,77,live,3,12345\r\n");
 }
 
+// Numbers whole, at the edges of every number of digits and of the types
+// that hold them, negative ones with their sign, in CSV and in JSON alike.
+TEST(RowFormatTest, NumbersWholeAtEveryLength) {
+  struct Case {
+    int32_t method;
+    uint32_t content_length;
+    uint64_t file_size;
+    std::string expected;  // the three as written, with what stands between them
+  };
+  const Case cases[] = {
+      {0, 0, 0, "0,false,0,,0,,0,,0,0"},
+      {-1, 9, 10, "-1,false,9,,0,,0,,0,10"},
+      {99, 100, 99999999, "99,false,100,,0,,0,,0,99999999"},
+      {-100000000, 100000000, 100000001, "-100000000,false,100000000,,0,,0,,0,100000001"},
+      {std::numeric_limits<int32_t>::min(), 4294967295u, 9999999999999999,
+       "-2147483648,false,4294967295,,0,,0,,0,9999999999999999"},
+      {std::numeric_limits<int32_t>::max(), 1000000000, 10000000000000000,
+       "2147483647,false,1000000000,,0,,0,,0,10000000000000000"},
+      {-999999999, 123456789, 999999999999999999,
+       "-999999999,false,123456789,,0,,0,,0,999999999999999999"},
+      {7, 8, std::numeric_limits<int64_t>::max(), "7,false,8,,0,,0,,0,9223372036854775807"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    cacheindex::CacheRecord record = WithUrl("u");
+    record.method = c.method;
+    record.content_length = c.content_length;
+    const CachedFile file = FoundFile(c.file_size);
+    EXPECT_EQ(RowOf(RowFormat::kCsv, record, file),
+              "u,,true,,,," + c.expected + ",live,3,12345\r\n");
+    const nlohmann::ordered_json row =
+        nlohmann::ordered_json::parse(RowOf(RowFormat::kJson, record, file));
+    EXPECT_EQ(row["method"], c.method);
+    EXPECT_EQ(row["content_length"], c.content_length);
+    EXPECT_EQ(row["file_size"], c.file_size);
+  }
+}
+
 TEST(RowFormatTest, HeaderRows) {
   std::string names;
   for (size_t i = 0; i < kColumnCount; ++i) {
@@ -221,10 +259,10 @@ std::string TsvField(const std::string& text) {
   return escaped;
 }
 
-// Texts are looked at several bytes at a time to find those that need no
-// quoting, escaping or conversion: every byte value, at the start, inside
-// and at the end of texts of every length around the sizes of those steps,
-// amid plain and amid converted bytes, comes out as the plain rules say.
+// Texts are converted to UTF-8 several bytes at a time when they need no
+// quoting or escaping: every byte value, at the start, inside and at the
+// end of texts of every length around the sizes of those steps, amid plain
+// and amid converted bytes, comes out as the plain rules say.
 TEST(RowFormatTest, EveryByteAnywhereInATextAsTheRulesSay) {
   const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 40};
   for (const char filler : {'x', '\xE9'}) {
@@ -243,6 +281,40 @@ TEST(RowFormatTest, EveryByteAnywhereInATextAsTheRulesSay) {
         }
       }
     }
+  }
+}
+
+// The escapes of JSON texts, written out: a quote and a backslash escaped,
+// control bytes as their short escape or \u00XX, nothing else escaped, and
+// Windows-1252 bytes as their UTF-8.
+TEST(RowFormatTest, JsonEscapesTextsAsWrittenHere) {
+  constexpr char kRestJson[] =
+      ",\"local_name\":null,\"file_exists\":false,\"content_type\":null,"
+      "\"content_encoding\":null,\"charset\":null,\"method\":0,\"post\":false,"
+      "\"content_length\":0,\"last_modified\":null,\"last_modified_stored\":0,"
+      "\"last_accessed\":null,\"last_accessed_stored\":0,\"expires\":null,"
+      "\"expires_stored\":0,\"file_size\":null,\"status\":\"live\",\"page\":3,"
+      "\"offset\":12345}\n";
+  struct Case {
+    std::string url;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"http://a/b", R"("http://a/b")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"back\\slash", R"("back\\slash")"},
+      {"\x01", R"("\u0001")"},
+      {"\x1F\x7F", "\"\\u001f\x7F\""},
+      {"line\nbreak", R"("line\nbreak")"},
+      {"\r\t\b\f", R"("\r\t\b\f")"},
+      {"caf\xE9 \x80", "\"caf\xC3\xA9 \xE2\x82\xAC\""},
+      {"\xE9\"\n", "\"\xC3\xA9\\\"\\n\""},
+      {"</script>&'", R"("</script>&'")"},
+      {"", R"("")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(RowOf(RowFormat::kJson, WithUrl(c.url)), "{\"url\":" + c.value + kRestJson);
   }
 }
 

@@ -269,10 +269,17 @@ TEST_F(MainWindowTest, SetupLoadsTheSettingsFile) {
   EXPECT_EQ(window.BrowserPath(), "/b");
 }
 
-TEST_F(MainWindowTest, WithoutSettingsFileNotConfigured) {
+// No settings file, and one that may not be written (mode 0444, as root
+// too): the existence test asks for writing, so neither counts.
+TEST_F(MainWindowTest, WithoutAWritableSettingsFileNotConfigured) {
   TCacheWindow& window = Start();
   EXPECT_FALSE(window.Configured());
   EXPECT_EQ(window.ResultDirectory(), dir_.dir());
+  app_.reset();
+
+  dir_.Write("zevro.ini", "[Zevro]\r\nCache Directory=/c\r\n");
+  std::filesystem::permissions(dir_.dir() + "/zevro.ini", std::filesystem::perms(0444));
+  EXPECT_FALSE(Start().Configured());
 }
 
 }  // namespace

@@ -183,6 +183,35 @@ TEST_F(RemoveUrlTest, UrlCopiedInLowerCaseRemovesItsFileAndASecondRemovalFailsSi
   EXPECT_TRUE(Exists(IndexFile()));
 }
 
+// A cached file that is there but may not be deleted is told, in a box over
+// the dialog; one that is gone already is not. (A directory under the name
+// stands for a file the user may not delete: root may delete any file.)
+TEST_F(RemoveUrlTest, CachedFileThatMayNotBeDeletedIsToldInABox) {
+  Scan({{"M0GONE00.HTM", "text/html", {}, "http://example.org/gone"},
+        {"M0STAYS0.HTM", "text/html", {}, "http://example.org/stays"}});
+  fs::remove(Cache("M0GONE00.HTM"));
+  fs::remove(Cache("M0STAYS0.HTM"));
+  fs::create_directory(Cache("M0STAYS0.HTM"));
+  Start();
+
+  PressRemoveUrl("http://example.org/gone");
+  EXPECT_TRUE(boxes_.empty());
+
+  TDialog* dialog = nullptr;
+  const Press press = PressRemoveUrl("http://example.org/stays", [&](TDialog& d) {
+    dialog = &d;
+    AnswerJa(d);
+  });
+  EXPECT_FALSE(press.left_open);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            "Bestand kan niet worden verwijderd:\r" + Cache("M0STAYS0.HTM").string());
+  EXPECT_EQ(boxes_[0].caption, "Foutje !");
+  EXPECT_EQ(boxes_[0].type, 0x10u);
+  EXPECT_EQ(boxes_[0].owner, dialog);
+  EXPECT_TRUE(Exists(Cache("M0STAYS0.HTM")));
+}
+
 TEST_F(RemoveUrlTest, JaAndEnterRemoveWhileNeeEscapeAndCloseBoxTouchNothing) {
   struct Case {
     const char* answer_name;

@@ -128,9 +128,32 @@ TEST_F(RemovalTest, LowerCaseUrlRemovesItsFileOnceAndOnlyTheFirstLineActs) {
   EXPECT_TRUE(Cached("M0CCC.HTM"));
 
   // The index file still holds the line; its file is gone.
-  EXPECT_EQ(Remove("http://www.b.nl/index.html"), RemovalResult::kDeleteFailed);
+  EXPECT_EQ(Remove("http://www.b.nl/index.html"), RemovalResult::kAlreadyGone);
   EXPECT_TRUE(Cached("M0AAA.HTM"));
   EXPECT_TRUE(Cached("M0CCC.HTM"));
+}
+
+// A cache that may be read but not changed is searched all the same; a
+// cached file that is there but may not be deleted is told apart from one
+// that is gone. (A directory under the name stands for it here: root may
+// delete any file, but no one may unlink a directory.)
+TEST_F(RemovalTest, ReadOnlyCacheIndexIsSearchedAndARefusedDeletionIsToldApart) {
+  const std::string fat_db = "\x01M0A.HTM\0http://a.nl/\0\x02M0DIR.HTM\0http://b.nl/\0\x03"s;
+  WriteCache(fat_db, LineFor(fat_db, "http://a.nl", "M0A.HTM") +
+                         LineFor(fat_db, "http://b.nl", "M0DIR.HTM"));
+  fs::permissions(cache_ + "/fat.db", fs::perms(0444));
+  AddCachedFile("M0A.HTM");
+  fs::create_directory(cache_ + "/M0DIR.HTM");
+
+  EXPECT_EQ(Remove("http://a.nl/"), RemovalResult::kDeleted);
+  EXPECT_EQ(Remove("http://a.nl/"), RemovalResult::kAlreadyGone);
+  ShortString name;
+  const std::optional<ShortString> url = CheckClipboardText("http://b.nl/");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(RemoveCachedFile(PosixEnv(), cache_, *url, index_, search_, &name),
+            RemovalResult::kDeleteRefused);
+  EXPECT_EQ(name.str(), "M0DIR.HTM");
+  EXPECT_TRUE(Cached("M0DIR.HTM"));
 }
 
 TEST_F(RemovalTest, PrefixOfALongerStoredUrlRemovesOnlyTheWholeOne) {
