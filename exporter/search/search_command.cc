@@ -170,9 +170,12 @@ class Searcher final : public ListingVisitor {
     std::fputs(DamageLine(index_path_, damage).c_str(), context_.err);
   }
 
-  void OnProgress(uint64_t read, uint64_t total) override { progress_.Update(read, total); }
+  void OnProgress(uint64_t read, uint64_t total) override {
+    progress_.Update(read, total);
+    context_.Report(JobStage::kReading, read, total);
+  }
 
-  bool Stopped() override { return write_failed_; }
+  bool Stopped() override { return write_failed_ || context_.Cancelled(); }
 
   bool Finish() {
     return !write_failed_ && std::fflush(context_.out) == 0 && !std::ferror(context_.out);
@@ -221,6 +224,7 @@ int RunSearch(const SearchOptions& options, const ExportContext& context) {
     std::fputs(NoIndexLine(result.index_path).c_str(), context.err);
     return kExitNoCacheIndex;
   }
+  if (context.Cancelled()) return kExitCancelled;
   if (!searcher.Finish()) {
     PrintMessage(context.err, Tr("file error: standard output"));
     return kExitDamaged;
