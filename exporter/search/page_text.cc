@@ -47,6 +47,8 @@ bool OneOf(GumboTag tag, const GumboTag (&tags)[N]) {
 
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
 // Text put together with its white space collapsed.
 class CollapsedText {
  public:
@@ -54,22 +56,28 @@ class CollapsedText {
   void Break() { space_ = !text_.empty(); }
 
   void Add(std::string_view piece) {
-    for (size_t i = 0; i < piece.size(); ++i) {
-      const char c = piece[i];
-      if (IsHtmlSpace(c)) {
-        Break();
-        continue;
-      }
-      if (c == '\xC2' && i + 1 < piece.size() && piece[i + 1] == '\xA0') {  // no-break space
+    for (size_t i = 0; i < piece.size();) {
+      if (IsHtmlSpace(piece[i])) {
         Break();
         ++i;
         continue;
+      }
+      if (piece.substr(i, 2) == kNoBreakSpace) {
+        Break();
+        i += 2;
+        continue;
+      }
+      // A run of anything else, at once.
+      size_t end = i + 1;
+      while (end < piece.size() && !IsHtmlSpace(piece[end]) && piece[end] != kNoBreakSpace[0]) {
+        ++end;
       }
       if (space_) {
         text_ += ' ';
         space_ = false;
       }
-      text_ += c;
+      text_.append(piece.substr(i, end - i));
+      i = end;
     }
   }
 

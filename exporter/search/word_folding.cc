@@ -21,14 +21,14 @@ struct TabledChar {
   std::string_view folded;  // empty: the character itself
 };
 
-bool InRanges(char32_t c, const CodeRange* first, const CodeRange* last) {
+constexpr bool InRanges(char32_t c, const CodeRange* first, const CodeRange* last) {
   for (; first != last; ++first) {
     if (c >= first->first && c <= first->last) return true;
   }
   return false;
 }
 
-CharKind KindBeyondAscii(char32_t c) {
+constexpr CharKind KindBeyondAscii(char32_t c) {
   if (InRanges(c, std::begin(kDroppedMarks), std::end(kDroppedMarks))) return CharKind::kDropped;
   if (InRanges(c, std::begin(kWordBreaks), std::end(kWordBreaks))) return CharKind::kBreak;
   return CharKind::kWord;
@@ -37,33 +37,43 @@ CharKind KindBeyondAscii(char32_t c) {
 // The lower-case ASCII letters, each a text of its own.
 constexpr std::string_view kLowerLetters = "abcdefghijklmnopqrstuvwxyz";
 
-const std::array<TabledChar, kTabled>& Table() {
-  static const std::array<TabledChar, kTabled> table = [] {
-    std::array<TabledChar, kTabled> chars{};
-    for (char32_t c = 0; c < kTabled; ++c) {
-      const bool ascii_word =
-          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      chars[c].kind =
-          c < 0x80 ? (ascii_word ? CharKind::kWord : CharKind::kBreak) : KindBeyondAscii(c);
-      if (c >= 'A' && c <= 'Z') chars[c].folded = kLowerLetters.substr(c - 'A', 1);
-    }
-    for (const FoldedLetter& letter : kFoldedLetters) chars[letter.letter].folded = letter.folded;
-    return chars;
-  }();
-  return table;
+constexpr std::array<TabledChar, kTabled> kTable = [] {
+  std::array<TabledChar, kTabled> chars{};
+  for (char32_t c = 0; c < kTabled; ++c) {
+    const bool ascii_word =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    chars[c].kind =
+        c < 0x80 ? (ascii_word ? CharKind::kWord : CharKind::kBreak) : KindBeyondAscii(c);
+    if (c >= 'A' && c <= 'Z') chars[c].folded = kLowerLetters.substr(c - 'A', 1);
+  }
+  for (const FoldedLetter& letter : kFoldedLetters) chars[letter.letter].folded = letter.folded;
+  return chars;
+}();
+
+// The next character of `text` from `*at`, moving `*at` past it: ASCII at
+// once, the rest decoded.
+char32_t NextChar(std::string_view text, size_t* at) {
+  const unsigned char byte = static_cast<unsigned char>(text[*at]);
+  if (byte < 0x80) {
+    ++*at;
+    return byte;
+  }
+  return DecodeUtf8(text, at);
 }
 
 }  // namespace
 
 CharKind KindOf(char32_t c) {
-  if (c < kTabled) return Table()[c].kind;
+  if (c < kTabled) return kTable[c].kind;
   if (c > kLastCodePoint) return CharKind::kBreak;
   return KindBeyondAscii(c);
 }
 
 void AppendFolded(char32_t c, std::string* out) {
-  if (c < kTabled && !Table()[c].folded.empty()) {
-    out->append(Table()[c].folded);
+  if (c >= '0' && c <= 'z' && kTable[c].folded.empty()) {
+    *out += static_cast<char>(c);
+  } else if (c < kTabled && !kTable[c].folded.empty()) {
+    out->append(kTable[c].folded);
   } else {
     AppendUtf8(*out, c);
   }
@@ -81,7 +91,7 @@ bool WordReader::Next() {
   for (;;) {
     if (at_ >= text_.size()) return false;
     const size_t start = at_;
-    const char32_t c = DecodeUtf8(text_, &at_);
+    const char32_t c = NextChar(text_, &at_);
     if (KindOf(c) == CharKind::kWord) {
       begin_ = start;
       AppendFolded(c, &folded_);
@@ -91,7 +101,7 @@ bool WordReader::Next() {
   end_ = at_;
   while (at_ < text_.size()) {
     size_t next = at_;
-    const char32_t c = DecodeUtf8(text_, &next);
+    const char32_t c = NextChar(text_, &next);
     const CharKind kind = KindOf(c);
     if (kind == CharKind::kBreak) break;
     if (kind == CharKind::kWord) AppendFolded(c, &folded_);

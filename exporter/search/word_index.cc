@@ -1,6 +1,7 @@
 #include "exporter/search/word_index.h"
 
 #include <algorithm>
+#include <functional>
 #include <queue>
 
 #include "exporter/search/word_folding.h"
@@ -10,8 +11,7 @@ namespace {
 
 constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr size_t kReadBlock = 64 * 1024;
-// What an entry costs beside its word's bytes.
-constexpr size_t kEntryCost = sizeof(uint32_t) * 3;
+constexpr size_t kFirstSlots = 1024;
 
 void AppendVarint(uint64_t value, std::string* out) {
   while (value >= 0x80) {
@@ -189,47 +189,103 @@ bool WordIndexWriter::Add(uint32_t row, std::string_view text) {
     failed_ = true;
     return false;
   }
-  page_words_.clear();
   WordReader reader(text);
-  while (reader.Next()) {
-    if (!page_words_.insert(reader.folded()).second) continue;
-    entries_.push_back(
-        {static_cast<uint32_t>(words_.size()), static_cast<uint32_t>(reader.folded().size()), row});
-    words_ += reader.folded();
-  }
-  if (words_.size() + kEntryCost * entries_.size() > limits_.memory) return Spill();
+  while (reader.Next()) words_.Add(reader.folded(), row);
+  if (words_.bytes() > limits_.memory) return Spill();
   return true;
 }
 
+void WordIndexWriter::Gathered::Add(std::string_view word, uint32_t row) {
+  if (slots_.empty()) slots_.resize(kFirstSlots);
+  const uint64_t hash = std::hash<std::string_view>{}(word);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.newest == kNone) {
+      slot.hash = hash;
+      slot.offset = static_cast<uint32_t>(arena_.size());
+      slot.size = static_cast<uint32_t>(word.size());
+      arena_.append(word);
+      postings_.push_back({row, kNone});
+      slot.newest = static_cast<uint32_t>(postings_.size() - 1);
+      slot.newest_row = row;
+      if (++used_ * 2 > slots_.size()) Grow();
+      return;
+    }
+    if (slot.hash != hash || slot.size != word.size() ||
+        arena_.compare(slot.offset, slot.size, word) != 0) {
+      continue;
+    }
+    if (slot.newest_row == row) return;  // the page holds it again
+    postings_.push_back({row, slot.newest});
+    slot.newest = static_cast<uint32_t>(postings_.size() - 1);
+    slot.newest_row = row;
+    return;
+  }
+}
+
+void WordIndexWriter::Gathered::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.newest == kNone) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].newest != kNone) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+size_t WordIndexWriter::Gathered::bytes() const {
+  return arena_.size() + slots_.size() * sizeof(Slot) + postings_.size() * sizeof(Posting);
+}
+
+template <typename Take>
+bool WordIndexWriter::Gathered::InOrder(Take take) {
+  std::vector<const Slot*> used;
+  used.reserve(used_);
+  for (const Slot& slot : slots_) {
+    if (slot.newest != kNone) used.push_back(&slot);
+  }
+  const std::string_view arena = arena_;
+  auto word_of = [arena](const Slot* slot) { return arena.substr(slot->offset, slot->size); };
+  std::sort(used.begin(), used.end(),
+            [&](const Slot* a, const Slot* b) { return word_of(a) < word_of(b); });
+  std::vector<uint32_t> rows;
+  for (const Slot* slot : used) {
+    rows.clear();
+    for (uint32_t at = slot->newest; at != kNone; at = postings_[at].next) {
+      rows.push_back(postings_[at].row);
+    }
+    std::sort(rows.begin(), rows.end());
+    if (!take(word_of(slot), rows)) return false;
+  }
+  return true;
+}
+
+void WordIndexWriter::Gathered::Clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  used_ = 0;
+  arena_.clear();
+  postings_.clear();
+}
+
 bool WordIndexWriter::Spill() {
-  if (entries_.empty()) return !failed_;
-  const std::string_view words = words_;
-  auto word_of = [words](const Entry& entry) {
-    return words.substr(entry.word_offset, entry.word_size);
-  };
-  std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-    const int order = word_of(a).compare(word_of(b));
-    return order != 0 ? order < 0 : a.row < b.row;
-  });
+  if (words_.empty()) return !failed_;
   RunSink sink(*scratch_);
   std::string word;
-  std::vector<uint32_t> rows;
-  for (size_t i = 0; i < entries_.size();) {
-    word.assign(word_of(entries_[i]));
-    rows.clear();
-    for (; i < entries_.size() && word_of(entries_[i]) == word; ++i)
-      rows.push_back(entries_[i].row);
-    if (!sink.Take(word, rows)) {
-      failed_ = true;
-      return false;
-    }
+  const bool written =
+      words_.InOrder([&](std::string_view text, const std::vector<uint32_t>& rows) {
+        word.assign(text);
+        return sink.Take(word, rows);
+      });
+  if (!written) {
+    failed_ = true;
+    return false;
   }
   runs_.push_back({sink.start(), scratch_->Size() - sink.start()});
   ++figures_.runs;
-  words_.clear();
-  words_.shrink_to_fit();
-  entries_.clear();
-  entries_.shrink_to_fit();
+  words_.Clear();
   return true;
 }
 

@@ -27,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/output_tree.h"
@@ -47,7 +46,7 @@ inline constexpr std::string_view kScriptExtension = ".js";
 inline constexpr size_t kMaxStoredText = 64 * 1024;
 
 struct WordIndexLimits {
-  size_t memory = 4 * 1024 * 1024;  // for the words gathered before a run is written
+  size_t memory = 4 * 1024 * 1024;  // about, for the words gathered before a run is written
   size_t text_file = 256 * 1024;    // bytes of text in one text file, at least one page's
   size_t merge_ways = 64;           // runs merged at once
 };
@@ -82,11 +81,6 @@ class WordIndexWriter {
   };
 
  private:
-  struct Entry {
-    uint32_t word_offset;  // in words_
-    uint32_t word_size;
-    uint32_t row;
-  };
   struct StoredText {
     uint32_t row;
     uint32_t size;
@@ -105,9 +99,43 @@ class WordIndexWriter {
   std::unique_ptr<ScratchFile> scratch_;
   WordIndexLimits limits_;
   bool failed_ = false;
-  std::string words_;  // the words gathered, one after the other
-  std::vector<Entry> entries_;
-  std::unordered_set<std::string> page_words_;  // of the page being added, reused
+  // The words gathered since the last run: open addressing over one arena
+  // of their bytes, the rows of each a list in one array, so that a word
+  // met again costs no allocation.
+  class Gathered {
+   public:
+    // Adds `row` to the rows of `word`, once however often the page holds it.
+    void Add(std::string_view word, uint32_t row);
+    // About the bytes it takes.
+    size_t bytes() const;
+    bool empty() const { return used_ == 0; }
+    // Hands each word over in order with its rows ascending; false as soon
+    // as `take` is.
+    template <typename Take>
+    bool InOrder(Take take);
+    void Clear();
+
+   private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Slot {
+      uint64_t hash = 0;
+      uint32_t offset = 0;  // of the word in arena_
+      uint32_t size = 0;
+      uint32_t newest = kNone;  // its newest row's posting; kNone for a free slot
+      uint32_t newest_row = 0;
+    };
+    struct Posting {
+      uint32_t row;
+      uint32_t next;  // the posting before, or kNone
+    };
+    void Grow();
+
+    std::vector<Slot> slots_;  // a power of two of them, at most half used
+    size_t used_ = 0;
+    std::string arena_;
+    std::vector<Posting> postings_;
+  };
+  Gathered words_;
   std::vector<StoredText> texts_;
   std::vector<Run> runs_;
   WordIndexFigures figures_;
