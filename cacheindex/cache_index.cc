@@ -13,6 +13,9 @@
 namespace zevro::cacheindex {
 namespace {
 
+// The bytes that a data value starts with: its size and its version.
+constexpr size_t kDataStart = 8;
+
 // A hash of a key and its data, for telling copies apart.
 uint64_t PairHash(std::string_view key, std::string_view data) {
   const uint64_t key_hash = std::hash<std::string_view>{}(key);
@@ -142,7 +145,11 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   // Whether the reading was stopped.
   bool stopped() const { return stopped_; }
 
-  void StartStalePass() { pass_ = 1; }
+  // The stale pass over pages of `bucket_size` bytes.
+  void StartStalePass(uint32_t bucket_size) {
+    pass_ = 1;
+    bucket_size_ = bucket_size;
+  }
 
   // UnusedBytesVisitor: bytes no live pair uses.
   void OnUnusedBytes(const UnusedBytes& unused) override {
@@ -179,10 +186,23 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
            RecordError::kNone;
   }
 
+  // Whether a data value's start lies at `at`: its version, and a size from
+  // the smallest data value up to the rest of the page. The value itself
+  // need not be whole: a newer pair written over an old one may be cut in
+  // turn, or run on past the unused bytes. The kDataStart bytes lie within
+  // `bytes`.
+  bool DataStartAt(std::string_view bytes, size_t at, const UnusedBytes& unused) const {
+    if (!MaybeVersion(bytes.data() + at + 4)) return false;
+    const int32_t size = LittleEndian32(bytes.data() + at);
+    const uint64_t page_rest = bucket_size_ - (unused.offset + at) % bucket_size_;
+    return size >= static_cast<int32_t>(kMinDataSize) && static_cast<uint64_t>(size) <= page_rest;
+  }
+
   // The size of the stale pair whose data begins at `at`, reported; 0 when
   // there is none. A pair is taken only when its texts are whole and no
-  // other data value begins inside it: a newer pair written over the old
-  // one's bytes leaves them no record.
+  // other data value starts inside it: a newer pair written over the old
+  // one's bytes leaves them no record, even where what it changed (part of
+  // a POST digest) does not show.
   size_t TryStalePair(std::string_view bytes, size_t at, const UnusedBytes& unused) {
     if (!DataAt(bytes, at, &view_)) return 0;
     const size_t data_length = static_cast<size_t>(LittleEndian32(bytes.data() + at));
@@ -198,12 +218,11 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
       return 0;
     }
     const size_t length = data_length + key.size();
-    // Where a data value still fits before the end, inside the pair.
-    const size_t inside_end = std::min(at + length, bytes.size() - kMinDataSize + 1);
-    CacheRecordView inner;
+    // The places inside the pair whose size and version lie within `bytes`.
+    const size_t inside_end = std::min(at + length, bytes.size() - kDataStart + 1);
     for (size_t inside = NextVersionPlace(bytes, at + 1, inside_end); inside < inside_end;
          inside = NextVersionPlace(bytes, inside + 1, inside_end)) {
-      if (DataAt(bytes, inside, &inner)) return 0;
+      if (DataStartAt(bytes, inside, unused)) return 0;
     }
     if (seen_.Insert(PairHash(key, data))) {
       ++summary_.stale;
@@ -220,6 +239,7 @@ class Reader final : public HashFileVisitor, public UnusedBytesVisitor {
   CacheRecord record_;    // its copy for OnRecord, reused for every pair
   HashSet seen_;          // the pairs listed, live and stale
   uint64_t pass_ = 0;
+  uint32_t bucket_size_ = kUsualBucketSize;
   bool stopped_ = false;  // once stopped, stopped for good
 };
 
@@ -236,7 +256,7 @@ ReadSummary ReadCacheIndex(ByteSource& source, const ReadOptions& options,
   summary.pages = file.page_count();
   file.ReadLivePairs(reader, options.stale);
   if (options.stale && !reader.Stopped()) {
-    reader.StartStalePass();
+    reader.StartStalePass(file.bucket_size());
     file.ForEachUnusedBytes(reader);
   }
   summary.stopped = reader.stopped();

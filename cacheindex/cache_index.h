@@ -11,11 +11,13 @@
 // Stale records: the free space of the pages of the bucket chains, and the
 // whole of each page that no chain reaches, are searched for a data value
 // followed at once by its key, as a pair lies in a page; a candidate counts
-// when both decode in full (the URL not empty). A copy byte for byte equal
-// to a live pair, or to a stale one already found, is left out (told apart
-// by a 64-bit hash of each pair listed: 8 to 32 bytes of memory per record,
-// only when stale records are asked for). Stale pairs are found within one
-// page only.
+// when both decode in full (the URL not empty) and no newer pair was
+// written over it: no data value's start (a size that fits the page and a
+// version) lies inside it, whether or not that value is whole. A copy byte
+// for byte equal to a live pair, or to a stale one already found, is left
+// out (told apart by a 64-bit hash of each pair listed: 8 to 32 bytes of
+// memory per record, only when stale records are asked for). Stale pairs
+// are found within one page only.
 #ifndef ZEVRO_CACHEINDEX_CACHE_INDEX_H_
 #define ZEVRO_CACHEINDEX_CACHE_INDEX_H_
 

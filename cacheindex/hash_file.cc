@@ -295,10 +295,13 @@ std::optional<uint64_t> HashFileReader::LinkedPage(uint16_t address, uint64_t pa
 }
 
 void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVisitor& visitor) {
-  uint64_t page = first_page;
+  if (TakePage(first_page, bucket, kNoPage, visitor)) WalkChain(bucket, first_page, visitor);
+}
+
+void HashFileReader::WalkChain(uint64_t bucket, uint64_t page, HashFileVisitor& visitor) {
   uint64_t from = kNoPage;
   // Every page is taken at most once in the whole file, so the walk ends.
-  while (TakePage(page, bucket, from, visitor)) {
+  for (;;) {
     const uint32_t size = bucket_size_;
     const uint64_t base = page * size;
     const uint16_t n = Get16(0);
@@ -363,7 +366,58 @@ void HashFileReader::ReadChain(uint64_t bucket, uint64_t first_page, HashFileVis
     if (!next) return;
     from = page;
     page = *next;
+    if (!TakePage(page, bucket, from, visitor)) return;
   }
+}
+
+bool HashFileReader::BucketLayout() const {
+  const uint16_t n = Get16(0);
+  const uint64_t table_end = (uint64_t{n} + 3) * 2;
+  if (n % 2 != 0 || table_end > bucket_size_) return false;
+  uint32_t previous = bucket_size_;  // the end of the next key
+  uint32_t lowest = bucket_size_;
+  for (uint16_t i = 1; i < n; i = static_cast<uint16_t>(i + 2)) {
+    const uint16_t a = Get16(i);
+    const uint16_t b = Get16(i + 1u);
+    if (b == kOverflowLink) {
+      if (i + 1 != n) return false;
+      break;
+    }
+    if (b < kRealKey || b < table_end || b > a || a > previous) return false;
+    previous = b;
+    lowest = b;
+  }
+  // The page size is 65536 at most: its low 16 bits are stored.
+  return Get16(n + 1u) == lowest - table_end && Get16(n + 2u) == (lowest & 0xFFFF);
+}
+
+bool HashFileReader::NeverWritten() const {
+  return Get16(0) == 0 && Get16(1) == 0 && Get16(2) == 0;
+}
+
+uint64_t HashFileReader::ReadBucketsPastClaim(uint64_t first, HashFileVisitor& visitor) {
+  // The bucket numbers that a header can name.
+  constexpr uint64_t kBucketLimit = uint64_t{1} << 31;
+  uint64_t read_to = 0;
+  std::optional<uint64_t> previous;
+  for (uint64_t bucket = first; bucket < kBucketLimit && !visitor.Stopped(); ++bucket) {
+    const std::optional<uint64_t> page = BucketPage(bucket);
+    // Bucket pages follow one another; the walk ends within the file.
+    if (!page || (previous && *page <= *previous)) break;
+    previous = page;
+    if (Seen(*page)) continue;
+    if (*page < window_first_ || *page - window_first_ >= window_count_) {
+      ReadBucketWindow(bucket, kBucketLimit);
+    }
+    if (!TakePage(*page, bucket, kNoPage, visitor)) break;
+    if (BucketLayout()) {
+      WalkChain(bucket, *page, visitor);
+      read_to = bucket + 1;
+    } else if (NeverWritten()) {
+      break;
+    }
+  }
+  return read_to;
 }
 
 bool HashFileReader::ReadBigPair(uint64_t bucket, uint64_t page, std::optional<uint64_t>* next,
@@ -471,6 +525,14 @@ void HashFileReader::ReadLivePairs(HashFileVisitor& visitor, bool keep_unused) {
     missing_to = claimed - 1;
   }
   report_missing();
+  if (claimed == buckets && !visitor.Stopped()) {
+    const uint64_t read_to = ReadBucketsPastClaim(claimed, visitor);
+    if (read_to > claimed || header_.max_bucket < 0) {
+      visitor.OnDamage({.kind = DamageKind::kBucketCount,
+                        .stored = header_.max_bucket,
+                        .used = std::max(read_to, claimed)});
+    }
+  }
   visitor.OnProgress(page_count_, page_count_);
 }
 

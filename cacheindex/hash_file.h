@@ -42,6 +42,12 @@
 //               [off, 3, next, 0] when the bucket's chain goes on
 // After a big pair the bucket's chain goes on at the last page's next
 // address (for a last key page that holds the whole data too, its next).
+//
+// The library fills in every field of a bucket page: its free bytes are
+// the lowest offset in use less the table's end, the lowest offset is the
+// data offset of its last pair (the page size when it holds none), and its
+// pairs are pairs of the bucket (a big pair starts on an overflow page).
+// A bucket page that the library has not written yet is all zeros.
 #ifndef ZEVRO_CACHEINDEX_HASH_FILE_H_
 #define ZEVRO_CACHEINDEX_HASH_FILE_H_
 
@@ -106,6 +112,8 @@ enum class DamageKind {
   kHeaderPages,       // unusable header page count (`stored`); the count `used`
   kByteOrder,         // unknown page `byte_order`; little-endian is used
   kBucketsPastEnd,    // buckets `bucket` to `last_bucket` lie past the end
+  kBucketCount,       // the highest bucket (`stored`) is too low for the pages,
+                      // which hold `used` buckets (read as such)
   kPageAddress,       // a link (`address`) names no page of the file
   kPagePastEnd,       // the page lies past the end of the file
   kPageCut,           // the file ends inside the page
@@ -199,7 +207,11 @@ class HashFileReader {
 
   // Every pair of every bucket chain, in bucket order and, within a chain,
   // in page order. A damaged page is reported and the chain ends there;
-  // every chain is still read. `keep_unused` makes the reader remember what
+  // every chain is still read. The pages of the buckets after the header's
+  // highest one are looked at too, up to the first that the library has
+  // not written: each that holds a bucket page's layout is read as a bucket
+  // page, and the header's count is reported as too low (so is a count
+  // below one bucket). `keep_unused` makes the reader remember what
   // ForEachUnusedBytes needs. Needs ReadHeader first. Once the visitor is
   // stopped, no further bucket's chain is read.
   void ReadLivePairs(HashFileVisitor& visitor, bool keep_unused);
@@ -251,6 +263,17 @@ class HashFileReader {
   uint64_t WindowPages() const;
   bool TakePage(uint64_t page, uint64_t bucket, uint64_t from, HashFileVisitor& visitor);
   void ReadChain(uint64_t bucket, uint64_t first_page, HashFileVisitor& visitor);
+  // The chain from `page`, already taken and the current page, on.
+  void WalkChain(uint64_t bucket, uint64_t page, HashFileVisitor& visitor);
+  // Whether the current page holds a bucket page's layout, every field as
+  // the library writes it; whether it is all zeros where the counts are.
+  bool BucketLayout() const;
+  bool NeverWritten() const;
+  // Reads the buckets from `first` on whose pages hold a bucket page's
+  // layout, until the first page never written, a page that does not come
+  // after the one before, or the end of the file. Gives one past the last
+  // bucket read (0 when none was).
+  uint64_t ReadBucketsPastClaim(uint64_t first, HashFileVisitor& visitor);
   // Reads the big pair that starts on the page in the buffer; the page
   // number that the chain goes on with comes back in `next` (nullopt: the
   // chain ends). False when the chain cannot go on.

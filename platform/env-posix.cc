@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/folded_names.h"
+#include "platform/real_path.h"
 
 namespace zevro {
 namespace {
@@ -60,6 +61,9 @@ class PosixReadableFile final : public ReadableFile {
       total += static_cast<size_t>(got);
     }
     return static_cast<int64_t>(total);
+  }
+  std::optional<uint64_t> SizeAtOpen() override {
+    return fd_ < 0 ? std::nullopt : std::optional<uint64_t>(size_);
   }
 
  private:
@@ -180,23 +184,6 @@ OpenError ErrorOf(int error) {
 }
 
 bool HasZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
-
-// The directory that holds the last component of `path`.
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The path with every link resolved, or nullopt (errno set).
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return std::nullopt;
-  std::string result = real;
-  std::free(real);
-  return result;
-}
 
 class PosixEnvImpl final : public Env {
  public:
@@ -341,6 +328,10 @@ class PosixEnvImpl final : public Env {
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
     if (!ok) ::unlink(name.data());
     return ok;
+  }
+
+  std::string FoundPath(const std::string& path) override {
+    return HasZeroByte(path) ? path : Resolve(path);
   }
 
   std::optional<int64_t> ModificationTime(const std::string& path) override {

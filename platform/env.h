@@ -56,6 +56,9 @@ class ReadableFile {
   // Reads up to `n` bytes from 0-based `offset` into `buf`. Returns the count
   // read (0 at or past the end), or -1 when the read fails.
   virtual int64_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;
+  // The size the file had when it was opened, when known: reads that end
+  // before it tell of a file cut short meanwhile.
+  virtual std::optional<uint64_t> SizeAtOpen() { return std::nullopt; }
 };
 
 // A file open for writing, created anew. Writes whole records (lines): a
@@ -146,6 +149,11 @@ class Env {
   // content, never a torn one. An existing file that may not be opened for
   // writing is left untouched and the call fails. False on any failure.
   virtual bool ReplaceFile(const std::string& path, std::string_view contents) = 0;
+
+  // `path` as the other calls find it: each component that does not exist
+  // as given is the entry that matches it without regard to case. This
+  // form gives `path` as it is.
+  virtual std::string FoundPath(const std::string& path) { return path; }
 
   // Last-modification time in nanoseconds since the epoch, or nullopt.
   virtual std::optional<int64_t> ModificationTime(const std::string& path) = 0;

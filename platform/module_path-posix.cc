@@ -91,9 +91,12 @@ std::string UserProgramDirName() {
 }  // namespace
 
 std::string ModuleFileName() {
-  std::string path = UserProgramDirName();
-  if (!path.empty()) return path;
-  path = ProcSelfExe();
+  const std::string path = UserProgramDirName();
+  return path.empty() ? ResolvedModuleFileName() : path;
+}
+
+std::string ResolvedModuleFileName() {
+  std::string path = ProcSelfExe();
   if (path.empty()) path = ExecutedFileName();
   return path;
 }

@@ -18,6 +18,11 @@ namespace zevro {
 // text when no way works.
 std::string ModuleFileName();
 
+// Where the running executable itself lies: the resolved path as above,
+// also when it was started through a link in a per-user program directory
+// (where the files installed with it are found, not the user's).
+std::string ResolvedModuleFileName();
+
 }  // namespace zevro
 
 #endif  // ZEVRO_PLATFORM_MODULE_PATH_H_

@@ -1,48 +1,24 @@
 #include "platform/output_tree.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/pending_file-posix.h"
+#include "platform/temporary_files.h"
 
 namespace zevro {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kTemporaryFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-constexpr char kTemporaryPrefix[] = ".zevexport-";
-// Largest piece handed to one write(2).
-constexpr size_t kWriteChunk = 1 << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Opens the directory `name` in `parent`, making it when missing and
 // replacing a link or another kind of entry that stands in its place.
@@ -61,61 +37,17 @@ Descriptor OpenOrMakeDirectory(int parent, const std::string& name) {
   return Descriptor();
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kWriteChunk));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 class PosixOutputFile final : public OutputFile {
  public:
-  PosixOutputFile(Descriptor directory, std::string temporary, std::string name, int fd)
-      : directory_(std::move(directory)),
-        temporary_(std::move(temporary)),
-        name_(std::move(name)),
-        fd_(fd) {}
-  ~PosixOutputFile() override { Abandon(); }
+  PosixOutputFile(std::unique_ptr<PendingFile> file, std::string name)
+      : file_(std::move(file)), name_(std::move(name)) {}
 
-  bool Append(std::string_view bytes) override {
-    if (failed_ || !fd_.valid()) return false;
-    if (!WriteAll(fd_.get(), bytes)) failed_ = true;
-    return !failed_;
-  }
-
-  bool Commit() override {
-    if (!fd_.valid()) return false;
-    if (::close(fd_.Release()) != 0) failed_ = true;
-    if (failed_) {
-      Abandon();
-      return false;
-    }
-    if (::renameat(directory_.get(), temporary_.c_str(), directory_.get(), name_.c_str()) != 0) {
-      Abandon();
-      return false;
-    }
-    committed_ = true;
-    return true;
-  }
+  bool Append(std::string_view bytes) override { return file_->Append(bytes); }
+  bool Commit() override { return file_->Commit(name_); }
 
  private:
-  void Abandon() {
-    fd_.Reset();
-    if (!committed_ && !temporary_.empty()) {
-      ::unlinkat(directory_.get(), temporary_.c_str(), 0);
-      temporary_.clear();
-    }
-  }
-
-  Descriptor directory_;
-  std::string temporary_;
+  std::unique_ptr<PendingFile> file_;
   std::string name_;
-  Descriptor fd_;
-  bool failed_ = false;
-  bool committed_ = false;
 };
 
 class PosixOutputTree final : public OutputTree {
@@ -130,36 +62,121 @@ class PosixOutputTree final : public OutputTree {
     }
     const int parent = OpenDirectory(directories);
     if (parent < 0) return nullptr;
-    Descriptor directory(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
-    if (!directory.valid()) return nullptr;
-    static const std::string prefix = std::string(kTemporaryPrefix) + std::to_string(::getpid());
-    static std::atomic<unsigned long> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string temporary = prefix + "-" + std::to_string(counter++);
-      const int fd = ::openat(directory.get(), temporary.c_str(), kTemporaryFlags, 0666);
-      if (fd >= 0) {
-        return std::make_unique<PosixOutputFile>(std::move(directory), std::move(temporary), name,
-                                                 fd);
-      }
-      if (errno != EEXIST) return nullptr;
+    std::unique_ptr<PendingFile> file = PendingFile::Begin(Duplicate(parent), 0666, false);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<PosixOutputFile>(std::move(file), name);
+  }
+
+  bool Walk(const WalkVisitor& visit) override {
+    std::vector<std::string> directories;
+    return WalkDirectory(root_.get(), directories, visit);
+  }
+
+  std::unique_ptr<ReadableFile> Open(const std::string& name) override {
+    if (!IsSingleComponent(name)) return nullptr;
+    Descriptor fd(
+        ::openat(root_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return std::make_unique<TreeFile>(std::move(fd), static_cast<uint64_t>(st.st_size));
+  }
+
+  void RemoveIfStale(const std::vector<std::string>& directories,
+                     const std::string& name) override {
+    bool missing = false;
+    Descriptor directory = FindDirectory(directories, &missing);
+    if (directory.valid() && IsStaleTemporary(directory.get(), name)) {
+      ::unlinkat(directory.get(), name.c_str(), 0);
     }
-    return nullptr;
   }
 
   bool Remove(const std::vector<std::string>& directories, const std::string& name) override {
     if (!IsSingleComponent(name)) return false;
-    open_.clear();
-    Descriptor parent(::fcntl(root_.get(), F_DUPFD_CLOEXEC, 0));
-    for (const std::string& directory : directories) {
-      if (!IsSingleComponent(directory) || !parent.valid()) return false;
-      parent = Descriptor(::openat(parent.get(), directory.c_str(), kDirectoryFlags));
-    }
+    open_.clear();  // a directory kept open may be the one removed
+    bool missing = false;
+    Descriptor parent = FindDirectory(directories, &missing);
     if (!parent.valid()) return false;
     if (::unlinkat(parent.get(), name.c_str(), 0) == 0) return true;
     return errno == EISDIR && ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0;
   }
 
  private:
+  // A file of the tree read by position.
+  class TreeFile final : public ReadableFile {
+   public:
+    TreeFile(Descriptor fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+      if (offset >= size_) return 0;
+      n = static_cast<size_t>(std::min<uint64_t>(n, size_ - offset));
+      for (;;) {
+        const ssize_t got = ::pread(fd_.get(), buf, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        return got;
+      }
+    }
+    std::optional<uint64_t> SizeAtOpen() override { return size_; }
+
+   private:
+    Descriptor fd_;
+    uint64_t size_;
+  };
+
+  // The existing directory below the root, each step taken without
+  // following a link; invalid when it cannot be had (`*missing` when a
+  // step is not there).
+  Descriptor FindDirectory(const std::vector<std::string>& directories, bool* missing) {
+    Descriptor directory = Duplicate(root_.get());
+    for (const std::string& name : directories) {
+      if (!IsSingleComponent(name)) return Descriptor();
+      directory = Descriptor(::openat(directory.get(), name.c_str(), kDirectoryFlags));
+      if (!directory.valid()) {
+        *missing = errno == ENOENT;
+        return directory;
+      }
+    }
+    return directory;
+  }
+
+  static bool WalkDirectory(int directory, std::vector<std::string>& directories,
+                            const WalkVisitor& visit) {
+    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+      ::close(listed);
+      return false;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      struct stat st;
+      if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone since it was listed
+        return false;
+      }
+      EntryKind kind = S_ISDIR(st.st_mode) ? EntryKind::kDirectory : EntryKind::kOther;
+      if (S_ISREG(st.st_mode) && TemporaryNameProcess(name)) {
+        kind =
+            IsStaleTemporary(directory, name) ? EntryKind::kStaleTemporary : EntryKind::kTemporary;
+      }
+      const WalkStep step = visit(directories, name, kind);
+      if (step == WalkStep::kStop) return false;
+      if (step != WalkStep::kEnter || kind != EntryKind::kDirectory) continue;
+      Descriptor inner(::openat(directory, name.c_str(), kDirectoryFlags));
+      if (!inner.valid()) return false;
+      directories.push_back(name);
+      const bool walked = WalkDirectory(inner.get(), directories, visit);
+      directories.pop_back();
+      if (!walked) return false;
+    }
+    return true;
+  }
+
   // The directory below the root, each step taken without following a link;
   // -1 when it cannot be had. The directories of the last call stay open,
   // so that files written folder by folder open each folder once.

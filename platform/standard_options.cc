@@ -38,13 +38,15 @@ StandardOption FindStandardOption(int argc, char** argv) {
 
 std::string_view ZevroVersion() { return ZEVRO_VERSION; }
 
-int PrintVersion(std::string_view program) {
+std::string VersionLine(std::string_view program) {
   std::string line(program);
   line += " (Zevro) ";
   line += ZevroVersion();
   line += '\n';
-  return WriteOut(program, line);
+  return line;
 }
+
+int PrintVersion(std::string_view program) { return WriteOut(program, VersionLine(program)); }
 
 int PrintUsage(std::string_view program, std::string_view usage) {
   return WriteOut(program, usage);

@@ -5,6 +5,7 @@
 #ifndef ZEVRO_PLATFORM_STANDARD_OPTIONS_H_
 #define ZEVRO_PLATFORM_STANDARD_OPTIONS_H_
 
+#include <string>
 #include <string_view>
 
 namespace zevro {
@@ -20,7 +21,10 @@ StandardOption FindStandardOption(int argc, char** argv);
 // The version of the programs, e.g. "1.0".
 std::string_view ZevroVersion();
 
-// Writes "PROGRAM (Zevro) VERSION" and a line end to standard output.
+// "PROGRAM (Zevro) VERSION" and a line end.
+std::string VersionLine(std::string_view program);
+
+// Writes the VersionLine to standard output.
 // Returns the exit status: 0, or 1 (with "PROGRAM: ..." on standard error)
 // when standard output could not be written.
 int PrintVersion(std::string_view program);

@@ -29,7 +29,7 @@ bool HoldsCatalogue(const std::string& folder) {
 void StartTranslation() {
   ::setlocale(LC_MESSAGES, "");
   ::setlocale(LC_CTYPE, "");
-  const std::string module = ModuleFileName();
+  const std::string module = ResolvedModuleFileName();
   const size_t slash = module.rfind('/');
   if (slash == std::string::npos) return;
   const std::string directory = module.substr(0, slash);

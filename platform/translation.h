@@ -18,9 +18,9 @@ namespace zevro {
 // Chooses the language of the messages from the environment as GNU programs
 // do (LC_ALL, else LC_MESSAGES, else LANG; LANGUAGE as a list of
 // preferences) and tells gettext where the catalogue is: the folder
-// "locale" in the program's own directory (the build's bin/ and a portable
-// install), else "../share/locale" from there (an installed package), else
-// the system's own. Only the categories of messages and of characters are
+// "locale" in the directory where the executable lies (the build's bin/ and
+// a portable install), else "../share/locale" from there (an installed
+// package), else the system's own. Only the categories of messages and of characters are
 // taken from the locale, so that numbers, dates and sorting stay those of
 // the C locale. Called once, first thing in main(); without it every text
 // stays English.

@@ -5,7 +5,8 @@
 # Prints the executions and findings per target; exits non-zero on any
 # finding. Findings are kept in build-fuzz/findings/.
 #   tools/fuzz.sh [SECONDS]
-# FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer's -fork).
+# FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer's -fork);
+# FUZZ_TARGETS="fuzz_cacheindex ..." runs only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -50,6 +51,12 @@ for variant in "20 1 3" "60 2 3" "40 2 5" "40 2 3 --big-endian"; do
     done
   fi
 done
+# The real-library sample, and with a header that claims one bucket, so that
+# the bucket pages past the claim are read.
+{ printf '\x01'; cat samples/dbcache/fat.db; } > "$work/fuzz_cacheindex/sample"
+cp "$work/fuzz_cacheindex/sample" "$work/fuzz_cacheindex/sample-one-bucket"
+printf '\0\0\0\0' | dd of="$work/fuzz_cacheindex/sample-one-bucket" bs=1 seek=41 conv=notrunc \
+  status=none
 # The pages of the real-library sample, each with its own address and the
 # addresses its links lead to.
 site=http://www.gids.example/gids
@@ -73,8 +80,9 @@ done
 
 total_findings=0
 printf '%-18s %12s %9s\n' target executions findings
-for target in fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search fuzz_cacheindex \
-  fuzz_mirror_page fuzz_page_words; do
+targets="${FUZZ_TARGETS:-fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search
+  fuzz_cacheindex fuzz_mirror_page fuzz_page_words}"
+for target in $targets; do
   [ -x "$bin/$target" ] || continue
   mkdir -p "$work/$target" "$findings/$target"
   log="build-fuzz/$target.log"

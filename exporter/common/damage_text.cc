@@ -73,6 +73,11 @@ std::string DamageText(const cacheindex::Damage& d) {
     case DamageKind::kBucketsPastEnd:
       return Formatted(Tr("header: buckets %llu to %llu lie past the end of the file"), U(d.bucket),
                        U(d.last_bucket));
+    case DamageKind::kBucketCount:
+      return Formatted(
+          Tr("header: highest bucket %lld is too low for the pages of the file; read as %llu "
+             "buckets"),
+          static_cast<long long>(d.stored), U(d.used));
     case DamageKind::kPageAddress:
       return Formatted(Tr("%s: the link %llu points to no page%s"), Where(d).c_str(), U(d.address),
                        ChainLost(d).c_str());

@@ -14,14 +14,19 @@ namespace zevro::exporter {
 
 inline constexpr size_t kFilePiece = 1 << 20;
 
+enum class PiecesRead {
+  kWhole,      // every byte the file held when it was opened
+  kNotOpened,  // no regular file to read under the name
+  kCut,        // a read failed, or the file ended before the size it had at the open
+  kStopped,    // `take` returned false
+};
+
 // Opens the regular file `path` for reading (a link is followed only as
-// `links` says; by default never) and
-// hands its bytes to `take`, in pieces of at most kFilePiece, as the file
-// held them when it was opened. False when it cannot be opened, a read
-// fails, or `take` returns false.
-bool ReadInPieces(Env& env, const std::string& path,
-                  const std::function<bool(std::string_view)>& take,
-                  Links links = Links::kNoFollow);
+// `links` says; by default never) and hands its bytes to `take`, in pieces
+// of at most kFilePiece, as the file held them when it was opened.
+PiecesRead ReadInPieces(Env& env, const std::string& path,
+                        const std::function<bool(std::string_view)>& take,
+                        Links links = Links::kNoFollow);
 
 }  // namespace zevro::exporter
 

@@ -1,6 +1,7 @@
 #include "exporter/common/live_records.h"
 
 #include <cstdio>
+#include <set>
 
 #include "exporter/common/damage_text.h"
 #include "exporter/common/progress.h"
@@ -23,6 +24,7 @@ class Collector final : public ListingVisitor {
   void OnDamage(const cacheindex::Damage& damage) override {
     progress_.Clear();
     std::fputs(DamageLine(out_.index_path, damage).c_str(), context_.err);
+    if (damaged_.insert(damage.page).second) ++out_.damaged_pages;
   }
   void OnProgress(uint64_t read, uint64_t total) override {
     progress_.Update(read, total);
@@ -34,6 +36,7 @@ class Collector final : public ListingVisitor {
   const ExportContext& context_;
   Progress& progress_;
   LiveRecords& out_;
+  std::set<uint64_t> damaged_;
 };
 
 }  // namespace
@@ -46,6 +49,7 @@ LiveRecords ReadLiveRecords(const std::string& cache_directory, const ExportCont
       ListCache(*context.env, cache_directory, cacheindex::ReadOptions{}, collector);
   progress.Clear();
   out.status = result.status;
+  out.readable = result.summary.readable;
   out.index_path = result.index_path;
   if (result.status == ListingStatus::kNoIndex) {
     std::fputs(NoIndexLine(result.index_path).c_str(), context.err);

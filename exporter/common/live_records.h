@@ -28,8 +28,10 @@ struct LiveRecord {
 
 struct LiveRecords {
   ListingStatus status = ListingStatus::kOk;
+  bool readable = false;            // a hash file: its records could be read
   std::string index_path;           // the cache index, as found
   std::vector<LiveRecord> records;  // in the cache index's order
+  uint64_t damaged_pages = 0;       // pages (the header one of them) with a damage told
 };
 
 // Reads the live records of `cache_directory`. When there is no cache

@@ -174,6 +174,7 @@ std::optional<ResolvedUrl> ResolveReference(std::string_view base, std::string_v
   ResolvedUrl resolved;
   const size_t hash = cleaned_reference.find('#');
   if (hash != std::string::npos) resolved.fragment = cleaned_reference.substr(hash);
+  resolved.same_document = hash == 0 || cleaned_reference.empty();
   resolved.key = WithoutFragmentOrDefaultPort(std::move(*text));
   return resolved;
 }

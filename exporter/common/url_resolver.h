@@ -35,6 +35,9 @@ std::optional<std::string> UrlKey(std::string_view url);
 struct ResolvedUrl {
   std::string key;       // the normalised absolute address, without fragment
   std::string fragment;  // "#..." as written (cleaned and escaped), or empty
+  // The reference, cleaned, is empty or only a fragment: it names the
+  // document it stands in (RFC 3986, section 4.4), whatever `key` is.
+  bool same_document = false;
 };
 
 // `reference` (an attribute's value) resolved against the absolute address

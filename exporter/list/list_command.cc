@@ -1,10 +1,13 @@
 #include "exporter/list/list_command.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "exporter/common/cache_listing.h"
+#include "exporter/common/command_line.h"
 #include "exporter/common/damage_text.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/messages.h"
@@ -18,9 +21,7 @@ namespace {
 // Output is gathered up to this size before it is written.
 constexpr size_t kOutputChunk = 256 * 1024;
 
-constexpr char kListDescription[] =
-    "Schrijft een regel per record van de cache-index CACHE_DIR/fat.db naar de standaarduitvoer: "
-    "adres, bewaard bestand, typen, datums en de plaats in fat.db.";
+constexpr char kFormatNames[] = "csv|json|tsv";
 
 // Writes rows to the output in large pieces, each write checked.
 class RowWriter final : public ListingVisitor {
@@ -81,45 +82,71 @@ class RowWriter final : public ListingVisitor {
   bool failed_ = false;
 };
 
+// What each column of kColumns holds, in its order, for the help.
+std::array<const char*, kColumnCount> ColumnMeanings() {
+  return {
+      Tr("the address (URL) of the record"),
+      Tr("the name of the cached file in the cache folder (M0xxxxxx.EXT)"),
+      Tr("true when that file is there (case does not count), else false"),
+      Tr("the content type, for example text/html"),
+      Tr("the content encoding, for example x-gzip"),
+      Tr("the character set, for example iso-8859-1"),
+      Tr("the HTTP method as stored (a number)"),
+      Tr("true when the record belongs to a form (POST)"),
+      Tr("the length of the content as the server gave it"),
+      Tr("last changed, ISO 8601 in UTC"),
+      Tr("last changed, as stored (seconds since 1970)"),
+      Tr("last visited, ISO 8601 in UTC"),
+      Tr("last visited, as stored"),
+      Tr("expires, ISO 8601 in UTC"),
+      Tr("expires, as stored"),
+      Tr("the size of the cached file in bytes"),
+      Tr("live: a record of the index; stale: an old record from unused bytes"),
+      Tr("the page of fat.db where the record begins"),
+      Tr("the place in fat.db (bytes from the start) where the key begins"),
+  };
+}
+
 std::string HelpText() {
-  std::string text =
-      "\nCACHE_DIR is de cachemap van de browser, met fat.db en de bewaarde bestanden "
-      "(M0xxxxxx.EXT). De naam fat.db en de namen van de bewaarde bestanden worden gezocht "
-      "zonder op hoofdletters te letten, zoals de scanner dat doet; een lokale naam die geen "
-      "gewone DOS-bestandsnaam is, noemt geen bestand.\n\n"
-      "fat.db wordt exact gelezen, als hash-bestand van de 4.4BSD DB 1.85-bibliotheek: de kop, "
-      "de bucketpagina's, de overlooppagina's en de grote paren, een pagina tegelijk. Een "
-      "beschadigde pagina wordt op de standaardfout gemeld en overgeslagen; de rest wordt nog "
-      "gelezen. De drie boekhoudparen (INT_DiskCacheSize, INT_DiskCacheNumber, "
-      "INT_ExternalCacheNameString) zijn geen records en worden niet uitgevoerd.\n\n"
-      "Formaten (--format):\n"
-      "  csv   RFC 4180: een kopregel met de kolomnamen, velden gescheiden door komma's, regels "
-      "afgesloten met CR LF; een veld met een komma, een aanhalingsteken, CR of LF staat tussen "
-      "aanhalingstekens, met elk aanhalingsteken verdubbeld. Ontbrekende waarden zijn leeg.\n"
-      "  tsv   een kopregel, velden gescheiden door tabs, regels afgesloten met LF; in een tekst "
-      "worden \\, tab, LF en CR geschreven als \\\\, \\t, \\n en \\r.\n"
-      "  json  een JSON-object per regel, zonder kopregel; de kolomnamen als sleutels; "
-      "ontbrekende waarden zijn null, waarheidswaarden true of false.\n"
-      "Teksten uit de cache-index zijn Windows-1252 en worden als UTF-8 geschreven.\n\n"
-      "Kolommen, in deze volgorde:\n";
-  for (const Column& column : kColumns) {
-    text += "  " + std::string(column.name) + std::string(22 - column.name.size(), ' ') +
-            std::string(column.meaning) + "\n";
+  std::string columns = Tr("Columns, in this order:");
+  const std::array<const char*, kColumnCount> meanings = ColumnMeanings();
+  for (size_t i = 0; i < kColumnCount; ++i) {
+    const std::string_view name = kColumns[i].name;
+    columns += "\n  " + std::string(name) + std::string(22 - name.size(), ' ') + meanings[i];
   }
-  text +=
-      "Een datum die als 0 is opgeslagen heeft geen ISO-tekst.\n\n"
-      "--stale zoekt daarna in de bytes die fat.db niet meer gebruikt (de vrije ruimte van de "
-      "pagina's en pagina's die geen keten bereikt) naar oude records: verwijderde records en "
-      "oude versies van records die opnieuw zijn opgeslagen. Ze komen na alle live records, met "
-      "status stale; een kopie die gelijk is aan een live record of aan een al gevonden oud "
-      "record wordt weggelaten. Een oud record wordt alleen binnen een pagina gezocht.\n\n"
-      "Bij een grote fat.db (vanaf 4 MiB) toont de standaardfout het percentage gelezen "
-      "pagina's, alleen als het een terminal is.\n\n"
-      "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index (geen leesbare "
-      "CACHE_DIR/fat.db); 2 fat.db is beschadigd en deels gelezen (een regel op de "
-      "standaardfout per beschadiging), of de uitvoer kon niet worden geschreven; 64 een "
-      "verkeerde aanroep.";
-  return text;
+  columns += std::string("\n") + Tr("A date stored as 0 has no ISO text.");
+  return Paragraphs({
+      Tr("CACHE_DIR is the browser's cache folder, with fat.db and the cached files "
+         "(M0xxxxxx.EXT). The name fat.db and the names of the cached files are looked up "
+         "without regard to case, as the scanner does; a local name that is not a plain DOS "
+         "file name names no file."),
+      Tr("fat.db is read exactly, as a hash file of the 4.4BSD DB 1.85 library: the header, the "
+         "bucket pages, the overflow pages and the big pairs, one page at a time. A damaged "
+         "page is reported on standard error and skipped; the rest is still read. The three "
+         "bookkeeping pairs (INT_DiskCacheSize, INT_DiskCacheNumber, "
+         "INT_ExternalCacheNameString) are no records and are not exported."),
+      Tr("Formats (--format):\n"
+         "  csv   RFC 4180: a header line with the column names, fields separated by commas, "
+         "lines ended by CR LF; a field with a comma, a quote, CR or LF stands between quotes, "
+         "with every quote doubled. Missing values are empty.\n"
+         "  tsv   a header line, fields separated by tabs, lines ended by LF; in a text \\, "
+         "tab, LF and CR are written as \\\\, \\t, \\n and \\r.\n"
+         "  json  a JSON object per line, without a header line; the column names as keys; "
+         "missing values are null, truth values true or false.\n"
+         "Texts of the cache index are Windows-1252 and are written as UTF-8."),
+      columns.c_str(),
+      Tr("--stale then searches the bytes that fat.db no longer uses (the free space of the "
+         "pages, and pages that no chain reaches) for old records: deleted records and old "
+         "versions of records that were stored again. They come after all live records, with "
+         "status stale; an old record that a newer one was written over, and a copy equal to a "
+         "live record or to an old record already found, are left out. An old record is only "
+         "looked for within one page."),
+      Tr("For a large fat.db (from 4 MiB on) standard error shows the percentage of pages "
+         "read, only when it is a terminal."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index (no readable "
+         "CACHE_DIR/fat.db); 2 fat.db is damaged and was read in part (a line on standard "
+         "error per damage), or the output could not be written; 64 a wrong command line."),
+  });
 }
 
 }  // namespace
@@ -149,14 +176,20 @@ int RunList(const ListOptions& options, const ExportContext& context) {
 void AddListCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<ListOptions>();
   auto format = std::make_shared<std::string>("csv");
-  CLI::App* list = app.add_subcommand("list", kListDescription);
-  list->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  list->add_option("--format", *format, "csv (standaard), json of tsv")
-      ->check(CLI::IsMember({"csv", "json", "tsv"}));
-  list->add_flag("--stale", options->stale, "ook oude records uit ongebruikte bytes (zie onder)");
+  CLI::App* list = app.add_subcommand(
+      "list", Tr("Writes a line per record of the cache index CACHE_DIR/fat.db to standard output: "
+                 "address, cached file, types, dates and the place in fat.db."));
+  list->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
+      ->required();
+  list->add_option("--format", *format, Tr("csv (the default), json or tsv"))
+      ->type_name(kFormatNames)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  list->add_flag("--stale", options->stale, Tr("also old records from unused bytes (see below)"));
   list->footer(HelpText());
   list->callback([options, format, &context, status] {
-    options->format = RowFormatNamed(*format).value_or(RowFormat::kCsv);
+    const std::optional<RowFormat> named = RowFormatNamed(*format);
+    if (!named) throw ChoiceError("--format", *format, kFormatNames);
+    options->format = *named;
     *status = RunList(*options, context);
   });
 }

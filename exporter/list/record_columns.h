@@ -14,31 +14,32 @@
 
 namespace zevro::exporter {
 
+// What each column holds is told by `zevexport list --help`
+// (list_command.cc), in the same order.
 struct Column {
   std::string_view name;
-  std::string_view meaning;  // for the help text
 };
 
 inline constexpr Column kColumns[] = {
-    {"url", "het adres (URL) van het record"},
-    {"local_name", "de naam van het bewaarde bestand in de cachemap (M0xxxxxx.EXT)"},
-    {"file_exists", "true als dat bestand er is (hoofdletters tellen niet), anders false"},
-    {"content_type", "het inhoudstype, bijvoorbeeld text/html"},
-    {"content_encoding", "de inhoudscodering, bijvoorbeeld x-gzip"},
-    {"charset", "de tekenset, bijvoorbeeld iso-8859-1"},
-    {"method", "de HTTP-methode zoals opgeslagen (een getal)"},
-    {"post", "true als het record bij een formulier (POST) hoort"},
-    {"content_length", "de lengte van de inhoud volgens de server"},
-    {"last_modified", "laatst gewijzigd, ISO 8601 in UTC"},
-    {"last_modified_stored", "laatst gewijzigd, zoals opgeslagen (seconden sinds 1970)"},
-    {"last_accessed", "laatst bezocht, ISO 8601 in UTC"},
-    {"last_accessed_stored", "laatst bezocht, zoals opgeslagen"},
-    {"expires", "verloopt, ISO 8601 in UTC"},
-    {"expires_stored", "verloopt, zoals opgeslagen"},
-    {"file_size", "de grootte van het bewaarde bestand in bytes"},
-    {"status", "live: een record van de index; stale: een oud record uit ongebruikte bytes"},
-    {"page", "de pagina van fat.db waar het record begint"},
-    {"offset", "de plaats in fat.db (bytes vanaf het begin) waar de sleutel begint"},
+    {"url"},
+    {"local_name"},
+    {"file_exists"},
+    {"content_type"},
+    {"content_encoding"},
+    {"charset"},
+    {"method"},
+    {"post"},
+    {"content_length"},
+    {"last_modified"},
+    {"last_modified_stored"},
+    {"last_accessed"},
+    {"last_accessed_stored"},
+    {"expires"},
+    {"expires_stored"},
+    {"file_size"},
+    {"status"},
+    {"page"},
+    {"offset"},
 };
 
 inline constexpr size_t kColumnCount = std::size(kColumns);

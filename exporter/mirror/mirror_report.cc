@@ -30,7 +30,7 @@ h1 { font-size: 1.4em; margin: 0 0 0.3em; }
 p.summary { margin: 0 0 1em; color: #444; }
 figure.visits { margin: 0 0 1.2em; }
 figure.visits figcaption { font-weight: bold; margin-bottom: 0.3em; }
-figure.visits svg text { font-size: 11px; fill: #444; }
+figure.visits svg text { fill: #444; }
 figure.visits .bar { fill: #3a6ea5; }
 figure.visits .bar:hover { fill: #c0392b; }
 figure.visits .axis { stroke: #888; stroke-width: 1; }

@@ -240,9 +240,9 @@ RewrittenPage RewritePage(std::string_view page, std::string_view page_url,
     rewriter.Replace(*found.base, RelativeHref(page_folder, from, ""));
   }
   auto href_for = [&](std::string_view address) -> std::optional<std::string> {
-    if (address.empty()) return std::nullopt;  // the page itself
     const std::optional<ResolvedUrl> resolved = ResolveReference(base, AddressText(address));
-    if (!resolved) return std::nullopt;
+    // A reference to the page itself stays as written.
+    if (!resolved || resolved->same_document) return std::nullopt;
     const CopyPlace* place = links.CopyOf(resolved->key);
     if (place == nullptr) return std::nullopt;
     return RelativeHref(from, place->folder, place->name) + resolved->fragment;

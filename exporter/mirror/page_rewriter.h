@@ -12,8 +12,9 @@
 //   the CONTENT of <META HTTP-EQUIV="refresh">.
 // An address whose record has a copy in the mirror is replaced by the
 // address of that copy relative to the page's copy (its fragment kept);
-// every other address, and every byte outside the replaced attribute
-// values, stays as it was. A BASE HREF is replaced by the mirror's folder
+// every other address, a reference to the document itself (empty or only a
+// fragment, such as "#top") included, and every byte outside the replaced
+// attribute values, stays as it was. A BASE HREF is replaced by the mirror's folder
 // for the directory it names, so that relative addresses resolve inside
 // the mirror as they did on the web, and the replaced addresses are
 // relative to that folder. A replaced value is written in the quotes it

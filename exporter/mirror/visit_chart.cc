@@ -23,6 +23,12 @@ constexpr int kBottomMargin = 28;
 constexpr int kMinBarWidth = 2;
 constexpr int kMaxBarWidth = 24;
 constexpr int kPlotWidth = 800;
+// The labels' font size, and a width per character that the report's fonts
+// (DejaVu Sans, Verdana) stay within at that size, for the room the labels
+// under the axis take; the space between two of them.
+constexpr int kLabelFontPx = 11;
+constexpr int kLabelCharWidth = 8;
+constexpr int kLabelGap = 12;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
@@ -104,6 +110,10 @@ std::string BarName(ChartUnit unit, const std::string& start) {
   return start;
 }
 
+int LabelWidth(const std::string& label) {
+  return static_cast<int>(label.size()) * kLabelCharWidth;
+}
+
 std::string Pages(uint64_t count) {
   return std::to_string(count) + (count == 1 ? " pagina" : " pagina's");
 }
@@ -154,7 +164,15 @@ std::string VisitChart(const VisitCounts& counts) {
     most = std::max(most, bar.count);
   }
   const int bars = static_cast<int>(counts.bars.size());
-  const int bar_width = std::clamp(kPlotWidth / bars, kMinBarWidth, kMaxBarWidth);
+  // Under the axis, the first bar's name at the left and the last one's at
+  // the right, or one name for a single bar; the bars are widened to make
+  // room for them.
+  const std::string first_label = BarName(counts.unit, counts.bars.front().start);
+  const std::string last_label = BarName(counts.unit, counts.bars.back().start);
+  const int label_room = bars == 1 ? LabelWidth(first_label)
+                                   : LabelWidth(first_label) + kLabelGap + LabelWidth(last_label);
+  int bar_width = std::clamp(kPlotWidth / bars, kMinBarWidth, kMaxBarWidth);
+  if (bars * bar_width < label_room) bar_width = (label_room + bars - 1) / bars;
   const int width = kLeftMargin + bars * bar_width + kRightMargin;
   const int height = kTopMargin + kPlotHeight + kBottomMargin;
   const int base = kTopMargin + kPlotHeight;
@@ -165,7 +183,8 @@ std::string VisitChart(const VisitCounts& counts) {
   svg += "<figure class=\"visits\">\n<figcaption>" + caption + "</figcaption>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"" + caption +
          "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-         "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) + "\">\n";
+         "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+         "\" font-size=\"" + std::to_string(kLabelFontPx) + "px\">\n";
   svg += "<line class=\"axis\" x1=\"" + std::to_string(kLeftMargin) + "\" y1=\"" +
          std::to_string(base) + "\" x2=\"" + std::to_string(width - kRightMargin) + "\" y2=\"" +
          std::to_string(base) + "\"/>\n";
@@ -185,11 +204,11 @@ std::string VisitChart(const VisitCounts& counts) {
            Pages(bar.count) + "</title></rect>\n";
   }
   svg += "<text x=\"" + std::to_string(kLeftMargin) + "\" y=\"" + std::to_string(height - 8) +
-         "\" text-anchor=\"start\">" + BarName(counts.unit, counts.bars.front().start) +
-         "</text>\n";
-  svg += "<text x=\"" + std::to_string(width - kRightMargin) + "\" y=\"" +
-         std::to_string(height - 8) + "\" text-anchor=\"end\">" +
-         BarName(counts.unit, counts.bars.back().start) + "</text>\n";
+         "\" text-anchor=\"start\">" + first_label + "</text>\n";
+  if (bars > 1) {
+    svg += "<text x=\"" + std::to_string(width - kRightMargin) + "\" y=\"" +
+           std::to_string(height - 8) + "\" text-anchor=\"end\">" + last_label + "</text>\n";
+  }
   svg += "</svg>\n</figure>\n";
   return svg;
 }

@@ -256,12 +256,12 @@ std::optional<PageText> CachedFileText(Env& env, const std::string& path,
   const size_t most = kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
   std::string bytes;
   bool full = false;
-  const bool read = ReadInPieces(env, path, [&](std::string_view piece) {
+  const PiecesRead read = ReadInPieces(env, path, [&](std::string_view piece) {
     bytes.append(piece.substr(0, most - bytes.size()));
     full = bytes.size() == most;
     return !full;
   });
-  if (!read && !full) {
+  if (read == PiecesRead::kNotOpened || read == PiecesRead::kCut) {
     *unreadable = true;
     return std::nullopt;
   }

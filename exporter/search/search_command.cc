@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exporter/common/cache_listing.h"
+#include "exporter/common/command_line.h"
 #include "exporter/common/damage_text.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/messages.h"
@@ -18,31 +19,32 @@
 namespace zevro::exporter {
 namespace {
 
-constexpr char kSearchDescription[] =
-    "Zoekt de pagina's en tekstbestanden van de cache die elk WOORD bevatten, en schrijft een "
-    "regel per gevonden record naar de standaarduitvoer: adres, bewaard bestand, titel en een "
-    "stukje tekst rond de eerste treffer.";
+constexpr char kFormatNames[] = "text|csv|json";
 
-constexpr char kSearchHelp[] =
-    "\nGelezen wordt de zichtbare tekst van elk live record met een bewaard bestand (een gewoon "
-    "bestand, geen link) dat een HTML-pagina of platte tekst is: de titel, de teksten en de "
-    "ALT-teksten van plaatjes; geen opmaak, scripts, stijlen of commentaar. De tekst wordt "
-    "gelezen in de tekenset die het record noemt, anders als Windows-1252. Woorden worden "
-    "vergeleken zonder op hoofdletters en accenten te letten: cafe vindt Café, CAFÉ en café; "
-    "ß is ss, æ ae, œ oe. Een record wordt gevonden als zijn tekst elk WOORD als heel woord "
-    "bevat, waar ook.\n\n"
-    "Formaten (--format):\n"
-    "  text  adres, bewaard bestand, titel en stukje tekst, gescheiden door tabs, regels "
-    "afgesloten met LF; \\, tab, LF en CR worden geschreven als \\\\, \\t, \\n en \\r.\n"
-    "  csv   RFC 4180 met een kopregel url,local_name,title,snippet, zoals zevexport list.\n"
-    "  json  een JSON-object per regel met url, local_name, title (null zonder titel) en "
-    "snippet.\n"
-    "De regels komen in de volgorde van fat.db, zodra ze gevonden zijn. Bij een grote fat.db "
-    "(vanaf 4 MiB) toont de standaardfout het percentage doorzocht, alleen als het een "
-    "terminal is.\n\n"
-    "Afsluitstatus: 0 er is iets gevonden; 1 geen cache-index; 2 de cache-index is beschadigd "
-    "en deels gelezen, of een bewaard bestand kon niet worden gelezen, of de uitvoer kon niet "
-    "worden geschreven; 3 niets gevonden; 64 een verkeerde aanroep.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      Tr("The visible text is read of every live record with a cached file (a regular file, "
+         "not a link) that is an HTML page or plain text: the title, the texts and the ALT texts "
+         "of images; no markup, scripts, styles or comments. It is read in the character set "
+         "the record names, else as Windows-1252. Words are compared without regard to case and "
+         "to accents: cafe finds Café, CAFÉ and café; ß is ss, æ ae, œ oe. A record is found "
+         "when its text holds every WORD as a whole word, anywhere."),
+      Tr("Formats (--format):\n"
+         "  text  address, cached file, title and snippet, separated by tabs, lines ended by "
+         "LF; \\, tab, LF and CR are written as \\\\, \\t, \\n and \\r.\n"
+         "  csv   RFC 4180 with a header line url,local_name,title,snippet, as zevexport list "
+         "writes it.\n"
+         "  json  a JSON object per line with url, local_name, title (null without a title) and "
+         "snippet."),
+      Tr("The lines come in the order of fat.db, as soon as they are found. For a large fat.db "
+         "(from 4 MiB on) standard error shows the percentage searched, only when it is a "
+         "terminal."),
+      Tr("Exit status: 0 something was found; 1 no cache index; 2 the cache index is damaged "
+         "and was read in part, or a cached file could not be read, or the output could not be "
+         "written; 3 nothing was found; 64 a wrong command line."),
+  });
+}
 
 // A word of the command line as UTF-8: as it is when it is UTF-8, else read
 // as Windows-1252.
@@ -89,6 +91,13 @@ void AppendCsvField(std::string_view text, std::string* out) {
     *out += c;
   }
   *out += '"';
+}
+
+// The words of the command line's WORDs.
+SearchWords WordsOfArguments(const std::vector<std::string>& arguments) {
+  std::string typed;
+  for (const std::string& argument : arguments) typed += ArgumentText(argument) + " ";
+  return SearchWords::Of(typed);
 }
 
 struct Found {
@@ -208,11 +217,9 @@ class Searcher final : public ListingVisitor {
 }  // namespace
 
 int RunSearch(const SearchOptions& options, const ExportContext& context) {
-  std::string typed;
-  for (const std::string& word : options.words) typed += ArgumentText(word) + " ";
-  const SearchWords words = SearchWords::Of(typed);
+  const SearchWords words = WordsOfArguments(options.words);
   if (words.words.empty()) {
-    PrintMessage(context.err, Tr("search: WORD holds no word to search for"));
+    PrintMessage(context.err, "%s", Tr("WORD holds no word to search for"));
     return kExitUsage;
   }
   Progress progress(context.err, context.err_is_terminal, Tr("of the cache searched"));
@@ -236,17 +243,30 @@ int RunSearch(const SearchOptions& options, const ExportContext& context) {
 void AddSearchCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<SearchOptions>();
   auto format = std::make_shared<std::string>("text");
-  CLI::App* search = app.add_subcommand("search", kSearchDescription);
-  search->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  search->add_option("WORD", options->words, "de woorden die elke gevonden pagina bevat")
+  CLI::App* search = app.add_subcommand(
+      "search", Tr("Finds the pages and text files of the cache that hold every WORD, and writes "
+                   "a line per record found to standard output: address, cached file, title and "
+                   "a piece of text around the first hit."));
+  search->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
       ->required();
-  search->add_option("--format", *format, "text (standaard), csv of json")
-      ->check(CLI::IsMember({"text", "csv", "json"}));
-  search->footer(kSearchHelp);
+  search->add_option("WORD", options->words, Tr("the words every page found holds"))->required();
+  search->add_option("--format", *format, Tr("text (the default), csv or json"))
+      ->type_name(kFormatNames)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  search->footer(HelpText());
   search->callback([options, format, &context, status] {
-    options->format = *format == "csv"    ? SearchFormat::kCsv
-                      : *format == "json" ? SearchFormat::kJson
-                                          : SearchFormat::kText;
+    if (*format == "text") {
+      options->format = SearchFormat::kText;
+    } else if (*format == "csv") {
+      options->format = SearchFormat::kCsv;
+    } else if (*format == "json") {
+      options->format = SearchFormat::kJson;
+    } else {
+      throw ChoiceError("--format", *format, kFormatNames);
+    }
+    if (WordsOfArguments(options->words).words.empty()) {
+      throw UsageError(Tr("WORD holds no word to search for"));
+    }
     *status = RunSearch(*options, context);
   });
 }

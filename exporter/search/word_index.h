@@ -7,6 +7,10 @@
 //                             "word postings word postings ...");
 //   OUT_DIR/search/text-K.js  zevroTexts(K, [row, "text", row, "text", ...]);
 //
+// The rows that may hold text are known before any is added, and each text
+// file takes kTextsPerFile of them, so that the files the index will be are
+// known before it is written (Files).
+//
 // The words are the folded words (word_folding.h) of every page's text, in
 // the order of their code points, each with the rows of the report whose
 // page holds it: the first row, then each next one as its distance from
@@ -47,7 +51,7 @@ inline constexpr size_t kMaxStoredText = 64 * 1024;
 
 struct WordIndexLimits {
   size_t memory = 4 * 1024 * 1024;  // about, for the words gathered before a run is written
-  size_t text_file = 256 * 1024;    // bytes of text in one text file, at least one page's
+  size_t texts_per_file = 200;      // rows of a text file
   size_t merge_ways = 64;           // runs merged at once
 };
 
@@ -59,10 +63,15 @@ struct WordIndexFigures {
 
 class WordIndexWriter {
  public:
-  explicit WordIndexWriter(std::unique_ptr<ScratchFile> scratch, WordIndexLimits limits = {});
+  // `text_rows`: the rows of the report that may hold text, ascending.
+  WordIndexWriter(std::unique_ptr<ScratchFile> scratch, std::vector<uint32_t> text_rows,
+                  WordIndexLimits limits = {});
 
-  // Adds the text of report row `row` (rows come in any order, each once).
-  // False once the scratch file has failed.
+  // The files of the index below OUT_DIR ("search/words.js", ...).
+  std::vector<std::string> Files() const;
+
+  // Adds the text of report row `row`, one of the text rows (rows come in
+  // any order, each once). False once the scratch file has failed.
   bool Add(uint32_t row, std::string_view text);
 
   // Writes the index of a report of `rows` rows into `tree`; false when a
@@ -70,8 +79,26 @@ class WordIndexWriter {
   bool Finish(uint32_t rows, OutputTree& tree);
 
   // False once the scratch file has failed.
-  bool ok() const { return !failed_; }
+  bool ok() const { return !failed_ && scratch_.ok(); }
   const WordIndexFigures& figures() const { return figures_; }
+
+  // The scratch file, written a large piece at a time.
+  class Spool {
+   public:
+    explicit Spool(std::unique_ptr<ScratchFile> file) : file_(std::move(file)) {}
+    bool ok() const { return file_ != nullptr && !failed_; }
+    bool Append(std::string_view bytes);
+    uint64_t Size() const { return size_; }
+    // What is buffered is written first.
+    int64_t ReadAt(uint64_t offset, void* buffer, size_t n);
+
+   private:
+    bool Flush();
+    std::unique_ptr<ScratchFile> file_;
+    std::string buffer_;
+    uint64_t size_ = 0;
+    bool failed_ = false;
+  };
 
   // Where merged words go: a new run in the scratch file, or words.js.
   class Sink {
@@ -96,7 +123,8 @@ class WordIndexWriter {
   bool WriteTexts(OutputTree& tree, std::vector<uint32_t>* first_rows);
   bool Merge(const std::vector<Run>& runs, Sink& sink);
 
-  std::unique_ptr<ScratchFile> scratch_;
+  Spool scratch_;
+  std::vector<uint32_t> text_rows_;
   WordIndexLimits limits_;
   bool failed_ = false;
   // The words gathered since the last run: open addressing over one arena

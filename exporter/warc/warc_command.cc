@@ -5,116 +5,173 @@
 #include <cstdio>
 #include <memory>
 
+#include "exporter/common/cache_guard.h"
+#include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
 #include "exporter/common/file_pieces.h"
 #include "exporter/common/iso_date.h"
 #include "exporter/common/live_records.h"
 #include "exporter/common/messages.h"
 #include "exporter/common/progress.h"
+#include "exporter/common/run_summary.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/warc/gzip_members.h"
 #include "exporter/warc/http_head.h"
 #include "exporter/warc/warc_record.h"
-#include "platform/output_tree.h"
+#include "platform/named_output.h"
+#include "platform/real_path.h"
+#include "platform/scratch_file.h"
 
 namespace zevro::exporter {
 namespace {
 
-// A cached file up to this size is read once, into memory; a larger one
-// three times: for its size and payload digest, for the block digest (whose
-// head, which names the size, comes first) and to be written.
+// A cached file up to this size is held in memory until it is written; a
+// larger one in a scratch file.
 constexpr uint64_t kPayloadInMemory = 64 * 1024 * 1024;
 constexpr char kSoftware[] = "zevexport (Zevro)";
 
-constexpr char kWarcDescription[] =
-    "Schrijft de cache als WARC-bestand (WARC 1.1, gzip per record) voor de afspeelprogramma's "
-    "van webarchieven.";
+constexpr char kDateForm[] = "YYYY-MM-DDThh:mm:ssZ";
 
-constexpr char kWarcHelp[] =
-    "\nEerst een warcinfo-record, dan een response-record per live record van "
-    "CACHE_DIR/fat.db waarvan het bewaarde bestand er is (een gewoon bestand, geen link), in "
-    "de volgorde van fat.db. WARC-Target-URI is het adres zoals opgeslagen (tekens die een URI "
-    "niet mag bevatten als %XX); WARC-Date de datum van het laatste bezoek, anders van de "
-    "laatste wijziging, anders die van het warcinfo-record. Het blok is een HTTP/1.0-antwoord "
-    "dat uit het record is opgebouwd (status 200, Content-Type met charset, "
-    "Content-Encoding, Content-Length van het bestand, Last-Modified) met het bewaarde "
-    "bestand als inhoud; WARC-Block-Digest en WARC-Payload-Digest zijn SHA-1 in base32. Het "
-    "antwoord op een formulier (POST) krijgt ervoor een request-record met de methode, het "
-    "adres en de opgeslagen POST-kopregels. Elk record is een eigen gzip-lid.\n\n"
-    "WARC-Record-ID is voor dezelfde cache altijd gelijk; twee runs geven hetzelfde bestand, "
-    "op de datum van het warcinfo-record na. --date legt die vast (YYYY-MM-DDThh:mm:ssZ). "
-    "Het bestand wordt onder een tijdelijke naam geschreven en pas op zijn plaats gezet als "
-    "het heel is; een link onder de naam wordt vervangen, niet gevolgd.\n\n"
-    "Afsluitstatus: 0 alles gelezen en geschreven; 1 geen cache-index; 2 de cache-index is "
-    "beschadigd en deels gelezen, een bewaard bestand kon niet worden gelezen (het record "
-    "ontbreekt dan, net als een record zonder adres), of het WARC-bestand kon niet worden "
-    "geschreven (een regel per fout op de standaardfout); 64 een verkeerde aanroep.";
+// The paragraphs of the help below the list of arguments.
+std::string HelpText() {
+  return Paragraphs({
+      // xgettext:no-c-format
+      Tr("First a warcinfo record, then a response record per live record of CACHE_DIR/fat.db "
+         "whose cached file is there (a regular file, not a link), in the order of fat.db. "
+         "WARC-Target-URI is the address as stored (characters that a URI may not hold as %XX); "
+         "WARC-Date the date of the last visit, else of the last change, else that of the "
+         "warcinfo record. The block is an HTTP/1.0 response built from the record (status 200, "
+         "Content-Type with charset, Content-Encoding, Content-Length of the file, "
+         "Last-Modified) with the cached file as its content; WARC-Block-Digest and "
+         "WARC-Payload-Digest are SHA-1 in base32. The answer to a form (POST) gets a request "
+         "record before it with the method, the address and the stored POST header lines. "
+         "Every record is a gzip member of its own."),
+      Tr("WARC-Record-ID is always the same for the same cache; two runs give the same file, "
+         "but for the date of the warcinfo record. --date fixes it (YYYY-MM-DDThh:mm:ssZ). A "
+         "record goes out only once its bytes are known and match its header lines: a file that "
+         "cannot be read whole (also one that becomes shorter while it is read) is left out, "
+         "with a line on standard error."),
+      Tr("OUT - is standard output. A device, FIFO or pipe (/dev/null, /dev/stdout) is written "
+         "as it is; a regular file, also when OUT is a link to one, is written under a "
+         "temporary name beside it and put in its place only when whole, with the permissions "
+         "of the file it replaces (a link stays a link). Nothing is written to a terminal, and "
+         "OUT may not lie in CACHE_DIR (fat.db, a cached file). When nothing could be read from "
+         "the cache index, OUT stays as it was. A run that is interrupted (Ctrl-C, SIGTERM, "
+         "SIGHUP) removes its temporary files."),
+      Tr("On a terminal, standard error shows the progress and, at the end, a summary: "
+         "records, responses, damaged pages of fat.db and where the WARC file is (--quiet "
+         "leaves both out)."),
+      Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
+         "damaged and was read in part or is no hash file, a cached file could not be read (its "
+         "record is then missing, as is a record without an address), or the WARC file could "
+         "not be written (a line per fault on standard error); 64 a wrong command line, or OUT "
+         "lies in the cache or is a terminal."),
+  });
+}
 
 int64_t Now() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// The bytes of one cached file: held whole, or read again when written.
+// The bytes of one cached file, read once and held whole until they are
+// written, so that the record's header can name exactly the bytes that
+// follow it: in memory up to kPayloadInMemory, beyond that in a private
+// scratch file (platform/scratch_file.h) rather than read again from the
+// cache, where the file may change between the reads.
 class Payload {
  public:
-  Payload(Env& env, const std::string& path) : env_(env), path_(path) {}
+  enum class Read {
+    kWhole,      // every byte the file held when it was opened
+    kNotOpened,  // no regular file to read
+    kCut,        // a read failed, or the file became shorter meanwhile
+    kNoScratch,  // the scratch file could not be written
+  };
 
-  // Reads the file once: its digest and size, and its bytes when small.
-  bool Measure() {
+  // `scratch_directory`: where a scratch file goes (-1: $TMPDIR, /tmp).
+  Payload(Env& env, int scratch_directory) : env_(env), scratch_directory_(scratch_directory) {}
+
+  Read ReadFile(const std::string& path) {
     Sha1 sha1;
     size_ = 0;
-    held_ = true;
     bytes_.clear();
-    const bool read = ReadInPieces(env_, path_, [&](std::string_view piece) {
+    in_scratch_ = false;
+    bool no_scratch = false;
+    const PiecesRead read = ReadInPieces(env_, path, [&](std::string_view piece) {
       sha1.Update(piece);
       size_ += piece.size();
-      if (held_ && size_ <= kPayloadInMemory) {
+      if (!in_scratch_ && size_ <= kPayloadInMemory) {
         bytes_.append(piece);
-      } else {
-        held_ = false;
-        bytes_.clear();
+        return true;
       }
-      return true;
+      if (!in_scratch_) {
+        if (scratch_ == nullptr) scratch_ = ScratchFile::Make(scratch_directory_);
+        if (scratch_ == nullptr || !scratch_->Clear() || !scratch_->Append(bytes_)) {
+          no_scratch = true;
+          return false;
+        }
+        ReleaseBytes();
+        in_scratch_ = true;
+      }
+      no_scratch = !scratch_->Append(piece);
+      return !no_scratch;
     });
     digest_ = sha1.Finish();
-    return read;
+    if (no_scratch) return Read::kNoScratch;
+    switch (read) {
+      case PiecesRead::kWhole:
+        return Read::kWhole;
+      case PiecesRead::kNotOpened:
+        return Read::kNotOpened;
+      default:
+        return Read::kCut;
+    }
   }
 
   uint64_t size() const { return size_; }
   const Sha1Bytes& digest() const { return digest_; }
 
-  // Hands the bytes measured to `take`; false when the file no longer
-  // holds them.
+  // Hands the bytes read to `take`; false when `take` fails or the scratch
+  // file does not give them back.
   bool Write(const std::function<bool(std::string_view)>& take) {
-    if (held_) return take(bytes_);
-    Sha1 sha1;
-    uint64_t left = size_;
-    const bool read = ReadInPieces(env_, path_, [&](std::string_view piece) {
-      if (piece.size() > left) piece = piece.substr(0, static_cast<size_t>(left));
-      sha1.Update(piece);
-      left -= piece.size();
-      return take(piece) && left > 0;
-    });
-    (void)read;  // a read that failed leaves bytes missing
-    return left == 0 && sha1.Finish() == digest_;
+    if (!in_scratch_) return take(bytes_);
+    thread_local std::string piece(kFilePiece, '\0');
+    for (uint64_t offset = 0; offset < size_;) {
+      const int64_t n = scratch_->ReadAt(offset, piece.data(), piece.size());
+      if (n <= 0 || !take(std::string_view(piece.data(), static_cast<size_t>(n)))) return false;
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+
+  // Gives back the memory of a large file once it is written.
+  void Done() {
+    if (bytes_.capacity() > kKeptInMemory) ReleaseBytes();
   }
 
  private:
+  static constexpr size_t kKeptInMemory = 4 * kFilePiece;
+
+  void ReleaseBytes() { std::string().swap(bytes_); }
+
   Env& env_;
-  const std::string& path_;
+  int scratch_directory_;
+  std::unique_ptr<ScratchFile> scratch_;
   std::string bytes_;
-  bool held_ = true;
+  bool in_scratch_ = false;
   uint64_t size_ = 0;
   Sha1Bytes digest_{};
 };
 
 class WarcFile {
  public:
-  WarcFile(const WarcOptions& options, const ExportContext& context, OutputFile& out,
+  WarcFile(const WarcOptions& options, const ExportContext& context, NamedOutput& out,
            const Sha1Bytes& space)
-      : options_(options), context_(context), gzip_(out), space_(space) {}
+      : options_(options), gzip_(out), space_(space), payload_(*context.env, out.directory()) {}
 
+  enum class Written { kWhole, kNotOpened, kCut, kOutputFailed };
+
+  // `file_name` empty: the file has no name (the standard output).
   bool WriteInfo(const std::string& file_name, int64_t date) {
     info_id_ = RecordId(space_, "warcinfo");
     info_date_ = IsoDateOfTime(date);
@@ -125,23 +182,38 @@ class WarcFile {
              HeaderValue("De live records van de cache-index " + options_.cache_directory +
                          "/fat.db, met hun bewaarde bestanden") +
              "\r\n";
-    return WriteWhole(
-        {
-            {"WARC-Type", "warcinfo"},
-            {"WARC-Record-ID", info_id_},
-            {"WARC-Date", info_date_},
-            {"WARC-Filename", file_name},
-            {"Content-Type", "application/warc-fields"},
-        },
-        block);
+    std::vector<WarcField> fields = {
+        {"WARC-Type", "warcinfo"},
+        {"WARC-Record-ID", info_id_},
+        {"WARC-Date", info_date_},
+    };
+    if (!file_name.empty()) fields.push_back({"WARC-Filename", file_name});
+    fields.push_back({"Content-Type", "application/warc-fields"});
+    return WriteWhole(std::move(fields), block);
   }
 
-  // The request (for a POST record) and the response of one record; false
-  // when the file could not be read or written (`written` tells which).
-  bool WriteRecord(const LiveRecord& live, bool* written) {
-    *written = true;
-    Payload payload(*context_.env, live.file.path);
-    if (!payload.Measure()) return false;
+  // The request (for a POST record) and the response of one record, or
+  // nothing of it when its cached file cannot be read whole: each record
+  // is begun only once its block is known.
+  Written WriteRecord(const LiveRecord& live) {
+    switch (payload_.ReadFile(live.file.path)) {
+      case Payload::Read::kWhole:
+        break;
+      case Payload::Read::kNotOpened:
+        return Written::kNotOpened;
+      case Payload::Read::kCut:
+        return Written::kCut;
+      case Payload::Read::kNoScratch:
+        return Written::kOutputFailed;
+    }
+    const Written written = WriteRead(live) ? Written::kWhole : Written::kOutputFailed;
+    payload_.Done();
+    return written;
+  }
+
+ private:
+  // The records of `live`, whose payload is read.
+  bool WriteRead(const LiveRecord& live) {
     const cacheindex::CacheRecord& record = live.record;
     const std::string target = WithUnfitBytesEscaped(record.url);
     const int32_t seconds = record.last_accessed != 0 ? record.last_accessed : record.last_modified;
@@ -160,15 +232,14 @@ class WarcFile {
                   {"Content-Type", "application/http; msgtype=request"},
               },
               RequestHead(record))) {
-        *written = false;
         return false;
       }
     }
-    const std::string head = ResponseHead(record, payload.size());
+    const std::string head = ResponseHead(record, payload_.size());
     // The block's digest: the head's bytes, then the payload's.
     Sha1 block_sha1;
     block_sha1.Update(head);
-    if (!payload.Write([&](std::string_view piece) {
+    if (!payload_.Write([&](std::string_view piece) {
           block_sha1.Update(piece);
           return true;
         })) {
@@ -184,29 +255,13 @@ class WarcFile {
     fields.push_back({"WARC-Target-URI", target});
     fields.push_back({"Content-Type", "application/http; msgtype=response"});
     fields.push_back({"WARC-Block-Digest", WarcDigest(block_sha1.Finish())});
-    fields.push_back({"WARC-Payload-Digest", WarcDigest(payload.digest())});
-    fields.push_back({"Content-Length", std::to_string(head.size() + payload.size())});
-    if (!gzip_.Add(WarcHeader(fields)) || !gzip_.Add(head)) {
-      *written = false;
-      return false;
-    }
-    bool added = true;
-    if (!payload.Write([&](std::string_view piece) {
-          added = gzip_.Add(piece);
-          return added;
-        })) {
-      *written = added;
-      // The record is cut: the file is no longer whole.
-      return false;
-    }
-    if (!gzip_.Add(kWarcRecordEnd) || !gzip_.End()) {
-      *written = false;
-      return false;
-    }
-    return true;
+    fields.push_back({"WARC-Payload-Digest", WarcDigest(payload_.digest())});
+    fields.push_back({"Content-Length", std::to_string(head.size() + payload_.size())});
+    return gzip_.Add(WarcHeader(fields)) && gzip_.Add(head) &&
+           payload_.Write([&](std::string_view piece) { return gzip_.Add(piece); }) &&
+           gzip_.Add(kWarcRecordEnd) && gzip_.End();
   }
 
- private:
   // A record whose block is held whole: `fields`, then its digest and
   // length, then the block.
   bool WriteWhole(std::vector<WarcField> fields, const std::string& block) {
@@ -219,51 +274,78 @@ class WarcFile {
   }
 
   const WarcOptions& options_;
-  const ExportContext& context_;
   GzipMembers gzip_;
   const Sha1Bytes& space_;
+  Payload payload_;
   std::string info_id_;
   std::string info_date_;
 };
 
 }  // namespace
 
-int RunWarc(const WarcOptions& options, const ExportContext& context) {
+int RunWarc(const WarcOptions& options, const ExportContext& context, RunSummary* summary) {
+  RunSummary unused;
+  RunSummary& made = summary != nullptr ? *summary : unused;
+  auto write_failed = [&] {
+    PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
+    return kExitDamaged;
+  };
+  const CacheGuard guard(*context.env, options.cache_directory);
+  const bool to_standard_output = options.out_path == kStandardOutputName;
+  if (!to_standard_output &&
+      guard.Refuses(PlannedPath(options.out_path), options.out_path, context.err)) {
+    return kExitUsage;
+  }
+  std::fflush(context.out);
+  NamedOutputError error = NamedOutputError::kNone;
+  std::unique_ptr<NamedOutput> out = OpenNamedOutput(options.out_path, fileno(context.out), &error);
+  if (error == NamedOutputError::kTerminal) {
+    PrintMessage(context.err, Tr("a WARC file is not written to a terminal; name a file, or send "
+                                 "the output to a file or a pipe"));
+    return kExitUsage;
+  }
+  if (out == nullptr) return write_failed();
+  // What the open found (a link to a missing file, the standard output).
+  if (!out->real_path().empty() && guard.Refuses(out->real_path(), options.out_path, context.err)) {
+    out->Abandon();
+    return kExitUsage;
+  }
+
   const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
-  if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
-  if (context.Cancelled()) return kExitCancelled;
+  made.records = live.records.size();
+  made.damaged_pages = live.damaged_pages;
+  // Nothing could be read: an existing file stays as it was.
+  if (live.status == ListingStatus::kNoIndex) {
+    out->Abandon();
+    return kExitNoCacheIndex;
+  }
+  if (context.Cancelled()) {
+    out->Abandon();
+    return kExitCancelled;
+  }
+  if (!live.readable) {
+    out->Abandon();
+    return kExitDamaged;
+  }
   bool failed = live.status == ListingStatus::kDamaged;
 
   // The name space of the record ids: the cache index's own digest.
   Sha1 index_sha1;
-  if (!ReadInPieces(
+  if (ReadInPieces(
           *context.env, live.index_path,
           [&](std::string_view piece) {
             index_sha1.Update(piece);
             return true;
           },
-          Links::kFollow)) {
+          Links::kFollow) != PiecesRead::kWhole) {
     PrintMessage(context.err, Tr("%s cannot be read"), live.index_path.c_str());
+    out->Abandon();
     return kExitDamaged;
   }
   const Sha1Bytes space = index_sha1.Finish();
 
-  const size_t slash = options.out_path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "."
-                                : slash == 0               ? "/"
-                                                           : options.out_path.substr(0, slash);
-  const std::string name =
-      slash == std::string::npos ? options.out_path : options.out_path.substr(slash + 1);
-  auto write_failed = [&] {
-    PrintMessage(context.err, Tr("file error: %s cannot be written"), options.out_path.c_str());
-    return kExitDamaged;
-  };
-  std::unique_ptr<OutputTree> tree = OpenOutputTree(directory, false);
-  std::unique_ptr<OutputFile> out =
-      tree != nullptr && IsSingleComponent(name) ? tree->Create({}, name) : nullptr;
-  if (out == nullptr) return write_failed();
-
   WarcFile warc(options, context, *out, space);
+  const std::string name = to_standard_output ? "" : LastComponent(options.out_path);
   if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
   Progress progress(context.err, context.err_is_terminal, Tr("of the records written"));
   progress.StartAlways();
@@ -278,12 +360,20 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
                    record.file.path.c_str());
       failed = true;
     } else if (record.HasFile()) {
-      bool written = true;
-      if (!warc.WriteRecord(record, &written)) {
+      const WarcFile::Written written = warc.WriteRecord(record);
+      if (written == WarcFile::Written::kOutputFailed) {
         progress.Clear();
-        if (!written) return write_failed();
+        return write_failed();
+      }
+      if (written == WarcFile::Written::kWhole) {
+        ++made.written;
+      } else {
+        progress.Clear();
         PrintMessage(context.err,
-                     Tr("%s: the cached file cannot be read and is not in the WARC file"),
+                     written == WarcFile::Written::kCut
+                         ? Tr("%s: the cached file cannot be read whole (a read failed, or it "
+                              "became shorter) and is not in the WARC file")
+                         : Tr("%s: the cached file cannot be read and is not in the WARC file"),
                      record.file.path.c_str());
         failed = true;
       }
@@ -293,28 +383,43 @@ int RunWarc(const WarcOptions& options, const ExportContext& context) {
   }
   progress.Clear();
   if (!out->Commit()) return write_failed();
+  made.output = options.out_path;
   return failed ? kExitDamaged : kExitOk;
 }
 
 void AddWarcCommand(CLI::App& app, const ExportContext& context, int* status) {
   auto options = std::make_shared<WarcOptions>();
   auto date = std::make_shared<std::string>();
-  CLI::App* warc = app.add_subcommand("warc", kWarcDescription);
-  warc->add_option("CACHE_DIR", options->cache_directory, "de cachemap met fat.db")->required();
-  warc->add_option("OUT", options->out_path, "het WARC-bestand, bijvoorbeeld cache.warc.gz")
+  CLI::App* warc = app.add_subcommand(
+      "warc", Tr("Writes the cache as a WARC file (WARC 1.1, gzip per record) for the replay "
+                 "tools of web archives."));
+  warc->add_option("CACHE_DIR", options->cache_directory, Tr("the cache folder with fat.db"))
       ->required();
-  warc->add_option("--date", *date,
-                   "de datum van het warcinfo-record, YYYY-MM-DDThh:mm:ssZ (standaard: nu)")
-      ->check(
-          [](const std::string& text) {
-            return ParseIsoDate(text) ? std::string()
-                                      : std::string("geen datum YYYY-MM-DDThh:mm:ssZ: ") + text;
-          },
-          "YYYY-MM-DDThh:mm:ssZ");
-  warc->footer(kWarcHelp);
-  warc->callback([options, date, &context, status] {
-    if (!date->empty()) options->date = ParseIsoDate(*date);
-    *status = RunWarc(*options, context);
+  warc->add_option("OUT", options->out_path,
+                   Tr("the WARC file, for example cache.warc.gz, or - for standard output"))
+      ->required();
+  CLI::Option* date_given =
+      warc->add_option(
+              "--date", *date,
+              Tr("the date of the warcinfo record, YYYY-MM-DDThh:mm:ssZ (by default: now)"))
+          ->type_name(kDateForm)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  warc->add_flag("--quiet", options->quiet,
+                 Tr("no progress and no summary on standard error, only faults"));
+  warc->footer(HelpText());
+  warc->callback([options, date, date_given, &context, status] {
+    if (date_given->count() != 0) {
+      options->date = ParseIsoDate(*date);
+      if (!options->date) {
+        throw UsageError(
+            Formatted(Tr("--date: %s is no date of the form %s"), date->c_str(), kDateForm));
+      }
+    }
+    ExportContext run = context;
+    if (options->quiet) run.err_is_terminal = false;
+    RunSummary summary;
+    *status = RunWarc(*options, run, &summary);
+    PrintSummary(run, summary, WarcSummaryText(summary));
   });
 }
 

@@ -1,4 +1,4 @@
-// `zevexport warc CACHE_DIR OUT.warc.gz [--date ISO]`: the cache as a WARC
+// `zevexport warc CACHE_DIR OUT.warc.gz [--date ISO] [--quiet]`: the cache as a WARC
 // 1.1 file for the replay tools of web archives. Records, each its own gzip
 // member (gzip_members.h):
 //   warcinfo   first: the program, the format, the cache, and the date of
@@ -26,6 +26,7 @@
 #include <string>
 
 #include "exporter/common/export_context.h"
+#include "exporter/common/run_summary.h"
 
 namespace CLI {
 class App;
@@ -37,10 +38,13 @@ struct WarcOptions {
   std::string cache_directory;
   std::string out_path;
   std::optional<int64_t> date;  // of the warcinfo record; the time of the run when absent
+  bool quiet = false;  // no progress and no summary (the command line's; RunWarc ignores it)
 };
 
-// Writes the WARC file; returns the exit status.
-int RunWarc(const WarcOptions& options, const ExportContext& context);
+// Writes the WARC file; returns the exit status. `summary`, when given,
+// tells what was made.
+int RunWarc(const WarcOptions& options, const ExportContext& context,
+            RunSummary* summary = nullptr);
 
 // Adds the subcommand "warc" to `app`; when it is given, it runs with
 // `context` and leaves its exit status in `status`.

@@ -50,6 +50,9 @@ int TApplication::ExecDialog(TDialog* dialog) {
   if (dialog == nullptr || !dialog->Create()) return -1;
   int code = dialog->Execute();
   dialog->Destroy();
+  // The window that owned it is active again, as on the platform; without
+  // a window manager nothing else would give it the keyboard back.
+  ActivateOwner(dialog->Parent());
   return code;
 }
 

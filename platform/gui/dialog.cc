@@ -297,6 +297,7 @@ int TDialog::Execute() {
   running_ = true;
   end_code_ = IDCANCEL;
   widget->setWindowModality(Qt::ApplicationModal);
+  Show();
   if (const ExecDialogHook& hook = Hook()) {
     QTimer::singleShot(0, widget, [this, hook] {
       hook(*this);

@@ -119,7 +119,14 @@ int MessageBox(TWindow* owner, std::string_view text, std::string_view caption, 
   }
   QWidget* parent = owner != nullptr ? WidgetOf(*owner) : nullptr;
   std::unique_ptr<QMessageBox> box = MakeMessageBox(parent, text, caption, type);
-  switch (box->exec()) {
+  // Active while it is shown, and its owner again once it is answered, also
+  // where no window manager does that.
+  box->show();
+  box->activateWindow();
+  const int answer = box->exec();
+  box.reset();
+  if (owner != nullptr) ActivateOwner(owner);
+  switch (answer) {
     case QMessageBox::Cancel:
       return IDCANCEL;
     case QMessageBox::Yes:

@@ -11,6 +11,11 @@ QWidget* GetDlgItem(const TWindow& window, int id) {
   return it == window.impl().items.end() ? nullptr : it->second.data();
 }
 
+void ActivateOwner(TWindow* owner) {
+  QWidget* widget = owner == nullptr ? nullptr : WidgetOf(*owner);
+  if (widget != nullptr && widget->window()->isVisible()) widget->window()->activateWindow();
+}
+
 QImage IconImage(const IconResource& icon) {
   QImage image(icon.width, icon.height, QImage::Format_ARGB32);
   for (int y = 0; y < icon.height; ++y) {
@@ -79,8 +84,9 @@ QFont DialogFont() {
 int CaptionWidth(const QWidget& box, const QString& caption) {
   QFont title = box.font();
   title.setBold(true);
-  const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-  return QFontMetrics(title).horizontalAdvance(caption) + 3 * bar;
+  const int bar = std::max(kLeastTitleBarHeight,
+                           box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box));
+  return QFontMetrics(title).horizontalAdvance(caption) + 2 * kTitleBarButtonsEachSide * bar;
 }
 
 DialogBaseUnits BaseUnitsOf(const QFont& font) {

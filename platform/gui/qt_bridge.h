@@ -52,6 +52,10 @@ class BusyScope {
 
 inline QWidget* WidgetOf(const TWindow& window) { return window.impl().widget; }
 
+// Makes the top-level window of `owner` (a window that owned a modal one
+// that has just closed) the active one again, when it is shown.
+void ActivateOwner(TWindow* owner);
+
 // The control with `id`, or nullptr. A push button carries the property
 // "zevro_default": whether the template made it the default push button.
 QWidget* GetDlgItem(const TWindow& window, int id);
@@ -106,13 +110,19 @@ QFont DialogFont();
 
 // The message box that MessageBox shows, made but not shown: caption, text
 // (a CR breaks the line), buttons and icon of `type`, and at least as wide
-// as its caption needs in a title bar beside the system menu's icon and the
-// close button.
+// as CaptionWidth.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, std::string_view text,
                                             std::string_view caption, unsigned type);
-// The width a box needs to show `caption` in its title bar: the caption in
-// the bold title font and, beside it, the system menu's icon, the close
-// button and their margins, together as wide as three title bars are high.
+// The width a box needs to show `caption` whole in the title bar that a
+// window manager draws: the caption in the bold dialog font, which is at
+// least as wide as title fonts are, and room for kTitleBarButtonsEachSide
+// square buttons (an icon, iconify, maximize, close and their margins) on
+// each side of it, since a window manager may centre the caption over the
+// whole bar (openbox does) and so keep the wider side's room on both. A
+// button is as wide as the style's title bar is high, and at least
+// kLeastTitleBarHeight.
+inline constexpr int kTitleBarButtonsEachSide = 4;
+inline constexpr int kLeastTitleBarHeight = 24;
 int CaptionWidth(const QWidget& box, const QString& caption);
 
 }  // namespace zevro

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "platform/gui/help_link.h"
+#include "platform/gui/qt_bridge.h"
+#include "platform/gui/window_placement.h"
 #include "platform/module_path.h"
 #include "platform/program_start.h"
 
@@ -38,7 +40,16 @@ bool WinHelp(TWindow* owner, const std::string& help_file, unsigned command, uns
   if (SendHelpRequest(help_file, kHelpShow)) return true;
   const std::string viewer = ViewerProgram().empty() ? DefaultViewerProgram() : ViewerProgram();
   if (viewer.empty()) return false;
-  return PosixProgramStarter().WinExec(viewer, {help_file}, SW_SHOWNORMAL) > kLaunchErrorLimit;
+  std::vector<std::string> arguments;
+  if (QWidget* widget = owner == nullptr ? nullptr : WidgetOf(*owner)) {
+    if (widget->window()->isVisible()) {
+      const QRect frame = widget->window()->frameGeometry();
+      arguments.push_back(std::string(kBesideOption) +
+                          FormatScreenRect({frame.x(), frame.y(), frame.width(), frame.height()}));
+    }
+  }
+  arguments.push_back(help_file);
+  return PosixProgramStarter().WinExec(viewer, arguments, SW_SHOWNORMAL) > kLaunchErrorLimit;
 }
 
 }  // namespace zevro

@@ -21,11 +21,15 @@ inline constexpr unsigned HELP_CONTENTS = 0x0003;
 
 // The viewer's file name beside the executable.
 inline constexpr char kHelpViewerFileName[] = "/zevhelp";
+// The viewer's option that names the window to open beside.
+inline constexpr char kBesideOption[] = "--beside=";
 
 // Shows `help_file` (HELP_INDEX, HELP_CONTENTS, HELP_CONTEXT: the top of the
 // file), or closes its viewer (HELP_QUIT). `data` is not used. The viewer is
-// started by its path with the help file as its one argument, never through
-// a shell. True when a viewer took the request or was started.
+// started by its path with the help file as its last argument, never through
+// a shell, and, for a shown `owner`, "--beside=X,Y,WIDTH,HEIGHT" before it:
+// the frame of the owner's window on the screen, beside which the viewer
+// opens. True when a viewer took the request or was started.
 bool WinHelp(TWindow* owner, const std::string& help_file, unsigned command, unsigned long data);
 
 // The viewer program WinHelp starts; by default zevhelp in the directory of

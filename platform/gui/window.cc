@@ -21,7 +21,11 @@ TWindow::~TWindow() {
 bool TWindow::HasWindow() const { return impl_->widget != nullptr; }
 
 void TWindow::Show() {
-  if (impl_->widget != nullptr) impl_->widget->show();
+  if (impl_->widget == nullptr) return;
+  impl_->widget->show();
+  // Shown as the platform shows a window: active, with the keyboard focus,
+  // also where no window manager gives it.
+  impl_->widget->activateWindow();
 }
 
 void TWindow::CloseWindow() {

@@ -66,6 +66,7 @@ class TWindow {
   // owner frees it. Harmless when there is no widget.
   void Destroy();
   bool HasWindow() const;
+  // Shows the window and makes it the active one, with the keyboard focus.
   void Show();
 
   // Response to WM_DESTROY: kills the window's timers. Overrides end by

@@ -289,6 +289,48 @@ TEST_F(DamagedFileTest, HeaderWithWrongSizes) {
   EXPECT_EQ(damage.back().last_bucket, 0x7FFFFFFFu);
 }
 
+// A header that claims fewer buckets than the pages hold: the bucket pages
+// past its count are read as such, so every pair is read, the count is
+// reported once, and the recovery of stale records finds what it finds in
+// the intact file, no live record among them.
+TEST_F(DamagedFileTest, HeaderThatClaimsTooFewBuckets) {
+  const int32_t highest = static_cast<int32_t>(GetBig32(bytes_, kMaxBucketField));
+  ASSERT_GT(highest, 8);
+  const ReadResult intact = ReadAll(bytes_, true);
+  ASSERT_FALSE(intact.stale.empty());
+  std::set<uint64_t> intact_stale;
+  for (const ReadRecord& r : intact.stale) intact_stale.insert(r.where.offset);
+  for (const int32_t claim : {0, -1, -7, highest / 2, highest - 1}) {
+    SCOPED_TRACE(claim);
+    std::string changed = bytes_;
+    PutBig32(changed, kMaxBucketField, static_cast<uint32_t>(claim));
+    std::vector<Damage> damage;
+    EXPECT_EQ(ReaderPairs(changed, &damage), intact_);
+    ASSERT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kBucketCount});
+    EXPECT_EQ(damage[0].stored, claim);
+    EXPECT_EQ(damage[0].used, static_cast<uint64_t>(highest) + 1);
+    const ReadResult read = ReadAll(changed, true);
+    EXPECT_EQ(read.live.size(), intact.live.size());
+    std::set<uint64_t> stale;
+    for (const ReadRecord& r : read.stale) stale.insert(r.where.offset);
+    EXPECT_EQ(stale, intact_stale);
+  }
+
+  // A bucket page past the claim whose table is broken is left out, and the
+  // pages after it are still read.
+  const std::vector<Placed> pairs = PairsInOrder(bytes_);
+  const uint64_t broken_bucket = static_cast<uint64_t>(highest) / 2 + 1;
+  const uint64_t broken_page = BucketPageOf(bytes_, broken_bucket);
+  std::string broken = bytes_;
+  PutBig32(broken, kMaxBucketField, static_cast<uint32_t>(highest / 2));
+  Put16(broken, broken_page * kPage, 0xFFFF);
+  std::vector<Damage> damage;
+  EXPECT_EQ(ReaderPairs(broken, &damage),
+            WithoutRestOfChain(pairs, broken_bucket, broken_page, true));
+  ASSERT_EQ(KindsOf(damage), std::vector<DamageKind>{DamageKind::kBucketCount});
+  EXPECT_EQ(damage[0].used, static_cast<uint64_t>(highest) + 1);
+}
+
 TEST_F(DamagedFileTest, HeaderThatNamesNoHashFile) {
   struct Case {
     const char* name;

@@ -125,5 +125,70 @@ TEST(StaleRecordsTest, FindsAStalePairAtEveryPlace) {
   }
 }
 
+// A newer pair written over the end of an old one leaves the old pair no
+// record, also where all it changed is the end of a POST digest, which no
+// column shows: the newer data's start is enough, whether that data was cut
+// in its turn or runs on into the live pairs of the page.
+TEST(StaleRecordsTest, APairOverlappedByANewerOneIsNone) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir dir;
+  dbcache::UsedCacheOptions options;
+  options.records = 200;
+  options.cached_files = false;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
+  const std::string file = ReadFile(dir.path() + "/fat.db");
+  constexpr size_t kPage = 4096;
+  dbcache::CacheEntry entry;
+  entry.url = "http://stale.example/cgi-bin/zoek";
+  entry.post_digest = std::string(16, '\x5A');
+  entry.local_name = "M0STALE0.HTM";
+  entry.post_headers = "Content-type: application/x-www-form-urlencoded";
+  const std::string pair = dbcache::EncodeData(entry) + dbcache::EncodeKey(entry);
+  // The start of a newer data value: its size (150) and version (3).
+  const std::string newer_start("\x96\0\0\0\x03\0\0\0", 8);
+  auto get16 = [](const std::string& bytes, size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  // A page of a bucket chain with room for the pair in its free space.
+  size_t chain_page = 0;
+  size_t lowest = 0;
+  for (size_t page = 1; page < file.size() / kPage && chain_page == 0; ++page) {
+    const size_t base = page * kPage;
+    const size_t n = get16(file, base);
+    lowest = n == 0 ? 0 : get16(file, base + 2 * (n + 2));
+    if (n >= 2 && lowest <= 3900 && lowest >= (n + 3) * 2 + pair.size() + 8) chain_page = page;
+  }
+  ASSERT_NE(chain_page, 0u);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t pair_at;  // where the old pair begins in `bytes`
+  };
+  // A page past every chain, the newer data cut by bytes that no value holds.
+  std::string whole = file + std::string(kPage, '\xFF');
+  const size_t whole_at = file.size() + 100;
+  // The chain page, the pair ending 4 bytes before the live pairs, so that
+  // the newer data runs on into them.
+  std::string chain = file;
+  const size_t chain_at = chain_page * kPage + lowest - 4 - pair.size();
+  const Case cases[] = {{"cut in its turn", whole, whole_at},
+                        {"running on into the live pairs", chain, chain_at}};
+  for (const Case& c : cases) {
+    for (const bool overlapped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (overlapped ? ", overlapped" : ""));
+      std::string bytes = c.bytes;
+      bytes.replace(c.pair_at, pair.size(), pair);
+      if (overlapped) bytes.replace(c.pair_at + pair.size() - 4, newer_start.size(), newer_start);
+      const ReadResult read = ReadAll(bytes, true);
+      size_t found = 0;
+      for (const ReadRecord& r : read.stale) found += r.record.url == entry.url;
+      EXPECT_EQ(found, overlapped ? 0u : 1u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zevro::cacheindex

@@ -2,8 +2,9 @@
 // no display and with a DISPLAY that nobody answers, beside a settings file
 // and a held instance lock. Each is answered on standard output with status
 // 0, and strace shows that nothing of the program directory is touched
-// (only the program itself is started), no socket is made (no display is
-// asked for) and no lock is taken.
+// (only the program itself is started, and zevexport looks for its message
+// catalogue for a help in the user's language), no socket is made (no
+// display is asked for) and no lock is taken.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 // What strace logged that the program must not do: a system call whose
 // path names a file of the program directory (the start of the program
-// itself aside), a socket, a lock.
+// itself and a look for the message catalogue aside), a socket, a lock.
 std::vector<std::string> Touches(const std::string& log, const fs::path& program_dir,
                                  const fs::path& program) {
   std::vector<std::string> found;
@@ -36,7 +37,10 @@ std::vector<std::string> Touches(const std::string& log, const fs::path& program
     const std::string path =
         close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
     const bool started = line.find("execve(") != std::string::npos && path == program.string();
-    const bool in_dir = path.starts_with(program_dir.string());
+    const bool catalogue = line.find("access(") != std::string::npos &&
+                           (path.starts_with((program_dir / "locale/").string()) ||
+                            path.starts_with((program_dir / "../share/locale/").string()));
+    const bool in_dir = path.starts_with(program_dir.string()) && !catalogue;
     const bool socket =
         line.find("socket(") != std::string::npos || line.find("connect(") != std::string::npos;
     const bool lock = line.find("flock(") != std::string::npos;
@@ -51,7 +55,8 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
   const TempDir temp("zevro-options-");
   const fs::path dir = temp / "prog";
   fs::create_directories(dir);
-  for (const char* built : {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH}) {
+  for (const char* built :
+       {ZEVROWIN_PATH, ZEVHELP_PATH, ZEVMSGBOX_PATH, ZEVSCAN_PATH, ZEVEXPORT_PATH, ZEVVIEW_PATH}) {
     fs::copy_file(built, dir / fs::path(built).filename());
   }
   const std::string settings = "[Zevro]\r\nCache Directory=/nergens\r\n";
@@ -71,12 +76,22 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       {"zevrowin", {"--help"}, "Gebruik: zevrowin [--help] [--version]\n", true},
       {"zevrowin", {"-platform", "xcb", "--version"}, "zevrowin" + version},
       {"zevhelp", {"--version"}, "zevhelp" + version},
-      {"zevhelp", {"--help"}, "Gebruik: zevhelp HELPBESTAND\n", true},
-      {"zevhelp", {(dir / "zevro.hlp").string(), "--help"}, "Gebruik: zevhelp HELPBESTAND\n", true},
+      {"zevhelp", {"--help"}, "Gebruik: zevhelp [--beside=X,Y,BREEDTE,HOOGTE] HELPBESTAND\n", true},
+      {"zevhelp",
+       {(dir / "zevro.hlp").string(), "--help"},
+       "Gebruik: zevhelp [--beside=X,Y,BREEDTE,HOOGTE] HELPBESTAND\n",
+       true},
       {"zevmsgbox", {"--version"}, "zevmsgbox" + version},
       {"zevscan", {"--version"}, "zevscan" + version},
       {"zevscan", {"--help"}, "Gebruik: zevscan [MAP]\n", true},
       {"zevscan", {(dir / "cache").string(), "--version"}, "zevscan" + version},
+      {"zevexport", {"--version"}, "zevexport" + version},
+      {"zevexport", {"list", (dir / "cache").string(), "--version"}, "zevexport" + version},
+      {"zevexport", {"--help"}, "Usage: zevexport COMMAND [ARGUMENT]...\n", true},
+      {"zevexport", {"mirror", "--help"}, "Usage: zevexport mirror CACHE_DIR OUT_DIR", true},
+      {"zevview", {"--version"}, "zevview" + version},
+      {"zevview", {"--help"}, "Usage: zevview [CACHE_DIR]\n", true},
+      {"zevview", {(dir / "cache").string(), "--version"}, "zevview" + version},
   };
   // No display, and one that nobody answers.
   for (const std::string& display :
@@ -88,8 +103,21 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       const fs::path program = dir / c.program;
       const std::string log = (temp / "strace.log").string();
       // The leak checker does not work under ptrace.
-      std::vector<std::string> argv = {
-          "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"};
+      // In English, whatever the locale of the one who runs the tests.
+      std::vector<std::string> argv = {"env",
+                                       "-u",
+                                       "DISPLAY",
+                                       "-u",
+                                       "WAYLAND_DISPLAY",
+                                       "-u",
+                                       "QT_QPA_PLATFORM",
+                                       "-u",
+                                       "LC_ALL",
+                                       "-u",
+                                       "LC_MESSAGES",
+                                       "-u",
+                                       "LANGUAGE",
+                                       "LANG=C.UTF-8"};
       argv.push_back("ASAN_OPTIONS=detect_leaks=0");
       if (!display.empty()) argv.push_back("DISPLAY=" + display);
       argv.insert(argv.end(), {"strace", "-f", "-qq", "-o", log, "-e", "trace=%file,%network,flock",
@@ -108,16 +136,18 @@ TEST(StandardOptionsTest, AnsweredBeforeAnyFileOrDisplayIsTouched) {
       EXPECT_EQ(Touches(ReadFile(log), dir, program), std::vector<std::string>{});
     }
   }
-  // Output that cannot be written is an error, not a silent success.
-  for (const char* program : {"zevrowin", "zevscan"}) {
+  // Output that cannot be written is an error, not a silent success (for
+  // zevexport the status of its own table: 2).
+  for (const char* program : {"zevrowin", "zevscan", "zevexport", "zevview"}) {
     for (const char* option : {"--version", "--help"}) {
       const ProgramRun full = RunProgram({(dir / program).string(), option}, "/dev/full");
-      EXPECT_EQ(full.status, 1) << program << " " << option;
+      EXPECT_EQ(full.status, std::string(program) == "zevexport" ? 2 : 1)
+          << program << " " << option;
       EXPECT_TRUE(full.err.starts_with(std::string(program) + ": ")) << full.err;
     }
   }
   EXPECT_EQ(ReadFile(dir / "zevro.ini"), settings);
-  EXPECT_EQ(FilesIn(dir).size(), 6u);
+  EXPECT_EQ(FilesIn(dir).size(), 8u);
 }
 
 }  // namespace

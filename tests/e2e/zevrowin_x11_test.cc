@@ -1,18 +1,16 @@
 // zevrowin on a real X server: Xvfb on a free display, started and stopped
-// here, and zevrowin from an installed program directory. Each of the seven
-// buttons is clicked with the mouse (xdotool) where it is drawn, and what
-// follows is checked: the settings dialog, the scan with its wait dialog
-// closing by itself, the browser (a stand-in) getting the report's path, the
-// removal dialog, help, about, and the program's end.
+// here, without a window manager and with openbox, and zevrowin from an
+// installed program directory. The user's input is real: mouse clicks
+// (xdotool) where a control is drawn, and keys with the pointer away from
+// every window. Checked is what a user sees: the windows that come and go,
+// where they lie, which window has the keyboard, and what the window
+// manager drew.
 //
 // The controls' places come from the same templates, made by this process
 // as a client of the same display (so with the same fonts and base units);
 // the windows' places come from the X server.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,11 +18,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -38,8 +42,7 @@
 #include "tests/support/files.h"
 #include "tests/support/help_viewers.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/x11_session.h"
 
 namespace zevro {
 namespace {
@@ -47,39 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 30000;
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Output of a shell command, and whether it exited with 0.
-std::optional<std::string> Output(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-  int status = pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
-}
-
-// Starts `argv` with `env` added to ours; the process id, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<std::string> environment = env;
-  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-  std::vector<char*> args, envs;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment) envs.push_back(const_cast<char*>(e.c_str()));
-  envs.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) != 0) return -1;
-  return pid;
-}
 
 // Lets this process's events run (the clipboard is served from here)
 // until `done` or the time is up.
@@ -93,82 +63,81 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms = kWaitMs) {
   return true;
 }
 
-// The shown top-level windows whose caption is exactly `caption`.
-std::vector<std::string> Windows(const std::string& caption) {
-  std::vector<std::string> ids;
-  std::optional<std::string> out =
-      Output("xdotool search --onlyvisible --name " + Quote("^" + caption + "$"));
-  std::istringstream lines(out.value_or(""));
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) ids.push_back(line);
-  }
-  return ids;
+enum class WindowManager { kNone, kOpenbox };
+
+std::string NameOf(const testing::TestParamInfo<WindowManager>& param) {
+  return param.param == WindowManager::kNone ? "NoWindowManager" : "Openbox";
 }
 
-// Where the window's client area lies on the screen.
-std::optional<QPoint> Origin(const std::string& window) {
-  std::optional<std::string> out = Output("xdotool getwindowgeometry --shell " + window);
-  if (!out) return std::nullopt;
-  int x = -1, y = -1;
-  std::istringstream lines(*out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("X=")) x = std::stoi(line.substr(2));
-    if (line.starts_with("Y=")) y = std::stoi(line.substr(2));
-  }
-  if (x < 0 || y < 0) return std::nullopt;
-  return QPoint(x, y);
-}
-
-class ZevrowinX11Test : public testing::Test {
+class ZevrowinX11Test : public testing::TestWithParam<WindowManager> {
  protected:
+  void SetUp() override {
+    x_.emplace();
+    std::string why;
+    if (!x_->Start(GetParam() == WindowManager::kOpenbox, &why)) {
+      GTEST_SKIP() << "no X server for this test: " << why;
+    }
+    ASSERT_TRUE(x_->Run("command -v xprop && command -v xwininfo"))
+        << "xprop and xwininfo are missing (Debian's x11-utils)";
+
+    // The installed program directory, a copy of the demo cache, and a
+    // stand-in browser that records its arguments beside itself.
+    temp_.emplace("zevrowin_x11_");
+    ASSERT_FALSE(temp_->path().empty());
+    root_ = temp_->path();
+    program_ = root_ / "program";
+    ASSERT_TRUE(x_->Run(ShellQuote(ZEVRO_CMAKE_COMMAND) + " --install " +
+                        ShellQuote(ZEVRO_BUILD_DIR) + " --prefix " +
+                        ShellQuote(program_.string())));
+    cache_ = root_ / "cache";
+    fs::copy(ZEVRO_DEMO_CACHE, cache_, fs::copy_options::recursive);
+    browser_ = root_ / "browser" / "netscape";
+    fs::create_directories(browser_.parent_path());
+    fs::copy_file(ZEVRO_LAUNCH_RECORDER, browser_);
+    std::ofstream(program_ / "zevro.ini", std::ios::binary)
+        << "[Zevro]\r\nCache Directory=" << cache_.string()
+        << "\r\nResult Directory=" << program_.string() << "\r\nRun Netscape=" << browser_.string()
+        << "\r\n";
+    help_ = (program_ / "zevro.hlp").string();
+
+    // This process on the same display, for the templates' places, the
+    // clipboard and what the screen shows.
+    setenv("DISPLAY", x_->display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    RegisterZevroResources();
+  }
+
   void TearDown() override {
     app_.reset();
     if (help_ != "") {
       SendHelpRequest(help_, kHelpQuit);
       KillHelpViewersOf(help_);
     }
-    if (zevrowin_ > 0 && kill(zevrowin_, 0) == 0) {
-      kill(zevrowin_, SIGKILL);
-      waitpid(zevrowin_, nullptr, 0);
+    for (pid_t pid : {zevrowin_, box_}) {
+      if (pid > 0 && kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    x_.reset();
     temp_.reset();
   }
 
-  // Starts Xvfb on a display number it picks itself as free; the number,
-  // or nullopt with `why` filled in.
-  std::optional<int> StartXvfb(std::string& why) {
-    if (!Output("command -v Xvfb")) {
-      why = "Xvfb is not installed (Debian's xvfb)";
-      return std::nullopt;
-    }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    xvfb_ = Spawn(
-        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-        {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char buf[16];
-    while (number.find('\n') == std::string::npos && poll(&wait, 1, kWaitMs) == 1) {
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (xvfb_ < 0 || number.empty() || number.find('\n') == std::string::npos) {
-      why = "Xvfb did not start";
-      return std::nullopt;
-    }
-    return std::stoi(number);
+  // Starts zevrowin and gives its main window.
+  std::optional<std::string> StartZevrowin() {
+    zevrowin_ = SpawnProgram({(program_ / "zevrowin").string()},
+                             {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb"});
+    if (zevrowin_ <= 0) return std::nullopt;
+    return NewWindow("Zevro 1.0");
+  }
+
+  // Waits for zevrowin to end; its exit status, or -1.
+  int ZevrowinStatus() {
+    int status = -1;
+    if (!WaitFor([&] { return waitpid(zevrowin_, &status, WNOHANG) == zevrowin_; })) return -1;
+    zevrowin_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   // The centre of control `id` of `template_name`, in its window.
@@ -184,12 +153,29 @@ class ZevrowinX11Test : public testing::Test {
 
   // Clicks control `id` of `template_name` in `window` with the mouse.
   bool Click(const std::string& window, std::string_view template_name, int id) {
-    std::optional<QPoint> origin = Origin(window);
-    if (!origin) return false;
-    QPoint at = *origin + Centre(template_name, id);
-    return Output("xdotool mousemove --sync " + std::to_string(at.x()) + " " +
-                  std::to_string(at.y()) + " click 1")
-        .has_value();
+    std::optional<ScreenArea> area = x_->ClientArea(window);
+    if (!area) return false;
+    QPoint at = QPoint(area->x, area->y) + Centre(template_name, id);
+    // No --sync, which would wait for a move that does not come when the
+    // pointer lies there already (a second click on a button): the server
+    // takes the move before the click.
+    const std::string place = std::to_string(at.x()) + " " + std::to_string(at.y());
+    return x_->Run("xdotool mousemove " + place + " click 1").has_value();
+  }
+
+  // Presses keys ("alt+a", "Escape") with the pointer in the screen's
+  // corner, over no window: they go wherever the keyboard focus is.
+  bool Key(const std::string& keys) {
+    // No --sync: it would wait for a move that does not come when the
+    // pointer lies there already; the server takes the move before the keys.
+    const std::string corner =
+        std::to_string(kX11ScreenWidth - 1) + " " + std::to_string(kX11ScreenHeight - 1);
+    return x_->Run("xdotool mousemove " + corner + " key " + keys).has_value();
+  }
+
+  // The shown windows whose caption is exactly `caption`.
+  std::vector<std::string> Windows(const std::string& caption) const {
+    return x_->Windows("^" + caption + "$");
   }
 
   // The one window with `caption` besides those in `known`, once it shows.
@@ -212,10 +198,30 @@ class ZevrowinX11Test : public testing::Test {
     });
   }
 
-  pid_t xvfb_ = -1;
+  // The help viewer's frame lies wholly on the screen and leaves the main
+  // window's frame free.
+  void ExpectBeside(const std::string& viewer, const std::string& main) {
+    std::optional<ScreenArea> help, owner;
+    // Placed (by itself or its window manager) once it is framed.
+    WaitFor([&] { return (help = x_->Frame(viewer)) && (owner = x_->Frame(main)); });
+    ASSERT_TRUE(help && owner);
+    EXPECT_FALSE(help->Overlaps(*owner))
+        << "viewer " << help->x << "," << help->y << " " << help->width << "x" << help->height
+        << " over the main window " << owner->x << "," << owner->y << " " << owner->width << "x"
+        << owner->height;
+    EXPECT_TRUE(help->Inside(x_->Screen())) << help->x << "," << help->y;
+  }
+
+  // Whether `window` has the keyboard focus, once it has it.
+  bool HasFocus(const std::string& window) {
+    return WaitFor([&] { return x_->FocusWindow() == window; });
+  }
+
+  std::optional<X11Session> x_;
   pid_t zevrowin_ = -1;
+  pid_t box_ = -1;
   std::optional<TempDir> temp_;
-  fs::path root_;
+  fs::path root_, program_, cache_, browser_;
   std::string help_;
   std::unique_ptr<QApplication> app_;
   int argc_ = 1;
@@ -223,44 +229,16 @@ class ZevrowinX11Test : public testing::Test {
   char* argv_[2] = {name_, nullptr};
 };
 
-TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
-  std::string why;
-  std::optional<int> display = StartXvfb(why);
-  if (!display) GTEST_SKIP() << "no X server for this test: " << why;
-  ASSERT_TRUE(Output("command -v xdotool")) << "xdotool is missing (Debian's xdotool)";
-  const std::string display_name = ":" + std::to_string(*display);
-
-  // The installed program directory, a copy of the demo cache, and a
-  // stand-in browser that records its arguments beside itself.
-  temp_.emplace("zevrowin_x11_");
-  ASSERT_FALSE(temp_->path().empty());
-  root_ = temp_->path();
-  const fs::path program = root_ / "program";
-  ASSERT_TRUE(Output(Quote(ZEVRO_CMAKE_COMMAND) + " --install " + Quote(ZEVRO_BUILD_DIR) +
-                     " --prefix " + Quote(program.string())));
-  const fs::path cache = root_ / "cache";
-  fs::copy(ZEVRO_DEMO_CACHE, cache, fs::copy_options::recursive);
-  const fs::path browser = root_ / "browser" / "netscape";
-  fs::create_directories(browser.parent_path());
-  fs::copy_file(ZEVRO_LAUNCH_RECORDER, browser);
-  std::ofstream(program / "zevro.ini", std::ios::binary)
-      << "[Zevro]\r\nCache Directory=" << cache.string()
-      << "\r\nResult Directory=" << program.string() << "\r\nRun Netscape=" << browser.string()
-      << "\r\n";
-  help_ = (program / "zevro.hlp").string();
-
-  // This process on the same display, for the templates' places and the
-  // clipboard.
-  setenv("DISPLAY", display_name.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  app_ = std::make_unique<QApplication>(argc_, argv_);
-  RegisterZevroResources();
-
-  zevrowin_ =
-      Spawn({(program / "zevrowin").string()}, {"DISPLAY=" + display_name, "QT_QPA_PLATFORM=xcb"});
-  ASSERT_GT(zevrowin_, 0);
-  std::optional<std::string> main = NewWindow("Zevro 1.0");
+// Each of the seven buttons is clicked with the mouse where it is drawn,
+// and what follows is checked: the settings dialog, the scan with its wait
+// dialog closing by itself, the browser (a stand-in) getting the report's
+// path, the removal dialog, help (beside the main window), about, and the
+// program's end.
+TEST_P(ZevrowinX11Test, SevenButtonsByMouse) {
+  std::optional<std::string> main = StartZevrowin();
   ASSERT_TRUE(main) << "the main window did not show";
+  const fs::path& program = program_;
+  const fs::path& cache = cache_;
 
   // "&Instellen": the settings dialog; its "&Annuleren" closes it.
   ASSERT_TRUE(Click(*main, kCacheName, kOpenSettingsButton));
@@ -282,7 +260,7 @@ TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
 
   // "Draai &Netscape": the browser gets the report's path.
   ASSERT_TRUE(Click(*main, kCacheName, kRunBrowserButton));
-  const fs::path record = browser.string() + ".args";
+  const fs::path record = browser_.string() + ".args";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(record); })) << "the browser did not start";
   EXPECT_EQ(ReadFileIfThere(record), (program / "result.htm").string() + '\0');
 
@@ -314,12 +292,12 @@ TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
   EXPECT_TRUE(Gone("Wis URL", *removal));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(cache / local); })) << local << " of " << url;
 
-  // "&Help": the viewer; a second press brings the same one up.
+  // "&Help": the viewer, beside the main window and on the screen; a second
+  // press brings the same one up.
   ASSERT_TRUE(Click(*main, kCacheName, kHelpButton));
   std::optional<std::string> viewer = NewWindow("Zevro Help");
   ASSERT_TRUE(viewer) << "no help viewer";
-  // Moved aside, as a user would, so that it does not cover the buttons.
-  ASSERT_TRUE(Output("xdotool windowmove --sync " + *viewer + " 700 300"));
+  ExpectBeside(*viewer, *main);
   ASSERT_TRUE(WaitFor([&] { return SendHelpRequest(help_, kHelpShow); }));
   ASSERT_TRUE(Click(*main, kCacheName, kHelpButton));
   WaitFor([] { return false; }, 500);
@@ -335,13 +313,207 @@ TEST_F(ZevrowinX11Test, SevenButtonsByMouse) {
 
   // "&Einde": the program ends; the help viewer stays open.
   ASSERT_TRUE(Click(*main, kCacheName, IDOK));
-  int status = -1;
-  ASSERT_TRUE(WaitFor([&] { return waitpid(zevrowin_, &status, WNOHANG) == zevrowin_; }))
-      << "zevrowin did not end";
-  zevrowin_ = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(ZevrowinStatus(), 0);
   EXPECT_EQ(Windows("Zevro Help"), std::vector<std::string>{*viewer});
 }
+
+// The keyboard alone, with the pointer over no window: the main window has
+// the focus from the start and gets it back whenever a window it owns
+// closes (about box, settings dialog, message box), so Alt and a letter
+// press its buttons, with or without a window manager.
+TEST_P(ZevrowinX11Test, TheKeyboardReachesTheMainWindowAtStartAndAfterEachDialog) {
+  std::optional<std::string> main = StartZevrowin();
+  ASSERT_TRUE(main) << "the main window did not show";
+  EXPECT_TRUE(HasFocus(*main)) << "the main window did not take the keyboard at start";
+
+  struct Step {
+    const char* keys;          // pressed in the main window
+    const char* caption;       // of the window they open
+    const char* closing_keys;  // pressed in that window
+  } steps[] = {
+      {"alt+a", "Zevro 1.0", "Escape"},          // the about box
+      {"alt+i", "Zevro - Instellen", "Escape"},  // the settings dialog
+      // "&Wis URL" with nothing on the clipboard: the message box.
+      {"alt+w", "Foutje !", "Return"},
+      {"alt+a", "Zevro 1.0", "Return"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.keys) + " then " + step.closing_keys);
+    ASSERT_TRUE(Key(step.keys));
+    std::optional<std::string> window = NewWindow(step.caption, {*main});
+    ASSERT_TRUE(window) << "the keys did not reach the main window";
+    EXPECT_TRUE(HasFocus(*window)) << "the new window did not take the keyboard";
+    ASSERT_TRUE(Key(step.closing_keys));
+    EXPECT_TRUE(Gone(step.caption, *window));
+    EXPECT_TRUE(HasFocus(*main)) << "the main window did not get the keyboard back";
+  }
+  // "&Einde".
+  ASSERT_TRUE(Key("alt+e"));
+  EXPECT_EQ(ZevrowinStatus(), 0);
+}
+
+// "&Help" opens the viewer beside the main window, on the screen: right of
+// it, and left of it when the main window lies at the screen's right edge.
+TEST_P(ZevrowinX11Test, HelpOpensBesideTheMainWindow) {
+  std::optional<std::string> main = StartZevrowin();
+  ASSERT_TRUE(main) << "the main window did not show";
+  for (int x : {20, kX11ScreenWidth - 360}) {
+    SCOPED_TRACE("the main window at x " + std::to_string(x));
+    ASSERT_TRUE(x_->Run("xdotool windowmove --sync " + *main + " " + std::to_string(x) + " 300"));
+    ASSERT_TRUE(Click(*main, kCacheName, kHelpButton));
+    std::optional<std::string> viewer = NewWindow("Zevro Help");
+    ASSERT_TRUE(viewer) << "no help viewer";
+    ExpectBeside(*viewer, *main);
+    // Closed again, so that the next press opens a new one.
+    ASSERT_TRUE(SendHelpRequest(help_, kHelpQuit) || !HelpViewersOf(help_).empty());
+    ASSERT_TRUE(Gone("Zevro Help", *viewer));
+    ASSERT_TRUE(WaitFor([&] { return HelpViewersOf(help_).empty(); }));
+  }
+}
+
+// The columns of `image` that hold ink: a pixel unlike the colour that its
+// row holds most (the title bar's background, a gradient from top to
+// bottom); the first and the last, or nullopt for none.
+std::optional<std::pair<int, int>> InkColumns(const QImage& image) {
+  std::optional<std::pair<int, int>> ink;
+  for (int y = 0; y < image.height(); ++y) {
+    std::map<QRgb, int> counts;
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    const QRgb background =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+          return a.second < b.second;
+        })->first;
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) == background) continue;
+      ink = ink ? std::pair(std::min(ink->first, x), std::max(ink->second, x)) : std::pair(x, x);
+    }
+  }
+  return ink;
+}
+
+// A message box of zevmsgbox under openbox: the caption's text in the title
+// bar that openbox drew, read from the screen. The label is openbox's own
+// window in the title bar, the second of its shown windows from the left
+// (its title layout "NLIMC": icon, label, iconify, maximize, close).
+class CaptionTest : public ZevrowinX11Test {
+ protected:
+  // The picture of the caption of the box (`caption`, `text`), shown until
+  // the picture is taken.
+  std::optional<QImage> CaptionOf(const std::string& caption, const std::string& text) {
+    box_ = SpawnProgram({(program_ / "zevmsgbox").string(), caption, text, "16"},
+                        {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb"});
+    std::optional<std::string> box = NewWindow(caption);
+    std::optional<QImage> picture;
+    if (box && HasFocus(*box) && WaitFor([&] { return x_->Frame(*box).has_value(); })) {
+      std::optional<ScreenArea> label = Label(*box);
+      // Drawn once openbox has had its events: the same picture twice.
+      QImage last;
+      WaitFor([&] {
+        if (!label) return true;
+        QImage now = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, label->x, label->y, label->width, label->height)
+                         .toImage();
+        const bool same = !last.isNull() && now == last && InkColumns(now).has_value();
+        last = now;
+        return same;
+      });
+      if (label) picture = last;
+    }
+    kill(box_, SIGKILL);
+    waitpid(box_, nullptr, 0);
+    box_ = -1;
+    if (box) Gone(caption, *box);
+    return picture;
+  }
+
+ private:
+  struct Child {
+    std::string id;
+    ScreenArea area;
+  };
+  // The shown child windows of `window`, each with its place on the screen;
+  // `top` tells whether its parent is the root window.
+  std::vector<Child> Children(const std::string& window, std::string* parent = nullptr,
+                              bool* top = nullptr) {
+    std::vector<Child> children;
+    std::istringstream lines(x_->Run("xwininfo -children -id " + window).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("Parent window id:") != std::string::npos) {
+        if (top != nullptr) *top = line.find("(the root window)") != std::string::npos;
+        if (parent != nullptr) std::istringstream(line.substr(line.find(':') + 1)) >> *parent;
+        continue;
+      }
+      std::istringstream words(line);
+      std::string id;
+      if (!(words >> id) || !id.starts_with("0x")) continue;
+      const std::string info = x_->Run("xwininfo -id " + id).value_or("");
+      if (info.find("IsViewable") == std::string::npos) continue;
+      auto value = [&](const std::string& name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? 0 : std::stoi(info.substr(at + name.size()));
+      };
+      children.push_back({id,
+                          {value("Absolute upper-left X:"), value("Absolute upper-left Y:"),
+                           value("Width:"), value("Height:")}});
+    }
+    return children;
+  }
+
+  // Where the label of `box`'s title bar lies on the screen.
+  std::optional<ScreenArea> Label(const std::string& box) {
+    // The frame: the ancestor of the box that is a child of the root.
+    std::string frame = box;
+    for (int depth = 0;; ++depth) {
+      std::string parent;
+      bool top = false;
+      Children(frame, &parent, &top);
+      if (top) break;
+      if (parent.empty() || depth == 8) return std::nullopt;
+      frame = parent;
+    }
+    // The title bar: the frame's shown child with the most shown children.
+    std::vector<Child> title;
+    for (const Child& child : Children(frame)) {
+      std::vector<Child> inner = Children(child.id);
+      if (inner.size() > title.size()) title = inner;
+    }
+    std::sort(title.begin(), title.end(),
+              [](const Child& a, const Child& b) { return a.area.x < b.area.x; });
+    if (title.size() != 5) return std::nullopt;
+    return title[1].area;
+  }
+};
+
+// "Foutje !" over a short text shows whole: the caption's ink in the box's
+// title bar is the ink of the same caption in the title bar of a box that
+// is wide anyway, pixel for pixel (a cut caption, "Fo… e !", can be nearly
+// as wide).
+TEST_P(CaptionTest, ACaptionShowsWholeInTheTitleBarOfAShortBox) {
+  const std::optional<QImage> whole = CaptionOf(
+      "Foutje !", "Een melding die zo lang is dat het kader breed genoeg is voor elke titel.");
+  ASSERT_TRUE(whole) << "no caption to read";
+  const std::optional<std::pair<int, int>> full = InkColumns(*whole);
+  ASSERT_TRUE(full);
+  for (const char* text : {"foutje 5", "foutje 11", "x"}) {
+    SCOPED_TRACE(text);
+    const std::optional<QImage> shown = CaptionOf("Foutje !", text);
+    ASSERT_TRUE(shown) << "no caption to read";
+    const std::optional<std::pair<int, int>> ink = InkColumns(*shown);
+    ASSERT_TRUE(ink);
+    const int width = full->second - full->first + 1;
+    EXPECT_EQ(ink->second - ink->first + 1, width) << "the caption is cut";
+    EXPECT_EQ(shown->height(), whole->height());
+    EXPECT_TRUE(shown->copy(ink->first, 0, width, shown->height()) ==
+                whole->copy(full->first, 0, width, whole->height()))
+        << "the caption shows other letters";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, CaptionTest, testing::Values(WindowManager::kOpenbox),
+                         NameOf);
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ZevrowinX11Test,
+                         testing::Values(WindowManager::kNone, WindowManager::kOpenbox), NameOf);
 
 }  // namespace
 }  // namespace zevro

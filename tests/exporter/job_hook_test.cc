@@ -131,6 +131,43 @@ TEST_P(JobHookTest, CancelledAtAnyPointLeavesNothing) {
   }
 }
 
+// Cancelled while it writes over an earlier mirror, the mirror keeps the
+// earlier run's files it has not written over, and stays a mirror that
+// the next run takes for one and completes.
+TEST(JobHookMirrorTest, CancelledOverAnEarlierMirrorLeavesAMirror) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  std::string error;
+  dbcache::UsedCacheOptions used;
+  used.records = 200;
+  ASSERT_TRUE(dbcache::WriteUsedCache(temp.path() + "/ander", used, &error)) << error;
+  used.seed = 7;
+  ASSERT_TRUE(dbcache::WriteUsedCache(temp.path() + "/cache", used, &error)) << error;
+  ExportContext context;
+  context.env = &PosixEnv();
+  std::FILE* err = std::tmpfile();
+  context.err = err;
+  const std::string mirror = temp.path() + "/spiegel";
+  const std::string fresh = temp.path() + "/vers";
+  ASSERT_EQ(RunMirror({temp.path() + "/ander", mirror}, context), kExitOk);
+  const TreeListing earlier = ListTree(mirror);
+  CountingHook hook(JobStage::kWriting, 50);
+  context.hook = &hook;
+  ASSERT_EQ(RunMirror({temp.path() + "/cache", mirror}, context), kExitCancelled);
+  // The earlier report is there as it was; so is every earlier file that
+  // the cancelled run had not yet written anew.
+  const TreeListing cancelled = ListTree(mirror);
+  EXPECT_EQ(cancelled.at("index.html"), earlier.at("index.html"));
+  size_t kept = 0;
+  for (const auto& [path, entry] : earlier) kept += cancelled.count(path) != 0;
+  EXPECT_GT(kept, earlier.size() / 2);
+  context.hook = nullptr;
+  ASSERT_EQ(RunMirror({temp.path() + "/cache", mirror}, context), kExitOk);
+  ASSERT_EQ(RunMirror({temp.path() + "/cache", fresh}, context), kExitOk);
+  EXPECT_EQ(ListTree(mirror), ListTree(fresh));
+  std::fclose(err);
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, JobHookTest,
                          testing::Values(Command::kList, Command::kMirror, Command::kWarc));
 

@@ -1,10 +1,12 @@
 // zevexport on missing and damaged cache indexes, and on wrong command lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
@@ -27,6 +29,56 @@ TEST(ZevexportDamageTest, NoCacheIndex) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "zevexport: No cache found! " + cache +
                            "/fat.db does not exist or cannot be read.\n");
+  }
+}
+
+// The files below `dir`, by their paths from there.
+std::set<std::string> FilesBelow(const std::string& dir) {
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).string());
+  }
+  return files;
+}
+
+// The real-library sample with a header that claims too few buckets (it
+// holds 5): every live record is listed live and none as stale, with one
+// line and status 2, and the mirror copies every cached file.
+TEST(ZevexportDamageTest, HeaderThatClaimsTooFewBuckets) {
+  const std::string sample = ZEVRO_DB_SAMPLE_DIR;
+  const RunResult intact = RunZevexport({"list", sample, "--stale"});
+  ASSERT_EQ(intact.status, 0) << intact.err;
+  const std::vector<std::string> intact_rows = Lines(intact.out);
+  ASSERT_EQ(intact_rows.size(), 1 + 56u);  // the header row and 56 live records
+  TempDir out;
+  ASSERT_EQ(RunZevexport({"mirror", sample, out.path() + "/intact"}).status, 0);
+  const std::set<std::string> intact_copies = FilesBelow(out.path() + "/intact/site");
+  for (const int32_t claim : {0, -1}) {
+    SCOPED_TRACE(claim);
+    TempDir dir;
+    const std::string cache = dir.path() + "/cache";
+    fs::copy(sample, cache);
+    std::string bytes = ReadFile(cache + "/fat.db");
+    for (size_t i = 0; i < 4; ++i) {  // the highest bucket, big-endian at offset 40
+      bytes[40 + i] = static_cast<char>(static_cast<uint32_t>(claim) >> (24 - 8 * i));
+    }
+    std::ofstream(cache + "/fat.db", std::ios::binary | std::ios::trunc) << bytes;
+    const std::string line = "zevexport: " + cache + "/fat.db: header: highest bucket " +
+                             std::to_string(claim) +
+                             " is too low for the pages of the file; read as 5 buckets\n";
+    for (const bool stale : {false, true}) {
+      std::vector<std::string> args = {"list", cache};
+      if (stale) args.push_back("--stale");
+      const RunResult run = RunZevexport(args);
+      EXPECT_EQ(run.status, 2);
+      const std::vector<std::string> rows = Lines(run.out);
+      EXPECT_EQ(rows.size(), intact_rows.size());
+      EXPECT_TRUE(rows == intact_rows) << "the rows differ from those of the intact header";
+      EXPECT_EQ(run.err, line);
+    }
+    const RunResult mirror = RunZevexport({"mirror", cache, dir.path() + "/spiegel"});
+    EXPECT_EQ(mirror.status, 2);
+    EXPECT_EQ(FilesBelow(dir.path() + "/spiegel/site"), intact_copies);
   }
 }
 
@@ -135,37 +187,53 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
   }
 }
 
+// A help's text with every run of spaces and line ends as one space, so that
+// a phrase is found wherever the help's lines were broken.
+std::string Unwrapped(const std::string& text) {
+  std::string flat;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (!space) {
+      flat += c;
+    } else if (!flat.empty() && flat.back() != ' ') {
+      flat += ' ';
+    }
+  }
+  return flat;
+}
+
 TEST(ZevexportUsageTest, HelpExplainsEverything) {
   const RunResult top = RunZevexport({"--help"});
   EXPECT_EQ(top.status, 0);
-  EXPECT_NE(top.out.find("list"), std::string::npos);
+  for (const char* word : {"list", "mirror", "warc", "--version", "Exit status"}) {
+    EXPECT_NE(Unwrapped(top.out).find(word), std::string::npos) << word;
+  }
   const RunResult list = RunZevexport({"list", "--help"});
   EXPECT_EQ(list.status, 0);
   for (const char* name : kColumnNames) EXPECT_NE(list.out.find(name), std::string::npos) << name;
-  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Afsluitstatus"}) {
-    EXPECT_NE(list.out.find(word), std::string::npos) << word;
+  for (const char* word : {"--stale", "--format", "RFC 4180", "UTF-8", "Exit status"}) {
+    EXPECT_NE(Unwrapped(list.out).find(word), std::string::npos) << word;
   }
-  EXPECT_NE(top.out.find("mirror"), std::string::npos);
-  EXPECT_NE(top.out.find("warc"), std::string::npos);
   const RunResult mirror = RunZevexport({"mirror", "--help"});
   EXPECT_EQ(mirror.status, 0);
-  for (const char* word : {"OUT_DIR/site/HOST/PAD", "index.html", "BASE", "%XX", "~2",
-                           "hoofdletters", "zonder netwerk", "link", "Afsluitstatus"}) {
-    EXPECT_NE(mirror.out.find(word), std::string::npos) << word;
+  for (const char* word :
+       {"OUT_DIR/site/HOST/PATH", "index.html", "BASE", "%XX", "~2", "differ only in case",
+        "without a network", "link", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(mirror.out).find(word), std::string::npos) << word;
   }
   EXPECT_NE(top.out.find("search"), std::string::npos);
   const RunResult search = RunZevexport({"search", "--help"});
   EXPECT_EQ(search.status, 0);
   for (const char* word : {"WORD", "--format", "text", "csv", "json", "Café", "ALT", "Windows-1252",
-                           "snippet", "Afsluitstatus", "3 niets gevonden"}) {
+                           "snippet", "Exit status", "3 nothing was found"}) {
     EXPECT_NE(search.out.find(word), std::string::npos) << word;
   }
   const RunResult warc = RunZevexport({"warc", "--help"});
   EXPECT_EQ(warc.status, 0);
   for (const char* word :
        {"WARC 1.1", "warcinfo", "response", "request", "WARC-Target-URI", "WARC-Date", "SHA-1",
-        "base32", "gzip", "--date", "WARC-Record-ID", "Afsluitstatus"}) {
-    EXPECT_NE(warc.out.find(word), std::string::npos) << word;
+        "base32", "gzip", "--date", "WARC-Record-ID", "--quiet", "summary", "Exit status"}) {
+    EXPECT_NE(Unwrapped(warc.out).find(word), std::string::npos) << word;
   }
 }
 

@@ -134,6 +134,20 @@ std::vector<std::vector<std::string>> ParseTsv(const std::string& text) {
   return rows;
 }
 
+std::vector<std::string> ShownLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text + "\n") {
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;

@@ -56,6 +56,10 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* ok
 // The rows of tab-separated text with \\ \t \n \r escapes.
 std::vector<std::vector<std::string>> ParseTsv(const std::string& text);
 
+// The lines that a terminal shows of what a program wrote to it: `text`
+// split at CR and LF, without the lines of spaces that wipe a progress line.
+std::vector<std::string> ShownLines(const std::string& text);
+
 // The lines of `text`, without their LF.
 std::vector<std::string> Lines(const std::string& text);
 

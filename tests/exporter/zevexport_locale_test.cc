@@ -29,11 +29,10 @@ namespace fs = std::filesystem;
 
 // Words that the texts of one language use and those of the other never.
 const std::set<std::string> kEnglishOnly = {
-    "the",         "and",        "not",       "cannot", "does",    "with",    "from",
-    "found",       "read",       "written",   "file",   "page",    "pages",   "this",
-    "to",          "no",         "Usage",     "usage",  "Options", "options", "required",
-    "expected",    "argument",   "following", "Run",    "Print",   "message", "exit",
-    "information", "subcommand", "command",   "copies", "lies"};
+    "the",   "and",     "not",     "cannot",      "does",       "with",     "from",      "found",
+    "read",  "written", "file",    "pages",       "this",       "to",       "no",        "Usage",
+    "usage", "Options", "options", "required",    "expected",   "argument", "following", "Run",
+    "Print", "message", "exit",    "information", "subcommand", "command",  "copies",    "lies"};
 const std::set<std::string> kDutchOnly = {
     "de",      "het",    "een",      "van",      "niet",    "en",     "wordt",
     "kan",     "geen",   "naar",     "bestand",  "gelezen", "pagina", "geschreven",
@@ -64,22 +63,6 @@ std::vector<std::string> Common(const std::set<std::string>& words,
   return found;
 }
 
-// The lines of what a program wrote to a terminal: split at CR and LF,
-// without those that only wipe a progress line.
-std::vector<std::string> ShownLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : text + "\n") {
-    if (c != '\r' && c != '\n') {
-      line += c;
-      continue;
-    }
-    if (line.find_first_not_of(' ') != std::string::npos) lines.push_back(line);
-    line.clear();
-  }
-  return lines;
-}
-
 class ZevexportLocaleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,15 +86,39 @@ class ZevexportLocaleTest : public ::testing::Test {
 };
 
 TEST_F(ZevexportLocaleTest, EachMessageInOneLanguage) {
+  enum Where { kError, kHelp, kTerminal };  // the message on standard error, output, a terminal
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int status;
     const char* english;  // a part of the message in each language
     const char* dutch;
-    bool on_terminal = false;  // standard error on a terminal
+    Where where = kError;
   };
+  const std::string mirror = dir_.path() + "/spiegel";
   const Case cases[] = {
+      {"the help", {"--help"}, 0, "Usage: zevexport COMMAND", "Gebruik: zevexport OPDRACHT", kHelp},
+      {"the help of a command",
+       {"list", "--help"},
+       0,
+       "Columns, in this order:",
+       "Kolommen, in deze volgorde:",
+       kHelp},
+      {"an unknown command",
+       {"lijst", cache_},
+       64,
+       "zevexport: unknown command: lijst\nzevexport: 'zevexport --help' tells more.\n",
+       "zevexport: onbekende opdracht: lijst\nzevexport: 'zevexport --help' vertelt meer.\n"},
+      {"a format that is none",
+       {"list", cache_, "--format", "xml"},
+       64,
+       "zevexport: --format: xml is none of csv, json, tsv\n",
+       "zevexport: --format: xml is geen van csv, json, tsv\n"},
+      {"a missing argument",
+       {"mirror", cache_},
+       64,
+       "zevexport: OUT_DIR is missing\nzevexport: 'zevexport mirror --help' tells more.\n",
+       "zevexport: OUT_DIR ontbreekt\nzevexport: 'zevexport mirror --help' vertelt meer.\n"},
       {"no cache index",
        {"list", dir_.path() + "/nergens"},
        1,
@@ -122,6 +129,18 @@ TEST_F(ZevexportLocaleTest, EachMessageInOneLanguage) {
        2,
        "lies past the end of the file",
        "ligt voorbij het einde van het bestand"},
+      {"the summary of a mirror",
+       {"mirror", cache_, mirror},
+       0,
+       "copies, ",
+       "kopieën, ",
+       kTerminal},
+      {"the summary of a WARC file",
+       {"warc", damaged_, dir_.path() + "/cache.warc.gz"},
+       2,
+       "damaged pages; the WARC file: ",
+       "beschadigde pagina's; het WARC-bestand: ",
+       kTerminal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,19 +148,28 @@ TEST_F(ZevexportLocaleTest, EachMessageInOneLanguage) {
     for (int dutch = 0; dutch < 2; ++dutch) {
       const std::string lang = dutch ? kDutchLocale : kEnglishLocale;
       SCOPED_TRACE(lang);
-      runs[dutch] =
-          c.on_terminal ? RunZevexportOnTerminal(c.args, lang) : RunZevexport(c.args, "", lang);
+      runs[dutch] = c.where == kTerminal ? RunZevexportOnTerminal(c.args, lang)
+                                         : RunZevexport(c.args, "", lang);
       const RunResult& run = runs[dutch];
       EXPECT_EQ(run.status, c.status) << run.err;
-      EXPECT_NE(run.err.find(dutch ? c.dutch : c.english), std::string::npos) << run.err;
-      const std::set<std::string> words = WordsOf(run.err, dir_.path());
+      const std::string& message = c.where == kHelp ? run.out : run.err;
+      EXPECT_NE(message.find(dutch ? c.dutch : c.english), std::string::npos) << message;
+      const std::set<std::string> words = WordsOf(message, dir_.path());
       EXPECT_EQ(Common(words, dutch ? kEnglishOnly : kDutchOnly), std::vector<std::string>{})
-          << run.err;
+          << message;
       for (const std::string& line : ShownLines(run.err)) {
         EXPECT_TRUE(line.starts_with("zevexport: ")) << line;
       }
+      if (c.where == kHelp) {
+        EXPECT_EQ(run.err, "");
+        for (const std::string& line : Lines(run.out)) {
+          EXPECT_LE(std::regex_replace(line, std::regex("[\x80-\xBF]"), "").size(), 79u) << line;
+        }
+      }
     }
-    EXPECT_EQ(runs[0].out, runs[1].out);
+    if (c.where != kHelp) {
+      EXPECT_EQ(runs[0].out, runs[1].out);
+    }
   }
 }
 

@@ -185,7 +185,7 @@ TEST_F(ZevexportSearchTest, StatusesOfWhatCannotBeSearched) {
   const Case cases[] = {
       {"no cache index", {"search", dir_.path() + "/geen", "gids"}, 1, "zevexport: No cache found"},
       {"damaged", {"search", damaged, "pagina"}, 2, "zevexport: " + damaged},
-      {"no word", {"search", cache_, "--", "...", "-"}, 64, "zevexport: search: "},
+      {"no word", {"search", cache_, "--", "...", "-"}, 64, "zevexport: WORD holds no word"},
       {"no word given", {"search", cache_}, 64, ""},
       {"unknown format", {"search", cache_, "gids", "--format", "tsv"}, 64, ""},
   };

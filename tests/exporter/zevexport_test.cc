@@ -2,10 +2,14 @@
 // the library returns and what was stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "tests/exporter/zevexport_fixture.h"
@@ -210,6 +214,49 @@ TEST_F(ZevexportTest, OutputThatCannotBeWritten) {
   const RunResult run = RunZevexport({"list", dir_.path()}, "/dev/full");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "zevexport: file error: standard output\n");
+}
+
+// Used caches of many records, with churn (deleted, re-fetched and
+// revisited records) and POST records: no stale row repeats a live row or
+// another stale row in the columns a user reads (all but the last three:
+// status and place).
+TEST(ZevexportStaleTest, NoStaleRowRepeatsARow) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  ASSERT_EQ(std::string_view(kColumnNames[std::size(kColumnNames) - 3]), "status");
+  for (const uint64_t records : {20000u, 100000u}) {
+    SCOPED_TRACE(records);
+    TempDir dir;
+    dbcache::UsedCacheOptions options;
+    options.records = records;
+    options.deleted = records / 10;
+    options.refetched = records / 20;
+    options.revisited = records / 10;
+    options.post = records / 20;
+    options.cached_files = false;
+    std::string error;
+    ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
+    // TSV: a tab only ever separates fields.
+    const RunResult run = RunZevexport({"list", dir.path(), "--stale", "--format", "tsv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::unordered_set<std::string> live;
+    std::unordered_set<std::string> stale;
+    const std::vector<std::string> rows = Lines(run.out);
+    for (size_t i = 1; i < rows.size(); ++i) {
+      const std::string& row = rows[i];
+      const size_t offset_at = row.rfind('\t');
+      const size_t status_at = row.rfind('\t', row.rfind('\t', offset_at - 1) - 1);
+      ASSERT_NE(status_at, std::string::npos) << row;
+      const std::string shown = row.substr(0, status_at);
+      if (row.compare(status_at + 1, 5, "live\t") == 0) {
+        live.insert(shown);
+      } else {
+        EXPECT_EQ(live.count(shown), 0u) << "a copy of a live row: " << row;
+        EXPECT_TRUE(stale.insert(shown).second) << "a stale row twice: " << row;
+      }
+    }
+    EXPECT_EQ(live.size(), records - records / 10 + records / 20);
+    EXPECT_GT(stale.size(), records / 200);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 # another's files; nothing below /usr changes (a listing with hashes before
 # and after every run); zevexport list, man zevexport, zevrowin started from
 # the desktop entry's Exec line (its window appears, and a scan started from
-# it writes the user's report); the launchers refuse a program directory of
+# it writes the user's report); zevview from its own entry, with a cache
+# (its window appears), and man zevview; the launchers refuse a program directory of
 # the wrong mode or owner, one that is too long, and a file of the user's
 # under a program's name, and run nothing (started without a terminal, they
 # say so in a message box too); an upgrade to a higher version keeps each
@@ -231,6 +232,21 @@ kill -KILL "$zevrowin_pid" 2>/dev/null || true  # unshare ignores TERM
 wait "$zevrowin_pid" 2>/dev/null || true
 [ -n "$window" ] || fail "zevrowin's window did not appear: $(cat "$work/zevrowin.log")"
 [ -s "$report" ] || fail "a scan from zevrowin wrote no report: $(cat "$work/zevrowin.log")"
+
+step "zevview from its desktop entry's Exec line, on Xvfb; man zevview"
+viewer_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zevview.desktop")
+[ "$viewer_exec" = zevview ] || fail "zevview's Exec line: $viewer_exec"
+[ -s "$root/usr/share/icons/hicolor/48x48/apps/zevview.png" ] || fail "zevview has no icon"
+root_command 1001 DISPLAY=":$display" "$viewer_exec" /home/u1001/dbcache
+"${cmd[@]}" >"$work/zevview.log" 2>&1 &
+zevview_pid=$!
+window=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible \
+  --name '^/home/u1001/dbcache – Zevro viewer$' | head -n 1) || true
+kill -KILL "$zevview_pid" 2>/dev/null || true
+wait "$zevview_pid" 2>/dev/null || true
+[ -n "$window" ] || fail "zevview's window did not appear: $(cat "$work/zevview.log")"
+as_user 1001 MANWIDTH=80 man zevview >"$work/man" 2>&1 || fail "man zevview: $(cat "$work/man")"
+grep -q "zevview \[CACHE_DIR\]" "$work/man" || fail "man zevview shows no synopsis"
 
 step "the launchers refuse what they cannot use, and run nothing"
 u=1002

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/temporary_files.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_listing.h"
@@ -128,6 +129,51 @@ TEST_F(OutputTreeTest, TheRoot) {
   ASSERT_NE(tree, nullptr);
   EXPECT_TRUE(Put(*tree, {}, "x", "y"));
   EXPECT_EQ(Read(outside_ + "/x"), "y");
+}
+
+TEST(TemporaryFilesTest, OnlyTheirOwnNamePatternNamesARun) {
+  const std::pair<std::string, std::optional<int64_t>> names[] = {
+      {".zevexport-123-0", 123},        {".zevexport-7-99", 7},
+      {".zevexport-123", std::nullopt}, {".zevexport--1-0", std::nullopt},
+      {".zevexport-0-0", std::nullopt}, {".zevexport-12x-0", std::nullopt},
+      {".zevexport-12-", std::nullopt}, {".zevexport-12-3a", std::nullopt},
+      {"zevexport-12-3", std::nullopt}, {".zevexport.lst", std::nullopt},
+  };
+  for (const auto& [name, pid] : names) EXPECT_EQ(TemporaryNameProcess(name), pid) << name;
+  EXPECT_EQ(TemporaryNameProcess(NewTemporaryName()), getpid());
+}
+
+TEST_F(OutputTreeTest, AWalkSeesWhatIsThereWithoutFollowingLinks) {
+  fs::create_directories(root_ + "/site/b");
+  Write(root_ + "/site/b/x", "x");
+  Write(root_ + "/site/a-b", "y");
+  Write(root_ + "/index.html", "z");
+  fs::create_directory_symlink(outside_, root_ + "/site/naar-buiten");
+  Write(root_ + "/.zevexport-" + std::to_string(getpid()) + "-9", "eigen");
+  std::unique_ptr<OutputTree> tree = OpenOutputTree(root_, false);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> seen;
+  EXPECT_TRUE(tree->Walk([&](const std::vector<std::string>& directories, const std::string& name,
+                             OutputTree::EntryKind kind) {
+    std::string path;
+    for (const std::string& directory : directories) path += directory + "/";
+    seen.push_back(path + name + (kind == OutputTree::EntryKind::kDirectory ? "/" : "") +
+                   (kind == OutputTree::EntryKind::kTemporary ? " (tijdelijk)" : ""));
+    return OutputTree::WalkStep::kEnter;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      ".zevexport-" + std::to_string(getpid()) + "-9 (tijdelijk)", "index.html",
+                      "site/", "site/a-b", "site/b/", "site/b/x", "site/naar-buiten"}));
+  // Removing never follows a link and takes a folder only when empty.
+  EXPECT_FALSE(tree->Remove({"site", "naar-buiten"}, "geheim"));
+  EXPECT_EQ(Read(outside_ + "/geheim"), "van een ander");
+  EXPECT_FALSE(tree->Remove({"site"}, "b"));
+  EXPECT_TRUE(tree->Remove({"site", "b"}, "x"));
+  EXPECT_TRUE(tree->Remove({"site"}, "b"));
+  EXPECT_TRUE(tree->Remove({"site"}, "naar-buiten"));
+  EXPECT_TRUE(fs::exists(outside_ + "/geheim"));
+  EXPECT_EQ(tree->Open("site"), nullptr);
+  ASSERT_NE(tree->Open("index.html"), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The help viewer processes of a help file, found in /proc: a process whose
-// program name ends in "zevhelp" and whose one argument is the file.
+// program name ends in "zevhelp" and whose last argument is the file (after
+// the place to open beside, when one is given).
 #ifndef ZEVRO_TESTS_SUPPORT_HELP_VIEWERS_H_
 #define ZEVRO_TESTS_SUPPORT_HELP_VIEWERS_H_
 
@@ -38,7 +39,8 @@ inline std::vector<pid_t> HelpViewersOf(const std::string& help_file) {
       argv.push_back(cmdline.substr(at, end - at));
       at = end + 1;
     }
-    if (argv.size() == 2 && argv[0].ends_with("zevhelp") && argv[1] == help_file) {
+    if ((argv.size() == 2 || argv.size() == 3) && argv[0].ends_with("zevhelp") &&
+        argv.back() == help_file) {
       pids.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
     }
   }

@@ -70,14 +70,18 @@ bool PausedRun::WaitForStop() {
   return false;
 }
 
-int PausedRun::Finish() {
+int PausedRun::Finish(int* signal) {
   if (strace_ <= 0) return -1;
   if (program_ > 0) kill(program_, SIGCONT);
   int status = 0;
   const pid_t ended = waitpid(strace_, &status, 0);
   strace_ = -1;
   program_ = -1;
+  // strace ends by the signal that ended the program.
+  if (signal != nullptr) *signal = ended > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+bool PausedRun::Signal(int signal) { return program_ > 0 && kill(program_, signal) == 0; }
 
 }  // namespace zevro

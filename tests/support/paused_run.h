@@ -27,8 +27,11 @@ class PausedRun {
   // stopping (a watchdog of a minute ends the wait too).
   bool WaitForStop();
   // Lets the program go on and returns its exit status (-1 when it did not
-  // exit normally).
-  int Finish();
+  // exit normally; then `*signal`, when given, is the signal that ended it).
+  int Finish(int* signal = nullptr);
+  // Sends `signal` to the stopped program (after WaitForStop); it takes
+  // effect once the program goes on.
+  bool Signal(int signal);
 
  private:
   std::string log_path_;  // strace's own output

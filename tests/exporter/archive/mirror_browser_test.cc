@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/ansi.h"
 #include "tests/exporter/archive/archive_fixture.h"
@@ -100,6 +101,66 @@ TEST(MirrorInBrowserTest, TheReportFindsThePagesThatHoldTheWordsTyped) {
   const ProgramRun browser =
       RunNode("search_in_browser.mjs", {dir.path() + "/spiegel", dir.path() + "/cases.json"});
   EXPECT_EQ(browser.status, 0) << browser.out << browser.err;
+}
+
+// The visit chart laid out by Chromium (mirror_in_browser.mjs --charts):
+// its texts overlap neither one another nor the bars and lie inside the
+// picture, however few the days, and it names the first and the last.
+TEST(MirrorInBrowserTest, TheVisitChartsTextsNeverOverlap) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  constexpr int32_t kHour = 3600;
+  constexpr int32_t kDay = 24 * kHour;
+  constexpr int32_t kMonday = 857347200;  // 1997-03-03T00:00:00Z
+  struct Case {
+    const char* name;
+    std::vector<int32_t> visits;
+    std::vector<std::string> labels;  // among the chart's texts
+  };
+  const Case cases[] = {
+      {"all on one day",
+       {kMonday + 9 * kHour, kMonday + 10 * kHour, kMonday + 23 * kHour},
+       {"1997-03-03", "3", "0"}},
+      {"two days", {kMonday, kMonday + kDay + kHour}, {"1997-03-03", "1997-03-04"}},
+      {"eleven weeks",
+       {kMonday, kMonday + 70 * kDay},
+       {"week van 1997-03-03", "week van 1997-05-12"}},
+      {"a year",
+       {kMonday, kMonday + 200 * kDay, kMonday + 364 * kDay},
+       {"week van 1997-03-03", "week van 1998-03-02"}},
+  };
+  TempDir dir;
+  std::vector<std::string> args = {"--charts"};
+  for (const Case& c : cases) {
+    std::vector<CacheRecordFile> records;
+    for (const int32_t visit : c.visits) {
+      dbcache::CacheEntry entry;
+      entry.url = "http://www.dag.example/" + std::to_string(records.size()) + ".htm";
+      entry.content_type = "text/html";
+      entry.local_name = "M0DAG00" + std::to_string(records.size()) + ".HTM";
+      entry.last_accessed = visit;
+      records.push_back({entry, "<title>bezocht</title>"});
+    }
+    const std::string cache = dir.path() + "/" + c.name;
+    std::string error;
+    ASSERT_TRUE(WriteCache(cache, records, &error)) << error;
+    const exporter::RunResult run = exporter::RunZevexport({"mirror", cache, cache + "-spiegel"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    args.push_back(cache + "-spiegel");
+  }
+  const ProgramRun browser = RunNode("mirror_in_browser.mjs", args);
+  ASSERT_EQ(browser.status, 0) << browser.out << browser.err;
+  const std::vector<std::string> lines = exporter::Lines(browser.out);
+  ASSERT_EQ(lines.size(), std::size(cases)) << browser.out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::vector<std::string> texts = nlohmann::json::parse(lines[i]);
+    for (const std::string& label : cases[i].labels) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end())
+          << label << " in " << lines[i];
+    }
+  }
 }
 
 }  // namespace

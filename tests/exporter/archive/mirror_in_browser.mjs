@@ -4,8 +4,13 @@
 // a click on an address opens the copy, whose images, style sheet and script
 // come from the mirror; a click on a link of the copy opens the copy of its
 // target; a frames page shows its frames from the mirror, and a link in one
-// frame opens its copy in the other. No request leaves the mirror.
+// frame opens its copy in the other. No request leaves the mirror. In every
+// report, the texts of the visit chart, as Chromium lays them out, lie
+// inside the picture and overlap neither one another nor the bars.
 //   node mirror_in_browser.mjs OUT_DIR ROWS [--screenshot FILE]
+//   node mirror_in_browser.mjs --charts OUT_DIR...
+// With --charts, only the chart of each report is checked, and its texts
+// printed as one JSON array per report.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -13,7 +18,8 @@ import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const [outDir, rowsText, flag, screenshot] = process.argv.slice(2);
-const mirror = pathToFileURL(path.resolve(outDir)).href + '/';
+const mirrorOf = (dir) => pathToFileURL(path.resolve(dir)).href + '/';
+const mirror = mirrorOf(outDir);
 
 function findChromium() {
   for (const dir of (process.env.PATH || '').split(':').concat(['/usr/bin'])) {
@@ -36,14 +42,55 @@ try {
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   const page = await context.newPage();
-  await page.goto(mirror + 'index.html');
-  if (flag === '--screenshot') {
-    await page.screenshot({ path: screenshot });
+  if (outDir === '--charts') {
+    for (const dir of process.argv.slice(3)) {
+      await page.goto(mirrorOf(dir) + 'index.html');
+      console.log(JSON.stringify(await checkChart(page)));
+    }
   } else {
-    await checkMirror(page, requests);
+    await page.goto(mirror + 'index.html');
+    if (flag === '--screenshot') {
+      await page.screenshot({ path: screenshot });
+    } else {
+      await checkChart(page);
+      await checkMirror(page, requests);
+    }
   }
 } finally {
   await browser.close();
+}
+
+// The visit chart's texts, each inside the picture, none over another or
+// over a bar, as laid out; gives the texts.
+async function checkChart(page) {
+  const charts = await page.$$eval('figure.visits svg', (svgs) =>
+    svgs.map((svg) => ({
+      picture: svg.getBoundingClientRect().toJSON(),
+      texts: [...svg.querySelectorAll('text')].map((text) => ({
+        text: text.textContent,
+        box: text.getBoundingClientRect().toJSON(),
+      })),
+      bars: [...svg.querySelectorAll('rect')].map((bar) => bar.getBoundingClientRect().toJSON()),
+    })));
+  assert.equal(charts.length, 1, 'one chart');
+  const { picture, texts, bars } = charts[0];
+  const overlap = (a, b) =>
+    Math.min(a.right, b.right) > Math.max(a.left, b.left) &&
+    Math.min(a.bottom, b.bottom) > Math.max(a.top, b.top);
+  const show = (box) => `[${box.left}, ${box.right}] x [${box.top}, ${box.bottom}]`;
+  for (const [i, { text, box }] of texts.entries()) {
+    assert.ok(box.width > 0, `"${text}" is not shown`);
+    assert.ok(box.left >= picture.left && box.right <= picture.right && box.top >= picture.top &&
+      box.bottom <= picture.bottom, `"${text}" at ${show(box)} leaves the picture ${show(picture)}`);
+    for (const other of texts.slice(i + 1)) {
+      assert.ok(!overlap(box, other.box),
+        `"${text}" at ${show(box)} overlaps "${other.text}" at ${show(other.box)}`);
+    }
+    for (const bar of bars) {
+      assert.ok(!overlap(box, bar), `"${text}" at ${show(box)} overlaps a bar at ${show(bar)}`);
+    }
+  }
+  return texts.map(({ text }) => text);
 }
 
 async function checkMirror(page, requests) {

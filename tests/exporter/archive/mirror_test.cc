@@ -158,7 +158,7 @@ const std::vector<ExpectedPage>& SitePages() {
         {"nieuws.htm", "http://www.gids.example/gids/nieuws.htm"},
         {"kaart.htm", "http://www.gids.example/gids/kaart.htm"},
         {"steden/onbekend.htm", nullptr},
-        {"#boven", "http://www.gids.example/gids/welkom.htm"},
+        {"#boven", nullptr},
         {"http://www.elders.example/plaatje.gif", nullptr}}},
       {"http://www.gids.example/gids/steden/amsterdam.htm",
        nullptr,
@@ -267,8 +267,11 @@ TEST(HostileCacheMirrorTest, NothingLeavesTheMirrorAndNoRecordIsLost) {
   fs::create_directories(outside + "/map");
   WriteFile(outside + "/geheim", "van een ander");
   fs::create_symlink(outside + "/geheim", cache + "/M0LINK00.TXT");
-  // Links already in the output directory, leading out of it.
-  fs::create_directories(out);
+  // Links in an earlier mirror, leading out of it, where the mirror's own
+  // folder and report stood.
+  ASSERT_EQ(RunZevexport({"mirror", cache, out}).status, 0);
+  fs::remove_all(out + "/site");
+  fs::remove(out + "/index.html");
   fs::create_directory_symlink(outside + "/map", out + "/site");
   fs::create_symlink(outside + "/geheim", out + "/index.html");
   auto outside_out = [](const TreeListing& listing) {
@@ -372,9 +375,12 @@ TEST(MirrorFailureTest, MissingCacheAndUnwritableCopies) {
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_EQ(nowhere.err,
             "zevexport: file error: " + dir.path() + "/geen/uit cannot be made or opened\n");
-  // A directory where a copy goes: that copy fails, the rest is written.
+  // A directory where a copy of an earlier mirror was: that copy fails,
+  // the rest is written.
   const std::string out = dir.path() + "/uit";
-  fs::create_directories(out + "/site/h.example/b.gif/vol");
+  ASSERT_EQ(RunZevexport({"mirror", cache, out}).status, 0);
+  fs::remove(out + "/site/h.example/b.gif");
+  fs::create_directories(out + "/site/h.example/b.gif");
   const RunResult blocked = RunZevexport({"mirror", cache, out});
   EXPECT_EQ(blocked.status, 2);
   EXPECT_EQ(blocked.err,
@@ -408,7 +414,10 @@ TEST(MirrorProgressTest, OnlyOnATerminal) {
   EXPECT_EQ(watched.status, 0);
   EXPECT_NE(watched.err.find("zevexport: 100% of the files written"), std::string::npos)
       << watched.err;
-  EXPECT_TRUE(watched.err.ends_with("\r")) << watched.err;
+  // Wiped before the summary line.
+  const size_t last = watched.err.rfind("zevexport: ");
+  ASSERT_GT(last, 0u);
+  EXPECT_EQ(watched.err[last - 1], '\r') << watched.err;
   const RunResult piped = RunZevexport({"mirror", dir.path() + "/cache", dir.path() + "/b"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -13,6 +14,7 @@
 #include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
 #include "tests/support/gzip_members.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
@@ -45,17 +47,13 @@ struct Expected {
   std::string file;
 };
 
-// Writes the WARC file of `cache`, reads it back with warcio and checks it
-// against `expected`.
-// `expected` against `run_err`: the lines standard error should hold.
-void CheckReadBack(const std::string& cache, const std::vector<Expected>& expected,
-                   const std::string& work, const std::string& expected_err = "") {
-  const std::string warc = work + "/cache.warc.gz";
+// Reads the WARC file `warc` back with warcio and checks it against
+// `expected`, with `work` a folder for the payloads.
+void CheckWarcFile(const std::string& warc, const std::vector<Expected>& expected,
+                   const std::string& work) {
   const std::string dump = work + "/payloads";
+  fs::remove_all(dump);
   fs::create_directories(dump);
-  const exporter::RunResult run = exporter::RunZevexport({"warc", cache, warc});
-  ASSERT_EQ(run.status, expected_err.empty() ? 0 : 2) << run.err;
-  EXPECT_EQ(run.err, expected_err);
   const ProgramRun read = RunNode("read_warc.mjs", {warc, dump});
   ASSERT_EQ(read.status, 0) << read.err;
   std::vector<json> records;
@@ -133,6 +131,17 @@ void CheckReadBack(const std::string& cache, const std::vector<Expected>& expect
   EXPECT_EQ(targets, expected_targets);
 }
 
+// Writes the WARC file of `cache` and checks it as CheckWarcFile does;
+// `expected_err`: the lines standard error should hold.
+void CheckReadBack(const std::string& cache, const std::vector<Expected>& expected,
+                   const std::string& work, const std::string& expected_err = "") {
+  const std::string warc = work + "/cache.warc.gz";
+  const exporter::RunResult run = exporter::RunZevexport({"warc", cache, warc});
+  ASSERT_EQ(run.status, expected_err.empty() ? 0 : 2) << run.err;
+  EXPECT_EQ(run.err, expected_err);
+  CheckWarcFile(warc, expected, work);
+}
+
 TEST(WarcReadBackTest, RealLibraryCache) {
   ZEVRO_SKIP_WITHOUT_DB185();
   std::string why;
@@ -191,6 +200,99 @@ TEST(WarcReadBackTest, HostileCache) {
   }
   ASSERT_NE(err, "");
   CheckReadBack(dir.path() + "/cache", expected, dir.path(), err);
+}
+
+// A cached file over the size held in memory (64 MiB) that becomes
+// shorter, or longer, after it was opened and before it is read through,
+// written to a file and to a pipe: every record read back is whole and
+// matches its headers; the short file's record is left out and said so,
+// the long one's holds the bytes the file had when it was opened.
+TEST(WarcReadBackTest, ALargeCachedFileThatChangesWhileItIsRead) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  constexpr uint64_t kLarge = (64u << 20) + 4099;
+  struct Case {
+    const char* name;
+    bool shrinks;
+    bool piped;
+  };
+  for (const Case& c :
+       {Case{"shrinks, into a file", true, false}, Case{"shrinks, into a pipe", true, true},
+        Case{"grows, into a file", false, false}, Case{"grows, into a pipe", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string cache = dir.path() + "/cache";
+    std::vector<CacheRecordFile> records;
+    for (const char* name : {"M0KLEIN1.HTM", "M0GROOT0.MPG", "M0KLEIN2.HTM"}) {
+      CacheRecordFile record;
+      record.entry.url = std::string("http://groot.example/") + name;
+      record.entry.local_name = name;
+      record.entry.content_type = "text/html";
+      record.entry.last_accessed = 870000000;
+      record.file = std::string("<p>") + name;
+      records.push_back(record);
+    }
+    CacheRecordFile& large = records[1];
+    large.entry.content_type = "video/mpeg";
+    large.file = "";
+    std::string error;
+    ASSERT_TRUE(WriteCache(cache, records, &error)) << error;
+    // Mostly a hole, with bytes of its own at both ends.
+    const std::string path = cache + "/M0GROOT0.MPG";
+    WriteFile(path, "\0\0\1\xBA begin");
+    fs::resize_file(path, kLarge - 4);
+    {
+      std::ofstream end(path, std::ios::binary | std::ios::app);
+      end << "eind";
+    }
+    const std::string original_end = ReadFile(path).substr(kLarge - 4);
+
+    const std::string warc = dir.path() + "/cache.warc.gz";
+    // Its messages in English.
+    const std::string program = std::string("env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=") +
+                                kEnglishLocale + " '" ZEVEXPORT_PATH "'";
+    const std::string command = c.piped ? "bash -o pipefail -c \"" + program + " warc '" + cache +
+                                              "' - | cat > '" + warc + "'\""
+                                        : program + " warc '" + cache + "' '" + warc + "'";
+    PausedRun run(dir.path(), command, path, 1, dir.path() + "/stderr");
+    ASSERT_TRUE(run.WaitForStop());
+    if (c.shrinks) {
+      fs::resize_file(path, 10u << 20);
+    } else {
+      std::ofstream more(path, std::ios::binary | std::ios::app);
+      more << std::string(1u << 20, 'x');
+    }
+    const int status = run.Finish();
+    const std::string err = ReadFile(dir.path() + "/stderr");
+
+    std::vector<Expected> expected;
+    for (const CacheRecordFile& record : records) {
+      if (!record.file || record.entry.url.empty()) continue;
+      if (record.entry.local_name == large.entry.local_name) {
+        if (c.shrinks) continue;
+        std::string bytes = ReadFile(path);
+        bytes.resize(kLarge);  // as it was when it was opened
+        EXPECT_EQ(bytes.substr(kLarge - 4), original_end);
+        expected.push_back({record.entry, std::move(bytes)});
+        continue;
+      }
+      Expected e{record.entry, *record.file};
+      e.entry.url = e.entry.url.substr(0, e.entry.url.find('\0'));
+      expected.push_back(e);
+    }
+    if (c.shrinks) {
+      EXPECT_EQ(status, 2) << err;
+      EXPECT_NE(err.find("zevexport: " + path +
+                         ": the cached file cannot be read whole (a read failed, or it became "
+                         "shorter) and is not in the WARC file\n"),
+                std::string::npos)
+          << err;
+    } else {
+      EXPECT_EQ(status, 0) << err;
+    }
+    CheckWarcFile(warc, expected, dir.path());
+  }
 }
 
 }  // namespace

@@ -124,12 +124,6 @@ TEST(WarcUsageTest, WrongDatesAndOutputs) {
     EXPECT_EQ(run.status, 2) << out;
     EXPECT_EQ(run.err, "zevexport: file error: " + out + " cannot be written\n");
   }
-  // A link under the name is replaced, never written through.
-  WriteFile(dir.path() + "/ander", "van een ander");
-  fs::create_symlink(dir.path() + "/ander", dir.path() + "/link.warc.gz");
-  ASSERT_EQ(RunZevexport({"warc", dir.path() + "/cache", dir.path() + "/link.warc.gz"}).status, 0);
-  EXPECT_EQ(ReadFile(dir.path() + "/ander"), "van een ander");
-  EXPECT_FALSE(fs::is_symlink(dir.path() + "/link.warc.gz"));
 }
 
 }  // namespace

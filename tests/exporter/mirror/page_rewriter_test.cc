@@ -75,8 +75,11 @@ TEST(PageRewriterTest, AddressesOfCopiesAreRewrittenAndNothingElse) {
        "<a href=\"nieuw.htm\"><a href=x.gif>"},
       {"other schemes", "<a href=\"javascript:go('b.htm')\"><a href=mailto:a@h>",
        "<a href=\"javascript:go('b.htm')\"><a href=mailto:a@h>"},
-      {"the page itself", "<a href=\"#boven\"><a href=\"\">",
-       "<a href=\"page.htm#boven\"><a href=\"\">"},
+      {"the page itself, empty or only a fragment, stays as written",
+       "<a href=\"#boven\"><a href=\"\"><a href=\" \"><a href=\"\r\n #onder \"><a href=#>"
+       "<meta http-equiv=refresh content='0; url=#boven'>",
+       "<a href=\"#boven\"><a href=\"\"><a href=\" \"><a href=\"\r\n #onder \"><a href=#>"
+       "<meta http-equiv=refresh content='0; url=#boven'>"},
       {"every kind of address",
        "<body background=c.gif><table background=c.gif><tr background=c.gif>"
        "<td background=c.gif><th background=c.gif><iframe src=b.htm></iframe>"

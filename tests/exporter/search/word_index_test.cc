@@ -80,8 +80,15 @@ ReadIndex ReadBack(const std::string& out) {
     EXPECT_TRUE(file.starts_with(head) && file.ends_with(");\n"));
     const nlohmann::json list =
         nlohmann::json::parse(file.substr(head.size(), file.size() - head.size() - 3));
-    EXPECT_EQ(list[0], chunks[k]);
-    for (size_t i = 0; i + 1 < list.size(); i += 2) index.texts[list[i]] = list[i + 1];
+    // The rows of a text file, from its first row to the next file's.
+    for (size_t i = 0; i + 1 < list.size(); i += 2) {
+      const uint32_t row = list[i];
+      EXPECT_GE(row, chunks[k]);
+      if (k + 1 < chunks.size()) {
+        EXPECT_LT(row, chunks[k + 1]);
+      }
+      index.texts[row] = list[i + 1];
+    }
   }
   return index;
 }
@@ -117,7 +124,7 @@ TEST(WordIndexTest, RunsSpilledAndMergedGiveTheIndexOfAllInMemory) {
   };
   const Run runs[] = {
       {"all", {}, 1},
-      {"spilled", {.memory = 2048, .text_file = 1000, .merge_ways = 2}, 20},
+      {"spilled", {.memory = 2048, .texts_per_file = 7, .merge_ways = 2}, 20},
   };
   std::map<std::string, std::map<std::string, std::string>> written;
   for (const Run& run : runs) {
@@ -125,12 +132,21 @@ TEST(WordIndexTest, RunsSpilledAndMergedGiveTheIndexOfAllInMemory) {
     const std::string out = dir.path() + "/" + run.name;
     std::unique_ptr<OutputTree> tree = OpenOutputTree(out, true);
     ASSERT_NE(tree, nullptr);
-    WordIndexWriter writer(OpenScratchFile(out), run.limits);
+    std::vector<uint32_t> text_rows;
+    for (uint32_t i = 0; i < pages.size(); ++i) text_rows.push_back(i + 100);
+    text_rows.push_back(599);  // a row whose file held no text after all
+    WordIndexWriter writer(ScratchFile::Make(-1), text_rows, run.limits);
+    std::vector<std::string> files;
+    for (const std::string& file : writer.Files()) files.push_back(file.substr(7));
     for (const uint32_t i : order) ASSERT_TRUE(writer.Add(i + 100, pages[i]));
     ASSERT_TRUE(writer.Finish(rows, *tree));
     EXPECT_GE(writer.figures().runs, run.runs);
     written[run.name] = FilesIn(out + "/search");
-    // Nothing else is left beside the index.
+    // The files it said it would write, and nothing else.
+    std::vector<std::string> made;
+    for (const auto& [name, bytes] : written[run.name]) made.push_back(name);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(made, files);
     EXPECT_EQ(FilesIn(out).size(), 1u);
 
     const ReadIndex index = ReadBack(out);
@@ -169,7 +185,10 @@ class FullScratch final : public ScratchFile {
     data_.append(bytes);
     return true;
   }
-  uint64_t Size() const override { return data_.size(); }
+  bool Clear() override {
+    data_.clear();
+    return true;
+  }
   int64_t ReadAt(uint64_t offset, void* buffer, size_t n) override {
     if (offset >= data_.size()) return 0;
     const size_t got = std::min<size_t>(n, data_.size() - offset);
@@ -187,13 +206,13 @@ TEST(WordIndexTest, AScratchFileThatFailsFailsTheIndex) {
   std::unique_ptr<OutputTree> tree = OpenOutputTree(dir.path(), false);
   for (const size_t room : {size_t{0}, size_t{100}, size_t{5000}}) {
     SCOPED_TRACE(room);
-    WordIndexWriter writer(std::make_unique<FullScratch>(room), {.memory = 512});
+    WordIndexWriter writer(std::make_unique<FullScratch>(room), {7}, {.memory = 512});
     bool added = true;
     for (const std::string& page : Pages(50)) added = added && writer.Add(7, page);
     EXPECT_FALSE(added && writer.Finish(10, *tree));
     EXPECT_FALSE(writer.ok());
   }
-  WordIndexWriter none(nullptr);
+  WordIndexWriter none(nullptr, {1});
   EXPECT_FALSE(none.Add(1, "woord"));
   EXPECT_FALSE(none.Finish(2, *tree));
 }

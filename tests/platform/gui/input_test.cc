@@ -263,8 +263,10 @@ TEST(MessageBoxSizeTest, WideEnoughForCaptionTextAndButtons) {
     QApplication::processEvents();
     QFont title = box->font();
     title.setBold(true);
+    // The caption beside an icon and a close button as wide as the bar (the
+    // room a window manager's title bar takes is tried on a real one, in
+    // tests/e2e/zevrowin_x11_test.cc).
     const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
-    // The caption beside an icon and a close button as wide as the bar.
     EXPECT_GE(box->width(), QFontMetrics(title).horizontalAdvance(box->windowTitle()) + 2 * bar);
     for (QLabel* label : box->findChildren<QLabel*>()) {
       if (label->text().isEmpty() || !label->isVisible()) continue;

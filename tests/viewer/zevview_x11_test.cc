@@ -1,0 +1,535 @@
+// zevview on a real X server, driven as a user drives it: Xvfb with and
+// without openbox, the built program started as a user starts it (also in
+// a network namespace of its own, which has no network at all), and every
+// step by mouse and key input through xdotool. What the program shows is
+// read from outside: its window title (which names what the preview
+// shows), the pixels of its window, and the files it writes, compared with
+// what the built zevexport writes for the same cache.
+//
+// Where a control lies is asked of a twin: the same window class made in
+// this process on the same display, at the same size, with the same cache.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QScreen>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+#include <QToolBar>
+#include <QTranslator>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "exporter/common/iso_date.h"
+#include "tests/support/dbcache_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_locales.h"
+#include "tests/support/tree_listing.h"
+#include "tests/support/x11_session.h"
+#include "tools/dbcache/used_cache.h"
+#include "viewer/main_window.h"
+#include "viewer/record_model.h"
+
+namespace zevro::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kWarcDate = 883612800;  // 1998-01-01T00:00:00Z
+constexpr char kWelkom[] = "http://www.gids.example/gids/welkom.htm";
+constexpr char kAmsterdam[] = "http://www.gids.example/gids/steden/amsterdam.htm";
+constexpr char kUnknown[] = "http://www.gids.example/gids/steden/onbekend.htm";
+constexpr char kLogo[] = "http://www.gids.example/gids/plaatjes/logo.gif";
+// The logo's colour and size (tools/dbcache/linked_site.cc).
+constexpr QRgb kLogoColour = qRgb(0x20, 0x60, 0xC0);
+constexpr int kLogoWidth = 40;
+constexpr int kLogoHeight = 20;
+
+// A regular expression that matches `text` as it is.
+std::string Literal(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// Whether `image` holds a block of `colour` at least `width` x `height`.
+bool HoldsBlock(const QImage& image, QRgb colour, int width, int height) {
+  for (int y = 0; y + height <= image.height(); ++y) {
+    for (int x = 0; x + width <= image.width(); ++x) {
+      if (image.pixel(x, y) != colour) continue;
+      bool whole = true;
+      for (int dy = 0; dy < height && whole; ++dy) {
+        for (int dx = 0; dx < width && whole; ++dx) whole = image.pixel(x + dx, y + dy) == colour;
+      }
+      if (whole) return true;
+    }
+  }
+  return false;
+}
+
+struct Journey {
+  bool window_manager;
+  bool no_network;
+};
+
+std::string NameOf(const testing::TestParamInfo<Journey>& info) {
+  return std::string(info.param.window_manager ? "Openbox" : "NoWindowManager") +
+         (info.param.no_network ? "NoNetwork" : "");
+}
+
+class ViewerOnX11 : public testing::Test {
+ protected:
+  explicit ViewerOnX11(Journey journey) : journey_(journey) {}
+  void SetUp() override {
+    ZEVRO_SKIP_WITHOUT_DB185();
+    std::string why;
+    if (!session_.Start(journey_.window_manager, &why)) GTEST_SKIP() << why;
+    if (journey_.no_network) {
+      prefix_ = {"unshare", geteuid() == 0 ? "-n" : "-rn", "--"};
+      if (system("unshare -rn true 2>/dev/null || unshare -n true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no network namespace can be made here (unshare -n)";
+      }
+    }
+    ASSERT_FALSE(temp_.path().empty());
+    dbcache::UsedCacheOptions used;
+    used.records = 200;
+    used.linked_site = true;
+    std::string error;
+    ASSERT_TRUE(dbcache::WriteUsedCache(cache_.string(), used, &error)) << error;
+    hostile_ = MakeHostilePage();
+    ASSERT_FALSE(hostile_.empty());
+    // The largest record by its size.
+    int64_t most = -1;
+    for (const nlohmann::json& record : Listing()) {
+      const int64_t size = record["content_length"];
+      if (size > most) largest_.clear();
+      if (size >= most) largest_.push_back(record["url"]);
+      most = std::max(most, size);
+    }
+    for (const char* folder : {"home", "config", "bin", "out", "reference", "tmp"}) {
+      fs::create_directories(root_ / folder);
+    }
+    fs::copy_file(ZEVRO_LAUNCH_RECORDER, root_ / "bin" / "xdg-open");
+    cache_before_ = ListTree(cache_);
+
+    setenv("DISPLAY", session_.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+
+  void TearDown() override {
+    twin_.reset();
+    app_.reset();
+    if (viewer_ > 0 && kill(viewer_, 0) == 0) {
+      kill(viewer_, SIGKILL);
+      waitpid(viewer_, nullptr, 0);
+    }
+  }
+
+  // The records as zevexport lists them, one JSON object each.
+  std::vector<nlohmann::json> Listing() {
+    const std::string out = (root_ / "listing.json").string();
+    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list --format json " +
+                      ShellQuote(cache_.string()) + " > " + ShellQuote(out))
+                         .c_str()),
+              0);
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(ReadFile(out));
+    for (std::string line; std::getline(lines, line);)
+      records.push_back(nlohmann::json::parse(line));
+    return records;
+  }
+
+  // Makes the cached file of the first page outside the linked site
+  // hostile (tables nested thousands deep); its address.
+  std::string MakeHostilePage() {
+    std::string deep;
+    for (int i = 0; i < 3000; ++i) deep += "<table><tr><td>";
+    for (const nlohmann::json& record : Listing()) {
+      const std::string url = record["url"];
+      if (record["content_type"] == "text/html" && record["file_exists"] == true &&
+          url.find("gids.example") == std::string::npos) {
+        for (const auto& entry : fs::directory_iterator(cache_)) {
+          if (QString::fromStdString(entry.path().filename().string())
+                  .compare(QString::fromStdString(record["local_name"]), Qt::CaseInsensitive) ==
+              0) {
+            WriteFile(entry.path(), deep);
+            return url;
+          }
+        }
+      }
+    }
+    return {};
+  }
+
+  void Idle() {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  std::function<void()> Idler() {
+    return [this] { Idle(); };
+  }
+
+  // Starts zevview with `args` as a user does, with a stand-in browser, in
+  // the locale `lang`.
+  void StartViewer(const std::vector<std::string>& args, const std::string& lang = kEnglishLocale) {
+    std::vector<std::string> command = prefix_;
+    command.push_back(ZEVVIEW_PATH);
+    command.insert(command.end(), args.begin(), args.end());
+    const std::vector<std::string> argv = InLocale(lang, command);
+    viewer_ = SpawnProgram(argv, {"DISPLAY=" + session_.display(), "QT_QPA_PLATFORM=xcb",
+                                  "HOME=" + (root_ / "home").string(),
+                                  "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                                  "TMPDIR=" + (root_ / "tmp").string(),
+                                  "PATH=" + (root_ / "bin").string() + ":" + getenv("PATH"),
+                                  "SOURCE_DATE_EPOCH=" + std::to_string(kWarcDate)});
+    ASSERT_GT(viewer_, 0);
+  }
+
+  // The twin of the viewer's window `window`: same class, same size, and
+  // the same cache read to the end.
+  void MakeTwin(const std::string& window) {
+    const std::optional<std::pair<int, int>> size = session_.Size(window);
+    ASSERT_TRUE(size);
+    twin_ = std::make_unique<MainWindow>();
+    twin_->setAttribute(Qt::WA_DontShowOnScreen);
+    twin_->resize(size->first, size->second);
+    twin_->show();
+    twin_->OpenCache(QString::fromStdString(cache_.string()));
+    QTableView* table = twin_->findChild<QTableView*>("table");
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() > 0 && !Loading(); }, kX11WaitMs,
+                          Idler()));
+  }
+  bool Loading() { return twin_->findChild<QWidget*>("cancelLoad")->isVisible(); }
+
+  QPoint CentreOf(const QWidget* widget) {
+    return widget->mapTo(twin_.get(), widget->rect().center());
+  }
+  QPoint Tool(const char* action) {
+    auto* tools = twin_->findChild<QToolBar*>("tools");
+    return CentreOf(tools->widgetForAction(twin_->findChild<QAction*>(action)));
+  }
+  QPoint HeaderOf(Column column) {
+    QHeaderView* header = twin_->findChild<QTableView*>("table")->horizontalHeader();
+    const int c = static_cast<int>(column);
+    return header->mapTo(twin_.get(),
+                         QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                                header->height() / 2));
+  }
+  QPoint RowOf(int row) {
+    QTableView* table = twin_->findChild<QTableView*>("table");
+    const int height = table->verticalHeader()->defaultSectionSize();
+    return table->viewport()->mapTo(twin_.get(), QPoint(60, height * row + height / 2));
+  }
+  // Where the link `text` of the page `address` lies in the preview.
+  std::optional<QPoint> LinkOf(const std::string& address, const QString& text) {
+    QTableView* table = twin_->findChild<QTableView*>("table");
+    auto* filter = twin_->findChild<QLineEdit*>("filter");
+    filter->setText(QString::fromStdString(address));
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+      const QModelIndex index = table->model()->index(row, static_cast<int>(Column::kAddress));
+      if (index.data().toString().toStdString() == address) table->setCurrentIndex(index);
+    }
+    auto* browser = twin_->findChild<QTextBrowser*>("pageView");
+    WaitUntil([&] { return !browser->document()->find(text).isNull(); }, 5000, Idler());
+    const QTextCursor found = browser->document()->find(text);
+    filter->clear();
+    if (found.isNull()) return std::nullopt;
+    QTextCursor start = found;
+    start.setPosition(found.selectionStart() + 1);
+    const QRect rect = browser->cursorRect(start);
+    return browser->viewport()->mapTo(twin_.get(), rect.center());
+  }
+
+  // A screenshot of the window.
+  QImage Grab(const std::string& window) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(static_cast<WId>(std::stoull(window)))
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Whether the window shows a block of `colour` of at least `width` x
+  // `height` in `area` (of the window), once it has been drawn.
+  bool Shows(const std::string& window, QRgb colour, int width, int height,
+             const QRect& area = QRect(0, 0, 100000, 100000)) {
+    return WaitUntil(
+        [&] {
+          const QImage image = Grab(window);
+          return HoldsBlock(image.copy(area.intersected(image.rect())), colour, width, height);
+        },
+        5000, Idler());
+  }
+
+  // Clicks a button of a job's dialog away (the report): Return.
+  void Dismiss(const std::string& title) {
+    std::optional<std::string> box =
+        session_.WaitForWindow("^" + Literal(title) + "$", {}, Idler());
+    ASSERT_TRUE(box) << "no report " << title;
+    ASSERT_TRUE(session_.Key(*box, "Return"));
+    ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^" + Literal(title) + "$").empty(); },
+                          kX11WaitMs, Idler()));
+  }
+
+  // Types `path` into the file dialog titled `title` and accepts it.
+  void Answer(const std::string& title, const std::string& path) {
+    std::optional<std::string> dialog =
+        session_.WaitForWindow("^" + Literal(title) + "$", {}, Idler());
+    ASSERT_TRUE(dialog) << "no dialog " << title;
+    ASSERT_TRUE(session_.Type(*dialog, path));
+    ASSERT_TRUE(session_.Key(*dialog, "Return"));
+  }
+
+  // What the stand-in browser was started with, once it has been.
+  std::string Launched() {
+    const fs::path record = root_ / "bin" / "xdg-open.args";
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(record); }, kX11WaitMs, Idler()))
+        << "nothing was opened";
+    std::string args = ReadFile(record);
+    fs::remove(record);
+    fs::remove(record.string() + ".fds");
+    if (!args.empty() && args.back() == '\0') args.pop_back();
+    return args;
+  }
+
+  std::string ZevexportMirror() {
+    const fs::path out = root_ / "reference" / "mirror";
+    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " mirror " + ShellQuote(cache_.string()) + " " +
+                      ShellQuote(out.string()) + " 2>/dev/null")
+                         .c_str()),
+              0);
+    return out.string();
+  }
+
+  Journey journey_;
+  X11Session session_;
+  std::vector<std::string> prefix_;
+  TempDir temp_{"zevview_x11_"};
+  fs::path root_ = temp_.path();
+  fs::path cache_ = root_ / "cache";
+  std::string hostile_;
+  std::vector<std::string> largest_;
+  TreeListing cache_before_;
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<MainWindow> twin_;
+  pid_t viewer_ = -1;
+  int argc_ = 1;
+  char name_[16] = "zevview_x11";
+  char* argv_[2] = {name_, nullptr};
+};
+
+class ZevviewX11Test : public ViewerOnX11, public testing::WithParamInterface<Journey> {
+ protected:
+  ZevviewX11Test() : ViewerOnX11(GetParam()) {}
+};
+
+TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
+  const std::string cache = cache_.string();
+  const std::string program = " – Zevro viewer$";
+  // Opened by its argument.
+  StartViewer({cache});
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(cache) + program, {}, Idler());
+  ASSERT_TRUE(window) << "the window did not show";
+  MakeTwin(*window);
+  const std::optional<std::pair<int, int>> size_at_start = session_.Size(*window);
+
+  // Sort by size: the header clicked twice, the largest first; its row
+  // clicked shows it in the preview, whose address the title names.
+  const QPoint size = HeaderOf(Column::kSize);
+  ASSERT_TRUE(session_.Click(*window, size.x(), size.y()));
+  ASSERT_TRUE(session_.Click(*window, size.x(), size.y()));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  EXPECT_TRUE(session_.WaitForName(*window, " – " + Literal(cache) + program, Idler()));
+  std::string shown = session_.Name(*window);
+  shown = shown.substr(0, shown.find(" – "));
+  EXPECT_NE(std::find(largest_.begin(), largest_.end(), shown), largest_.end())
+      << shown << " is not the largest record";
+
+  // Filter by a word: the logo's image, then the welcome page with its text
+  // and the same image.
+  const QPoint filter = CentreOf(twin_->findChild<QWidget*>("filter"));
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(session_.Type(*window, "logo.gif"));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kLogo) + " – ", Idler()));
+  EXPECT_TRUE(Shows(*window, kLogoColour, kLogoWidth, kLogoHeight)) << "the image is not shown";
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(session_.Type(*window, "welkom in de gids"));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()));
+  EXPECT_TRUE(Shows(*window, kLogoColour, kLogoWidth, kLogoHeight)) << "the page's image";
+  // And its text: dark pixels where the preview draws it.
+  const QPoint preview = CentreOf(twin_->findChild<QWidget*>("preview"));
+  EXPECT_TRUE(Shows(*window, qRgb(0, 0, 0), 1, 1, QRect(preview.x(), 0, 10000, 10000)))
+      << "no text in the preview";
+
+  // A link in the preview leads to the cached target; back returns; a link
+  // to an address the cache lacks says so.
+  std::optional<QPoint> amsterdam = LinkOf(kWelkom, "Amsterdam");
+  ASSERT_TRUE(amsterdam);
+  ASSERT_TRUE(session_.Click(*window, amsterdam->x(), amsterdam->y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(kAmsterdam) + " – ", Idler()))
+      << session_.Name(*window);
+  ASSERT_TRUE(session_.Key(*window, "alt+Left"));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()))
+      << session_.Name(*window);
+  std::optional<QPoint> unknown = LinkOf(kWelkom, "Onbekend");
+  ASSERT_TRUE(unknown);
+  ASSERT_TRUE(session_.Click(*window, unknown->x(), unknown->y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^Not in the cache: " + Literal(kUnknown), Idler()))
+      << session_.Name(*window);
+  ASSERT_TRUE(session_.Key(*window, "alt+Left"));
+  ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()));
+
+  // "Open in browser" with no mirror yet: a temporary one of mode 0700.
+  const std::string reference = ZevexportMirror();
+  ASSERT_TRUE(session_.Click(*window, Tool("openInBrowser").x(), Tool("openInBrowser").y()));
+  const std::string opened = Launched();
+  const std::string copy = QUrl(QString::fromStdString(opened)).toLocalFile().toStdString();
+  ASSERT_FALSE(copy.empty()) << opened;
+  const fs::path copy_path(copy);
+  EXPECT_EQ(ReadFile(copy_path),
+            ReadFile(fs::path(reference) / "site" / "www.gids.example" / "gids" / "welkom.htm"));
+  fs::path temporary = copy_path;
+  while (temporary.parent_path() != root_ / "tmp" && temporary.has_parent_path() &&
+         temporary != temporary.parent_path()) {
+    temporary = temporary.parent_path();
+  }
+  ASSERT_EQ(temporary.parent_path(), root_ / "tmp") << copy;
+  struct stat info = {};
+  ASSERT_EQ(stat(temporary.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // "Show cached file in folder": the cache folder.
+  ASSERT_TRUE(session_.Click(*window, Tool("showInFolder").x(), Tool("showInFolder").y()));
+  EXPECT_EQ(fs::path(QUrl(QString::fromStdString(Launched())).toLocalFile().toStdString()),
+            fs::canonical(cache_));
+
+  // The jobs behind the buttons give what zevexport gives.
+  ASSERT_TRUE(session_.Click(*window, Tool("makeMirror").x(), Tool("makeMirror").y()));
+  Answer("Make mirror: the folder of the mirror", (root_ / "out" / "mirror").string());
+  Dismiss("Make mirror");
+  EXPECT_EQ(ListTree(root_ / "out" / "mirror"), ListTree(reference));
+
+  ASSERT_TRUE(session_.Click(*window, Tool("makeWarc").x(), Tool("makeWarc").y()));
+  Answer("Make WARC", (root_ / "out" / "cache.warc.gz").string());
+  Dismiss("Make WARC");
+  const fs::path warc = root_ / "reference" / "cache.warc.gz";
+  ASSERT_EQ(
+      system((ShellQuote(ZEVEXPORT_PATH) + " warc --date " + exporter::IsoDateOfTime(kWarcDate) +
+              " " + ShellQuote(cache) + " " + ShellQuote(warc.string()) + " 2>/dev/null")
+                 .c_str()),
+      0);
+  EXPECT_TRUE(ReadFile(root_ / "out" / "cache.warc.gz") == ReadFile(warc)) << "the WARC differs";
+
+  ASSERT_TRUE(session_.Click(*window, Tool("exportList").x(), Tool("exportList").y()));
+  Answer("Export list", (root_ / "out" / "list.csv").string());
+  Dismiss("Export list");
+  ASSERT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list " + ShellQuote(cache) + " > " +
+                    ShellQuote((root_ / "reference" / "list.csv").string()))
+                       .c_str()),
+            0);
+  EXPECT_TRUE(ReadFile(root_ / "out" / "list.csv") == ReadFile(root_ / "reference" / "list.csv"))
+      << "the list differs";
+
+  // The hostile page: shown as text, and the window goes on answering.
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(session_.Type(*window, hostile_));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(hostile_) + " – ", Idler()))
+      << session_.Name(*window);
+
+  // "Open…" with the folder chooser: a folder whose fat.db is no cache
+  // index; then the first cache again from the recent ones (Alt+C, R, 1).
+  const fs::path other = root_ / "not a cache";
+  fs::create_directories(other);
+  WriteFile(other / "fat.db", "Dit is geen cache-index.\n");
+  ASSERT_TRUE(session_.Key(*window, "ctrl+o"));
+  Answer("Open cache folder", other.string());
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(other.string()) + program, Idler()))
+      << session_.Name(*window);
+  EXPECT_NE(ReadFile(root_ / "config" / "zevro" / "zevview.ini").find(cache), std::string::npos);
+  ASSERT_TRUE(session_.Key(*window, "alt+c"));
+  ASSERT_TRUE(session_.Key(*window, "r"));
+  ASSERT_TRUE(session_.Key(*window, "1"));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
+      << session_.Name(*window);
+
+  // Nothing shown made the window grow (a long address once did).
+  EXPECT_EQ(session_.Size(*window), size_at_start);
+
+  // Ctrl+Q ends it; the temporary mirror goes with it, the cache is as it was.
+  ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
+                        Idler()));
+  viewer_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(temporary)) << temporary;
+  EXPECT_EQ(ListTree(cache_), cache_before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journeys, ZevviewX11Test,
+                         testing::Values(Journey{false, false}, Journey{true, false},
+                                         Journey{false, true}, Journey{true, true}),
+                         NameOf);
+
+class ZevviewDutchTest : public ViewerOnX11 {
+ protected:
+  ZevviewDutchTest() : ViewerOnX11({false, false}) {}
+};
+
+// In a Dutch locale: the window and its dialogs in Dutch, from the same
+// catalogue as zevexport, and Qt's own texts from Debian's Qt translations.
+TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
+  ZEVRO_SKIP_WITHOUT_TEST_LOCALES();
+  const std::string cache = cache_.string();
+  StartViewer({cache}, kDutchLocale);
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(cache) + " – Zevro-viewer$", {}, Idler());
+  ASSERT_TRUE(window) << "no window with a Dutch title";
+  ASSERT_TRUE(session_.Key(*window, "ctrl+o"));
+  std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
+  ASSERT_TRUE(chooser) << "no Dutch folder chooser";
+  ASSERT_TRUE(session_.Key(*chooser, "Escape"));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
+                        Idler()));
+  viewer_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The translations the viewer loads for Qt's own dialogs are there.
+  QTranslator qt;
+  ASSERT_TRUE(qt.load(QLocale(QLocale::Dutch, QLocale::Netherlands), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      << "Debian's qt6-translations-l10n is missing";
+  EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
+
+}  // namespace
+}  // namespace zevro::viewer
