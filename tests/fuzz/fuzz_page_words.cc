@@ -21,8 +21,8 @@ namespace {
 
 using namespace zevro::exporter;
 
-constexpr std::string_view kCharsets[] = {"", "utf-8", "iso-8859-2", "koi8-r", "shift_jis",
-                                          "iso-2022-jp", "x-onbekend", "utf-16"};
+constexpr std::string_view kCharsets[] = {"",          "utf-8",       "iso-8859-2", "koi8-r",
+                                          "shift_jis", "iso-2022-jp", "x-onbekend", "utf-16"};
 
 void Fail(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
