@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "platform/ansi.h"
 
@@ -119,9 +120,22 @@ std::vector<std::string> FoldedWords(std::string_view text) {
 }
 
 std::string FoldingScript() {
+  // Beyond the table the kind changes only where a range begins or ends.
+  std::vector<char32_t> points;
+  for (char32_t c = 0; c <= kTabled; ++c) points.push_back(c);
+  auto add_edges = [&points](const auto& ranges) {
+    for (const CodeRange& range : ranges) {
+      points.push_back(range.first);
+      if (range.last < kLastCodePoint) points.push_back(range.last + 1);
+    }
+  };
+  add_edges(kWordBreaks);
+  add_edges(kDroppedMarks);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
   std::string runs;
   CharKind kind = CharKind::kBreak;
-  for (char32_t c = 0; c <= kLastCodePoint; ++c) {
+  for (const char32_t c : points) {
     const CharKind here = KindOf(c);
     if (c != 0 && here == kind) continue;
     kind = here;

@@ -234,25 +234,22 @@ void WordIndexWriter::Gathered::Add(std::string_view word, uint32_t row) {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
-    if (slot.newest == kNone) {
+    if (slot.word == kNone) {
       slot.hash = hash;
-      slot.offset = static_cast<uint32_t>(arena_.size());
-      slot.size = static_cast<uint32_t>(word.size());
-      arena_.append(word);
-      postings_.push_back({row, kNone});
-      slot.newest = static_cast<uint32_t>(postings_.size() - 1);
+      slot.word = static_cast<uint32_t>(words_.size());
       slot.newest_row = row;
-      if (++used_ * 2 > slots_.size()) Grow();
+      words_.push_back({static_cast<uint32_t>(arena_.size()), static_cast<uint32_t>(word.size())});
+      arena_.append(word);
+      postings_.push_back({slot.word, row});
+      if (words_.size() * 2 > slots_.size()) Grow();
       return;
     }
-    if (slot.hash != hash || slot.size != word.size() ||
-        arena_.compare(slot.offset, slot.size, word) != 0) {
-      continue;
-    }
+    if (slot.hash != hash) continue;
+    const Word& known = words_[slot.word];
+    if (known.size != word.size() || arena_.compare(known.offset, known.size, word) != 0) continue;
     if (slot.newest_row == row) return;  // the page holds it again
-    postings_.push_back({row, slot.newest});
-    slot.newest = static_cast<uint32_t>(postings_.size() - 1);
     slot.newest_row = row;
+    postings_.push_back({slot.word, row});
     return;
   }
 }
@@ -262,43 +259,68 @@ void WordIndexWriter::Gathered::Grow() {
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.newest == kNone) continue;
+    if (slot.word == kNone) continue;
     size_t i = slot.hash & mask;
-    while (slots_[i].newest != kNone) i = (i + 1) & mask;
+    while (slots_[i].word != kNone) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
 size_t WordIndexWriter::Gathered::bytes() const {
-  return arena_.size() + slots_.size() * sizeof(Slot) + postings_.size() * sizeof(Posting);
+  return arena_.size() + slots_.size() * sizeof(Slot) + words_.size() * sizeof(Word) +
+         postings_.size() * sizeof(Posting);
 }
 
 template <typename Take>
 bool WordIndexWriter::Gathered::InOrder(Take take) {
-  std::vector<const Slot*> used;
-  used.reserve(used_);
-  for (const Slot& slot : slots_) {
-    if (slot.newest != kNone) used.push_back(&slot);
-  }
   const std::string_view arena = arena_;
-  auto word_of = [arena](const Slot* slot) { return arena.substr(slot->offset, slot->size); };
-  std::sort(used.begin(), used.end(),
-            [&](const Slot* a, const Slot* b) { return word_of(a) < word_of(b); });
-  std::vector<uint32_t> rows;
-  for (const Slot* slot : used) {
-    rows.clear();
-    for (uint32_t at = slot->newest; at != kNone; at = postings_[at].next) {
-      rows.push_back(postings_[at].row);
+  auto text_of = [&](uint32_t word) {
+    return arena.substr(words_[word].offset, words_[word].size);
+  };
+  // The words in order: by their first eight bytes as a number (no word
+  // holds a zero byte), then by the rest.
+  std::vector<std::pair<uint64_t, uint32_t>> order(words_.size());
+  for (uint32_t word = 0; word < words_.size(); ++word) {
+    const std::string_view text = text_of(word);
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
     }
-    std::sort(rows.begin(), rows.end());
-    if (!take(word_of(slot), rows)) return false;
+    order[word] = {head, word};
+  }
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return text_of(a.second) < text_of(b.second);
+  });
+  // The rows of each word together, the words in order: counted, then put
+  // in place.
+  std::vector<uint32_t> start(words_.size() + 1, 0);
+  for (const Posting& posting : postings_) ++start[posting.word];
+  uint32_t at = 0;
+  for (const auto& [head, word] : order) {
+    const uint32_t count = start[word];
+    start[word] = at;
+    at += count;
+  }
+  std::vector<uint32_t> rows(postings_.size());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (const Posting& posting : postings_) rows[next[posting.word]++] = posting.row;
+  }
+  std::vector<uint32_t> word_rows;
+  for (size_t k = 0; k < order.size(); ++k) {
+    const uint32_t word = order[k].second;
+    const uint32_t end = k + 1 < order.size() ? start[order[k + 1].second] : at;
+    word_rows.assign(rows.begin() + start[word], rows.begin() + end);
+    std::sort(word_rows.begin(), word_rows.end());
+    if (!take(text_of(word), word_rows)) return false;
   }
   return true;
 }
 
 void WordIndexWriter::Gathered::Clear() {
   std::fill(slots_.begin(), slots_.end(), Slot{});
-  used_ = 0;
+  words_.clear();
   arena_.clear();
   postings_.clear();
 }

@@ -128,15 +128,15 @@ class WordIndexWriter {
   WordIndexLimits limits_;
   bool failed_ = false;
   // The words gathered since the last run: open addressing over one arena
-  // of their bytes, the rows of each a list in one array, so that a word
-  // met again costs no allocation.
+  // of their bytes, and the rows of all words one after the other, so that
+  // a word met again costs no allocation.
   class Gathered {
    public:
     // Adds `row` to the rows of `word`, once however often the page holds it.
     void Add(std::string_view word, uint32_t row);
     // About the bytes it takes.
     size_t bytes() const;
-    bool empty() const { return used_ == 0; }
+    bool empty() const { return words_.empty(); }
     // Hands each word over in order with its rows ascending; false as soon
     // as `take` is.
     template <typename Take>
@@ -147,19 +147,21 @@ class WordIndexWriter {
     static constexpr uint32_t kNone = UINT32_MAX;
     struct Slot {
       uint64_t hash = 0;
-      uint32_t offset = 0;  // of the word in arena_
-      uint32_t size = 0;
-      uint32_t newest = kNone;  // its newest row's posting; kNone for a free slot
+      uint32_t word = kNone;  // its index in words_; kNone for a free slot
       uint32_t newest_row = 0;
     };
+    struct Word {
+      uint32_t offset;  // in arena_
+      uint32_t size;
+    };
     struct Posting {
+      uint32_t word;
       uint32_t row;
-      uint32_t next;  // the posting before, or kNone
     };
     void Grow();
 
     std::vector<Slot> slots_;  // a power of two of them, at most half used
-    size_t used_ = 0;
+    std::vector<Word> words_;
     std::string arena_;
     std::vector<Posting> postings_;
   };
