@@ -88,6 +88,21 @@ class PosixWritableFile final : public WritableFile {
     return true;
   }
 
+  std::string& BeginRecord() override {
+    record_start_ = buffer_.size();
+    return buffer_;
+  }
+
+  bool EndRecord() override {
+    if (failed_ || fd_ < 0) {
+      buffer_.resize(record_start_);
+      return false;
+    }
+    record_ends_.push_back(buffer_.size());
+    // Written once the buffer is full, this record with it.
+    return buffer_.size() < kWriteBuffer || WriteBuffered(buffer_.size());
+  }
+
   bool Flush() override {
     if (failed_ || fd_ < 0) return false;
     return WriteBuffered(buffer_.size());
@@ -155,6 +170,7 @@ class PosixWritableFile final : public WritableFile {
   bool failed_ = false;
   uint64_t committed_ = 0;
   std::string buffer_;
+  size_t record_start_ = 0;  // where the record made in place begins
   std::vector<size_t> record_ends_;
 };
 
@@ -184,6 +200,75 @@ OpenError ErrorOf(int error) {
 }
 
 bool HasZeroByte(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+int64_t Nanoseconds(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// A bare name of an entry: not empty, no '/', no zero byte, not "." or "..".
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// A directory held by a descriptor that only finds it (O_PATH): that needs
+// no read permission, and every look-up is relative to it.
+class PosixDirectory final : public Directory {
+ public:
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
+
+  std::optional<int64_t> ModificationTime() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return Nanoseconds(st.st_mtim);
+  }
+
+  std::optional<std::vector<DirectoryEntry>> List() override {
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::vector<DirectoryEntry> entries;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      const EntryKind kind = e->d_type == DT_REG       ? EntryKind::kRegularFile
+                             : e->d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                                       : EntryKind::kOther;
+      entries.push_back({std::string(n), kind});
+    }
+    ::closedir(d);
+    return entries;
+  }
+
+  bool EntryExists(const std::string& name) override {
+    struct stat st;
+    return IsBareName(name) && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
+  std::unique_ptr<ReadableFile> OpenFile(const std::string& name, EntryKind listed) override {
+    if (!IsBareName(name)) return nullptr;
+    struct stat st;
+    if (listed != EntryKind::kRegularFile &&
+        (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+      return nullptr;
+    }
+    const int fd =
+        ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // The entry may have changed since it was listed.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixReadableFile>(fd, static_cast<uint64_t>(st.st_size));
+  }
+
+ private:
+  int fd_;
+};
 
 class PosixEnvImpl final : public Env {
  public:
@@ -272,6 +357,19 @@ class PosixEnvImpl final : public Env {
     return ReadNames(dir);
   }
 
+  bool ForEachName(const std::string& path,
+                   const std::function<void(std::string_view)>& take) override {
+    if (path.empty() || HasZeroByte(path)) return false;
+    DIR* d = ::opendir(Resolve(path).c_str());
+    if (d == nullptr) return false;
+    while (struct dirent* e = ::readdir(d)) {
+      const std::string_view name = e->d_name;
+      if (name != "." && name != "..") take(name);
+    }
+    ::closedir(d);
+    return true;
+  }
+
   bool Delete(const std::string& path) override {
     return !path.empty() && !HasZeroByte(path) && ::unlink(Resolve(path).c_str()) == 0;
   }
@@ -330,6 +428,14 @@ class PosixEnvImpl final : public Env {
     return ok;
   }
 
+  std::unique_ptr<Directory> OpenDirectory(const std::string& path) override {
+    if (!path.empty() && !HasZeroByte(path)) {
+      const int fd = ::open(Resolve(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0) return std::make_unique<PosixDirectory>(fd);
+    }
+    return Env::OpenDirectory(path);
+  }
+
   std::string FoundPath(const std::string& path) override {
     return HasZeroByte(path) ? path : Resolve(path);
   }
@@ -339,7 +445,7 @@ class PosixEnvImpl final : public Env {
     if (path.empty() || HasZeroByte(path) || ::stat(Resolve(path).c_str(), &st) != 0) {
       return std::nullopt;
     }
-    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    return Nanoseconds(st.st_mtim);
   }
 
   LocalDate Today() override {

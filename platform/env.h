@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,13 @@ class WritableFile {
   virtual ~WritableFile() = default;
   // Appends one record. False once anything has failed.
   virtual bool Append(std::string_view record) = 0;
+  // A record made in place, in the file's own buffer, instead of being
+  // copied there: BeginRecord gives the text to append the record's bytes
+  // to (what it already holds is left as it is), EndRecord ends the record
+  // there, with Append's result. This form makes the record in a text of
+  // its own and hands it to Append.
+  virtual std::string& BeginRecord();
+  virtual bool EndRecord();
   // Writes every buffered record. False when this or any earlier write
   // failed.
   virtual bool Flush() = 0;
@@ -88,6 +96,45 @@ class WritableFile {
   // Flushes and closes. False when this or any earlier write failed. Further
   // calls after Close are failures.
   virtual bool Close() = 0;
+
+ private:
+  std::string record_;  // the record of the default BeginRecord
+};
+
+// What a directory entry is, as a listing tells it.
+enum class EntryKind {
+  kRegularFile,
+  kOther,    // a directory, link, FIFO, device or socket
+  kUnknown,  // the listing does not say
+};
+
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kUnknown;
+};
+
+// A directory held open, whose entries are looked at relative to it: a
+// name is looked up in the directory that was opened, without walking its
+// path each time. Names are bare names of entries, compared exactly (a
+// case-blind look-up is the caller's, from List).
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // Last-modification time of the directory in nanoseconds since the
+  // epoch, or nullopt.
+  virtual std::optional<int64_t> ModificationTime() = 0;
+  // Its entries (every kind, without "." and ".."), in no set order, or
+  // nullopt when it cannot be read.
+  virtual std::optional<std::vector<DirectoryEntry>> List() = 0;
+  // True when an entry of any kind is there under `name`; a link is not
+  // followed.
+  virtual bool EntryExists(const std::string& name) = 0;
+  // Opens the regular file `name` for reading: never through a link, never
+  // blocking. `listed` is what a listing said the entry is; unless it said a
+  // regular file, the entry is looked at first, so that a directory, FIFO or
+  // device is never opened. nullptr for anything but a regular file.
+  virtual std::unique_ptr<ReadableFile> OpenFile(const std::string& name,
+                                                 EntryKind listed = EntryKind::kUnknown) = 0;
 };
 
 struct LocalDate {
@@ -135,6 +182,18 @@ class Env {
   // The names of the entries of directory `path` (every kind, without "."
   // and ".."), or nullopt when it cannot be read.
   virtual std::optional<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
+
+  // The same names, each handed to `take` as it is read and in no order,
+  // so that a large directory is never held whole; false when the
+  // directory cannot be read. This form is built on ListDirectory.
+  virtual bool ForEachName(const std::string& path,
+                           const std::function<void(std::string_view)>& take);
+
+  // The directory `path` (found without regard to case), held open. Never
+  // nullptr: a directory that cannot be opened gives one whose calls fail
+  // as they would on its path. This form is built on ModificationTime,
+  // ListDirectory, EntryExists and Open of `path` + "/" + name.
+  virtual std::unique_ptr<Directory> OpenDirectory(const std::string& path);
 
   // Removes the entry `path` (a link is removed as a link, never followed);
   // a directory is not removed. False on failure.

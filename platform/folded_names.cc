@@ -43,14 +43,16 @@ FoldedNames::FoldedNames(std::vector<std::string> names) : names_(std::move(name
     }
     size_t slot = Hash(key) & (slots_.size() - 1);
     while (!slots_[slot].empty() && !(slots_[slot] == key)) slot = (slot + 1) & (slots_.size() - 1);
-    if (slots_[slot].empty()) {  // the first of several case twins stays
+    // Of several case twins, the first in byte order stays.
+    if (slots_[slot].empty() || name < names_[slot_names_[slot]]) {
       slots_[slot] = key;
       slot_names_[slot] = i;
     }
   }
-  // Stable: the first of several case twins stays first.
-  std::stable_sort(long_names_.begin(), long_names_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Case twins in byte order of their names, the first of them first.
+  std::sort(long_names_.begin(), long_names_.end(), [this](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : names_[a.second] < names_[b.second];
+  });
 }
 
 const std::string* FoldedNames::Find(std::string_view name) const {
@@ -58,6 +60,12 @@ const std::string* FoldedNames::Find(std::string_view name) const {
   if (!MakeKey(name, &key)) return FindLong(name);
   const size_t slot = SlotOf(key);
   return slot == kNoSlot ? nullptr : &names_[slot_names_[slot]];
+}
+
+std::optional<size_t> FoldedNames::IndexOf(std::string_view name) const {
+  const std::string* found = Find(name);
+  if (found == nullptr) return std::nullopt;
+  return static_cast<size_t>(found - names_.data());
 }
 
 bool FoldedNames::Contains(std::string_view name) const {
@@ -83,8 +91,14 @@ const std::string* FoldedNames::FindLong(std::string_view name) const {
 }
 
 size_t FoldedNames::Hash(const Slot& key) {
-  uint64_t h = key.low * 0x9E3779B97F4A7C15u ^ key.high * 0xC2B2AE3D27D4EB4Fu;
-  return static_cast<size_t>(h ^ (h >> 31));
+  // Every byte of the key moves the low bits, which pick the slot (the
+  // finishing steps of MurmurHash3).
+  uint64_t h = key.low ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDu;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53u;
+  return static_cast<size_t>(h ^ (h >> 33));
 }
 
 bool FoldedNames::MakeKey(std::string_view name, Slot* key) {

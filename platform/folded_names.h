@@ -1,7 +1,8 @@
 // The entries of one directory, looked up by name without regard to the case
 // of ASCII letters, as a case-blind file system finds them. Of several
-// entries whose names differ only in case, the first one given wins (give
-// the names in byte order, as a listing is, for the same match every run).
+// entries whose names differ only in case, the first in byte order wins,
+// in whatever order they are given, so that a directory's listing gives the
+// same match on every run.
 //
 // Names of up to 15 bytes (every DOS name) lie in the table's slots
 // themselves, so that looking one up touches one slot and allocates
@@ -11,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,12 @@ class FoldedNames {
   // Whether Find(name) finds an entry; for a short name it touches only the
   // table.
   bool Contains(std::string_view name) const;
+
+  // The place, among the names given, of the entry that Find finds; nullopt
+  // when there is none.
+  std::optional<size_t> IndexOf(std::string_view name) const;
+  // The name given at that place.
+  const std::string& NameAt(size_t index) const { return names_[index]; }
 
  private:
   static constexpr size_t kNoSlot = ~size_t{0};

@@ -1,63 +1,82 @@
 #include "scanner/cached_files.h"
 
-#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "shared/program_files.h"
 
 namespace zevro {
 
-CachedFiles::CachedFiles(Env& env, std::string directory, Clock now)
-    : env_(env), directory_(std::move(directory)), now_(std::move(now)) {}
-
-int64_t CachedFiles::SystemNow() {
+int64_t ListingRefresh::SystemNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
+void ListingRefresh::Listed(std::optional<int64_t> stamp) {
+  stamp_ = stamp;
+  again_at_.reset();
+  if (stamp_ && now_() < *stamp_ + kStampSlack) again_at_ = *stamp_ + kStampSlack;
+}
+
+bool ListingRefresh::Stale(std::optional<int64_t> stamp) const {
+  return stamp != stamp_ || (again_at_ && now_() >= *again_at_);
+}
+
+CachedFiles::CachedFiles(Env& env, std::string directory, ListingRefresh refresh)
+    : env_(env), directory_(std::move(directory)), refresh_(std::move(refresh)) {}
+
 bool CachedFiles::Exists(std::string_view local_name) {
-  if (!listed_) List();
+  if (dir_ == nullptr) List();
   // The listing holds plain DOS file names only, so any other name is not
   // found in it.
-  if (names_ != nullptr) return names_->Contains(local_name);
-  return IsPlainDosFileName(local_name) &&
-         env_.EntryExists(directory_ + "/" + std::string(local_name));
+  if (names_) return names_->Contains(local_name);
+  return IsPlainDosFileName(local_name) && dir_->EntryExists(std::string(local_name));
 }
 
-void CachedFiles::NoteBlockRead(uint64_t offset) {
-  std::optional<int64_t> stamp = env_.ModificationTime(directory_);
-  std::lock_guard<std::mutex> lock(notes_mutex_);
-  notes_.push_back({offset, stamp});
+void CachedFiles::EnterBlock() {
+  // Listed when first asked.
+  if (dir_ != nullptr && refresh_.Stale(dir_->ModificationTime())) List();
 }
 
-void CachedFiles::EnterBlock(uint64_t offset) {
-  std::optional<std::optional<int64_t>> noted;
-  {
-    std::lock_guard<std::mutex> lock(notes_mutex_);
-    for (; !notes_.empty() && notes_.front().offset <= offset; notes_.pop_front()) {
-      if (notes_.front().offset == offset) noted = notes_.front().stamp;
-    }
+std::unique_ptr<ReadableFile> CachedFiles::Open(std::string_view local_name) {
+  if (dir_ == nullptr) List();
+  if (!names_) {
+    if (!IsPlainDosFileName(local_name)) return nullptr;
+    return dir_->OpenFile(std::string(local_name));
   }
-  if (!listed_) return;  // listed when first asked
-  const std::optional<int64_t> stamp = noted ? *noted : env_.ModificationTime(directory_);
-  if (stamp != stamp_ || (list_again_at_ && now_() >= *list_again_at_)) List();
+  const std::optional<size_t> entry = names_->IndexOf(local_name);
+  return entry ? OpenEntry(*entry) : nullptr;
+}
+
+std::optional<size_t> CachedFiles::EntryOf(std::string_view local_name) {
+  if (dir_ == nullptr) List();
+  if (!names_) return std::nullopt;
+  return names_->IndexOf(local_name);
+}
+
+std::unique_ptr<ReadableFile> CachedFiles::OpenEntry(size_t entry) {
+  return dir_->OpenFile(names_->NameAt(entry), kinds_[entry]);
 }
 
 void CachedFiles::List() {
-  listed_ = true;
-  // The time first: a change while the names are read shows as a new time
-  // at the next EnterBlock.
-  stamp_ = env_.ModificationTime(directory_);
-  std::optional<std::vector<std::string>> names = env_.ListDirectory(directory_);
+  if (dir_ == nullptr) dir_ = env_.OpenDirectory(directory_);
+  ++listings_;
+  const std::optional<int64_t> stamp = dir_->ModificationTime();
+  std::optional<std::vector<DirectoryEntry>> entries = dir_->List();
   names_.reset();
-  if (names) {
+  kinds_.clear();
+  if (entries) {
     // A name that is no plain DOS file name can never be asked for.
-    std::erase_if(*names, [](const std::string& name) { return !IsPlainDosFileName(name); });
-    names_ = std::make_unique<FoldedNames>(std::move(*names));
+    std::vector<std::string> names;
+    for (DirectoryEntry& entry : *entries) {
+      if (!IsPlainDosFileName(entry.name)) continue;
+      names.push_back(std::move(entry.name));
+      kinds_.push_back(entry.kind);
+    }
+    names_.emplace(std::move(names));
   }
-  list_again_at_.reset();
-  if (stamp_ && now_() < *stamp_ + kStampSlack) list_again_at_ = *stamp_ + kStampSlack;
+  refresh_.Listed(stamp);
 }
 
 }  // namespace zevro

@@ -1,23 +1,19 @@
-// The cached-file check of the scan: whether the cache directory holds an
-// entry of a local name, of any kind, names compared without regard to the
-// case of ASCII letters as the cache's file system compares them.
+// The cached files of the scan: whether the cache directory holds an entry
+// of a local name, of any kind, names compared without regard to the case
+// of ASCII letters as the cache's file system compares them; and the
+// cached file of a name, opened for its title.
 //
-// The directory is listed at the first check and the listing is used while
-// the directory stays unchanged: its modification time is looked at once per
-// block of the cache index, right after the block is read, and the listing
-// is read again before the names of a block whose time differs are asked
-// for. A listing taken less than kStampSlack after the directory's last
-// change may lack a change made within the same tick of a coarse file
-// system clock, so it is taken once more when that time has passed. A
-// directory that cannot be listed is asked name by name.
+// The directory is held open from the first check on and listed then; the
+// listing is used while the refresh rule (ListingRefresh) finds it fresh,
+// which it asks once per block of the cache index, right before the names
+// of the block are asked for. A directory that cannot be listed is asked
+// name by name.
 #ifndef ZEVRO_SCANNER_CACHED_FILES_H_
 #define ZEVRO_SCANNER_CACHED_FILES_H_
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,47 +28,76 @@ namespace zevro {
 // times in steps of 2 seconds), with a margin, in nanoseconds.
 inline constexpr int64_t kStampSlack = 3'000'000'000;
 
-class CachedFiles {
+// The scan's rule for reading its listing of the cache directory again:
+// whenever the directory's modification time differs from the one it had
+// when the listing was taken; and, for a listing taken less than
+// kStampSlack after the directory's last change (which may lack a change
+// made within the same tick of a coarse clock), once more when that time
+// has passed.
+class ListingRefresh {
  public:
   // The current time in nanoseconds since the epoch.
   using Clock = std::function<int64_t()>;
+  static int64_t SystemNow();
 
-  // Checks names in `directory`; `now` is asked for the time only while a
-  // listing is that recent.
-  CachedFiles(Env& env, std::string directory, Clock now = SystemNow);
+  // `now` is asked for the time only while a listing is that recent.
+  explicit ListingRefresh(Clock now = SystemNow) : now_(std::move(now)) {}
+
+  // A listing was taken; `stamp` is the directory's time looked at just
+  // before it (so a change while the names are read shows as a new time).
+  void Listed(std::optional<int64_t> stamp);
+  // Whether the listing is to be taken again, the directory's time being
+  // `stamp` now.
+  bool Stale(std::optional<int64_t> stamp) const;
+
+ private:
+  Clock now_;
+  std::optional<int64_t> stamp_;
+  std::optional<int64_t> again_at_;
+};
+
+class CachedFiles {
+ public:
+  CachedFiles(Env& env, std::string directory, ListingRefresh refresh = ListingRefresh());
 
   // Whether an entry named `local_name` is in the directory. A name that is
   // not a plain DOS file name names no entry.
   bool Exists(std::string_view local_name);
 
-  // In the thread that reads the cache index, right after the block at
-  // file offset `offset` was read: notes the directory's modification time.
-  void NoteBlockRead(uint64_t offset);
+  // Before the names of a block of the cache index are asked for: one look
+  // at the directory's time, and a new listing when the rule asks for one.
+  void EnterBlock();
 
-  // In the checking thread, before the names of the block at `offset` are
-  // asked for: lists the directory again when the time noted for the block
-  // (or, with none noted, the time now) differs from the listing's.
-  void EnterBlock(uint64_t offset);
+  // The regular file that `local_name` names, as Exists finds it, open for
+  // reading (never through a link, never a directory, FIFO or device);
+  // nullptr for anything else.
+  std::unique_ptr<ReadableFile> Open(std::string_view local_name);
 
-  static int64_t SystemNow();
+  // The entries of the listing, each known by its place in it, 0 to
+  // entries() - 1: the place of the entry that `local_name` names, as
+  // Exists finds it; nullopt when there is none or the directory is asked
+  // name by name.
+  std::optional<size_t> EntryOf(std::string_view local_name);
+  size_t entries() const { return kinds_.size(); }
+  // Open for the entry at that place.
+  std::unique_ptr<ReadableFile> OpenEntry(size_t entry);
+
+  // How many listings were taken: the places, and what was read from the
+  // files, hold while this stays the same.
+  uint64_t listings() const { return listings_; }
 
  private:
   void List();
 
   Env& env_;
   std::string directory_;
-  Clock now_;
-  bool listed_ = false;
-  std::optional<int64_t> stamp_;
-  std::unique_ptr<FoldedNames> names_;  // plain DOS names only; nullptr: ask name by name
-  std::optional<int64_t> list_again_at_;
-
-  struct Note {
-    uint64_t offset;
-    std::optional<int64_t> stamp;
-  };
-  std::mutex notes_mutex_;
-  std::deque<Note> notes_;  // in the order of the reads
+  ListingRefresh refresh_;
+  std::unique_ptr<Directory> dir_;  // from the first check on
+  uint64_t listings_ = 0;
+  // The plain DOS names of the listing and what each entry is; nullopt:
+  // asked name by name.
+  std::optional<FoldedNames> names_;
+  std::vector<EntryKind> kinds_;
 };
 
 }  // namespace zevro

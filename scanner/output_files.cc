@@ -16,11 +16,23 @@ void OutputFiles::Fail(const std::string& path) {
 }
 
 void OutputFiles::Append(Which which, std::string_view line) {
+  BeginLine(which).append(line);
+  EndLine(which);
+}
+
+std::string& OutputFiles::BeginLine(Which which) {
+  line_ = stopped_ ? &dropped_ : &files_[which].file->BeginRecord();
+  if (stopped_) dropped_.clear();
+  line_start_ = line_->size();
+  return *line_;
+}
+
+void OutputFiles::EndLine(Which which) {
   if (stopped_) return;
   File& f = files_[which];
-  f.size += line.size();
+  f.size += line_->size() - line_start_;
   f.pending.push_back({f.size, files_[1 - which].size});
-  if (!f.file->Append(line)) {
+  if (!f.file->EndRecord()) {
     LineFailed(which);
     return;
   }

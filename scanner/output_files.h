@@ -36,6 +36,10 @@ class OutputFiles {
 
   // Writes one whole line (with its CR LF) to the file.
   void Append(Which which, std::string_view line);
+  // The same for a line made in place, in the file's buffer: BeginLine
+  // gives the text to append the line's bytes to, EndLine ends the line.
+  std::string& BeginLine(Which which);
+  void EndLine(Which which);
 
   // Writes out both files, then closes the report and the index file.
   void Close();
@@ -67,6 +71,9 @@ class OutputFiles {
   File files_[2];
   bool stopped_ = false;
   std::string failed_path_;
+  std::string* line_ = nullptr;  // the text of the line begun, and where it begins
+  size_t line_start_ = 0;
+  std::string dropped_;  // takes the lines once nothing reaches the files
 };
 
 }  // namespace zevro

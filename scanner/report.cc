@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "shared/credits.h"
+
 namespace zevro {
 namespace {
 
@@ -31,24 +33,25 @@ constexpr std::string_view kHeaderLinesAfterDate[] = {
     "<CENTER><H1><FONT COLOR=\"RED\">Zevro 1.0</FONT><BR></H1>",
     "<H3>Geschreven door het Zevro-team, <A HREF=\"mailto:zevro@example.org\">"
     "zevro@example.org</A></H3>",
-    "<H5>Vertaling: de vertaler, <A HREF=\"mailto:vertaling@example.org\">"
+    "<H5>Vertaling: het Zevro-vertaalteam, <A HREF=\"mailto:vertaling@example.org\">"
     "vertaling@example.org</A></H5></CENTER>",
     "<H3>Deze URLs zijn in de cache aangetroffen:</H3>",
     "Om ze te zien gewoon klicken. Wanneer je geen verbinding hebt vergeet dan niet \"Verify "
     "documents: NEVER\" in Network Preferences dialoogkader van Netscape<BR><BR>",
 };
+// The makers and the translators by the one name each that the about box
+// gives them too.
+static_assert(Names(kHeaderLinesAfterDate[0], kMakersName));
+static_assert(Names(kHeaderLinesAfterDate[6], kMakersName) &&
+              Names(kHeaderLinesAfterDate[6], kMakersAddress));
+static_assert(Names(kHeaderLinesAfterDate[7], kTranslatorsName) &&
+              Names(kHeaderLinesAfterDate[7], kTranslatorsAddress));
 constexpr std::string_view kColumnsStart = "<PRE> ";
 constexpr std::string_view kColumnLocalName = "Lokale Naam &#09;";
 constexpr std::string_view kColumnType = "Soort  &#09; &#09;";
 constexpr std::string_view kColumnAddress = "Adres   <HR>";
 constexpr std::string_view kTitleIndent = "&#09; &#09; ";
 constexpr std::string_view kFooter = "</PRE></BODY></HTML>";
-
-std::string Line(std::string_view text) {
-  std::string line(text);
-  line += kLineEnd;
-  return line;
-}
 
 }  // namespace
 
@@ -120,43 +123,42 @@ void AppendHtmlEscaped(std::string_view text, std::string* out) {
   }
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  AppendHtmlEscaped(text, &out);
-  return out;
+void ReportWriter::WriteLine(std::string_view text) {
+  std::string& line = out_.BeginLine();
+  line += text;
+  line += kLineEnd;
+  out_.EndLine();
 }
 
 void ReportWriter::WriteReportHeader(const LocalDate& today) {
-  for (std::string_view text : kHeaderLines) out_.WriteLine(Line(text));
-  out_.WriteLine(Line("<!-- Date: " + std::to_string(today.day) + "-" +
-                      std::to_string(today.month) + "-" + std::to_string(today.year) + " -->"));
-  for (std::string_view text : kHeaderLinesAfterDate) out_.WriteLine(Line(text));
+  for (std::string_view text : kHeaderLines) WriteLine(text);
+  WriteLine("<!-- Date: " + std::to_string(today.day) + "-" + std::to_string(today.month) + "-" +
+            std::to_string(today.year) + " -->");
+  for (std::string_view text : kHeaderLinesAfterDate) WriteLine(text);
   std::string columns(kColumnsStart);
   if (options_.ShowLocalName) columns += kColumnLocalName;
   if (options_.ShowType) columns += kColumnType;
   columns += kColumnAddress;
-  out_.WriteLine(Line(columns));
+  WriteLine(columns);
 }
 
 void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
-  WriteReportEntry(entry.LocalName.view(), entry.ContentType.view(), entry.Url.view());
-}
-
-void ReportWriter::WriteReportEntry(std::string_view local_name, std::string_view type,
-                                    std::string_view url) {
-  std::string& line = line_;  // reused, so that an entry allocates nothing
+  const std::string_view local_name = entry.LocalName;
+  const std::string_view type = entry.ContentType;
+  const std::string_view url = entry.Url;
   if (options_.ExtractTitle && type.size() >= kHtmlTypeSuffix.size() &&
       type.substr(type.size() - kHtmlTypeSuffix.size()) == kHtmlTypeSuffix) {
-    line.clear();
+    const ShortString title = read_title_(local_name);
+    std::string& line = out_.BeginLine();
     if (options_.ShowLocalName) line += kTitleIndent;
     if (options_.ShowType) line += kTitleIndent;
     line += "<B>";
-    line += read_title_(ShortString(local_name)).view();
+    line += title.view();
     line += "</B>";
     line += kLineEnd;
-    out_.WriteLine(line);
+    out_.EndLine();
   }
-  line.clear();
+  std::string& line = out_.BeginLine();
   if (options_.ShowLocalName) {
     AppendHtmlEscaped(local_name, &line);
     line += kTab;
@@ -179,9 +181,9 @@ void ReportWriter::WriteReportEntry(std::string_view local_name, std::string_vie
   }
   line += "</A>";
   line += kLineEnd;
-  out_.WriteLine(line);
+  out_.EndLine();
 }
 
-void ReportWriter::WriteReportFooter() { out_.WriteLine(Line(kFooter)); }
+void ReportWriter::WriteReportFooter() { WriteLine(kFooter); }
 
 }  // namespace zevro

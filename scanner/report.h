@@ -16,11 +16,14 @@
 
 namespace zevro {
 
-// Where report lines go; each call is one whole line with its CR LF.
+// Where report lines go, each made in place: BeginLine gives the text to
+// append one whole line with its CR LF to (what it holds already is left
+// as it is), EndLine ends the line.
 class LineSink {
  public:
   virtual ~LineSink() = default;
-  virtual void WriteLine(std::string_view line) = 0;
+  virtual std::string& BeginLine() = 0;
+  virtual void EndLine() = 0;
 };
 
 struct ReportOptions {
@@ -34,32 +37,32 @@ struct ReportOptions {
 // 17 characters.
 ShortString ShortenUrl(const ShortString& url);
 
-// `text` with & < > " written as character references.
-std::string HtmlEscape(std::string_view text);
+// Appends `text` with & < > " written as character references.
 void AppendHtmlEscaped(std::string_view text, std::string* out);
 
 class ReportWriter {
  public:
-  // `read_title` gives the title of the cached file with that local name.
-  ReportWriter(const ReportOptions& options, LineSink& out,
-               std::function<ShortString(const ShortString&)> read_title)
+  // Gives the title of the cached file with that local name.
+  using TitleReader = std::function<ShortString(std::string_view local_name)>;
+
+  ReportWriter(const ReportOptions& options, LineSink& out, TitleReader read_title)
       : options_(options), out_(out), read_title_(std::move(read_title)) {}
 
   // The head of the page, dated `today`, and the column-heading line.
   void WriteReportHeader(const LocalDate& today);
-  // The title line (for an HTML page, with titles on) and the link line.
+  // The title line (for an HTML page, with titles on) and the link line,
+  // each made in place in the sink.
   void WriteReportEntry(const ReportEntry& entry);
-  // The same for the texts of an entry, each at most 255 characters.
-  void WriteReportEntry(std::string_view local_name, std::string_view content_type,
-                        std::string_view url);
   // The last line of the page.
   void WriteReportFooter();
 
  private:
+  // One fixed line: `text` and the line end.
+  void WriteLine(std::string_view text);
+
   ReportOptions options_;
   LineSink& out_;
-  std::function<ShortString(const ShortString&)> read_title_;
-  std::string line_;
+  TitleReader read_title_;
   std::string shortened_;
 };
 

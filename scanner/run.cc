@@ -5,11 +5,9 @@
 #include <string>
 
 #include "platform/message_box_type.h"
-#include "scanner/report.h"
 #include "scanner/run_output.h"
 #include "scanner/scan.h"
 #include "shared/busy_marker.h"
-#include "shared/program_files.h"
 #include "shared/settings.h"
 
 namespace zevro {
@@ -22,16 +20,12 @@ constexpr unsigned kNoCacheIndexType = MB_OK | MB_ICONHAND;
 
 }  // namespace
 
-int RunScanner(const RunSetup& setup) {
-  // Another scan runs: end at once, touching nothing.
-  if (setup.previous_instance) return kExitAlreadyRunning;
+ScannerSettings ReadScannerSettings(const RunSetup& setup) {
   Env& env = *setup.env;
-
   // The default cache directory comes from the first argument.
   std::string default_cache(kDefaultCacheDirectory);
   if (!setup.arguments.empty()) default_cache = setup.arguments[0] + "/" + default_cache;
 
-  // Settings, options first, then the two directories.
   const LocatedPath program_directory = ProgramFilePathFor(setup.module_path, "");
   const std::optional<std::string> settings_path =
       ProgramFilePathFor(setup.module_path, kSettingsFileName).file;
@@ -43,20 +37,27 @@ int RunScanner(const RunSetup& setup) {
     return settings_path ? ReadPathSetting(env, *settings_path, key, default_value)
                          : std::string(default_value);
   };
-  ReportOptions options;
-  options.ShowLocalName = read_option(kShowLocalNameKey);
-  options.ShowType = read_option(kShowTypeKey);
-  options.ExtractTitle = read_option(kExtractTitleKey);
-  const std::string cache_directory = read_path(kCacheDirectoryKey, default_cache);
-  const std::string result_directory = read_path(kResultDirectoryKey, program_directory.text);
-  const std::string cache_index_path = cache_directory + std::string(kCacheIndexFileName);
+  ScannerSettings settings;
+  settings.options.ShowLocalName = read_option(kShowLocalNameKey);
+  settings.options.ShowType = read_option(kShowTypeKey);
+  settings.options.ExtractTitle = read_option(kExtractTitleKey);
+  settings.cache_directory = read_path(kCacheDirectoryKey, default_cache);
+  settings.cache_index_path = settings.cache_directory + std::string(kCacheIndexFileName);
   // A program directory that names no file has no settings either: its
   // text is the result directory, and the report names no file.
-  LocatedPath report{std::nullopt, result_directory};
+  settings.report = {std::nullopt, read_path(kResultDirectoryKey, program_directory.text)};
   if (program_directory.file) {
-    report.text += kReportFileName;
-    report.file = report.text;
+    settings.report.text += kReportFileName;
+    settings.report.file = settings.report.text;
   }
+  settings.index_file = ProgramFilePathFor(setup.module_path, kIndexFileName);
+  settings.busy_marker = ProgramFilePathFor(setup.module_path, kBusyMarkerName);
+  return settings;
+}
+
+int RunScan(const RunSetup& setup, const ScannerSettings& settings) {
+  Env& env = *setup.env;
+  const std::string& cache_index_path = settings.cache_index_path;
 
   // No cache index: the one message, and nothing else happens. An open
   // that failed for another reason is a failed file operation instead.
@@ -69,26 +70,20 @@ int RunScanner(const RunSetup& setup) {
     return kExitNoCacheIndex;
   }
 
-  RunOutput output(env, cache_directory, options, setup.output_threads);
+  RunOutput output(env, settings.cache_directory, settings.options);
   // The cache index is opened, then the report and the index file are
   // created; each that fails is a failed file operation of the run.
   std::unique_ptr<ReadableFile> cache_index =
       existence == OpenError::kNone ? OpenCacheIndex(env, cache_index_path) : nullptr;
   if (cache_index == nullptr) output.Fail(cache_index_path);
-  output.OpenReport(report);
-  output.OpenIndexFile(ProgramFilePathFor(setup.module_path, kIndexFileName));
-  const std::optional<std::string> busy_marker_path =
-      ProgramFilePathFor(setup.module_path, kBusyMarkerName).file;
+  output.OpenReport(settings.report);
+  output.OpenIndexFile(settings.index_file);
 
   // The report's header, a line in both files for each URL of the cache
   // index, the report's footer; then both files are closed.
   output.WriteReportHeader(env.Today());
-  // Everything in this thread when told so: the operations then come in the
-  // run's order.
-  const Reading reading =
-      setup.output_threads == OutputThreads::kNever ? Reading::kInTurn : Reading::kAhead;
-  if (cache_index != nullptr && !ScanCacheIndex(*output.WatchReads(*cache_index), 0,
-                                                ScanState::kLocalName, output, reading)) {
+  if (cache_index != nullptr &&
+      !ScanCacheIndex(*cache_index, 0, ScanState::kLocalName, output, setup.reading)) {
     output.Fail(cache_index_path);
   }
   cache_index.reset();
@@ -97,13 +92,19 @@ int RunScanner(const RunSetup& setup) {
 
   // The very last step: the front end takes the marker's end as the
   // scan's end, so every file is closed before it goes.
-  if (busy_marker_path) DeleteBusyMarker(env, *busy_marker_path);
+  if (settings.busy_marker.file) DeleteBusyMarker(env, *settings.busy_marker.file);
 
   if (output.failed()) {
     if (setup.report_failure) setup.report_failure(output.failed_path());
     return kExitFileError;
   }
   return kExitOk;
+}
+
+int RunScanner(const RunSetup& setup) {
+  // Another scan runs: end at once, touching nothing.
+  if (setup.previous_instance) return kExitAlreadyRunning;
+  return RunScan(setup, ReadScannerSettings(setup));
 }
 
 }  // namespace zevro

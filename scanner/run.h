@@ -1,15 +1,20 @@
 // One run of the scanner, from the settings to the deletion of the busy
-// marker. Everything outside the process comes in through RunSetup.
+// marker: the settings are read (ReadScannerSettings), then the run goes
+// from the cache index to the marker (RunScan). Everything outside the
+// process comes in through RunSetup.
 #ifndef ZEVRO_SCANNER_RUN_H_
 #define ZEVRO_SCANNER_RUN_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/env.h"
-#include "scanner/run_output.h"
+#include "scanner/report.h"
+#include "scanner/scan.h"
+#include "shared/program_files.h"
 
 namespace zevro {
 
@@ -34,11 +39,26 @@ struct RunSetup {
   std::function<void(const std::string& path)> report_no_cache_index;
   // Told the path of the file whose operation failed first (exit status 2).
   std::function<void(const std::string& path)> report_failure;
-  // Whether the report and the index file are written in threads of their
-  // own, beside the scan. With kNever the cache index is read in this
-  // thread too, so that every file operation comes in the run's order.
-  OutputThreads output_threads = OutputThreads::kWhenLarge;
+  // How the cache index is read and searched.
+  ScanReading reading;
 };
+
+// What a run takes from the settings file and the command line.
+struct ScannerSettings {
+  ReportOptions options;
+  std::string cache_directory;
+  std::string cache_index_path;  // cache_directory + "/fat.db"
+  LocatedPath report;            // the result directory + "/result.htm"
+  LocatedPath index_file;        // "zevro.dat" in the program directory
+  LocatedPath busy_marker;       // "zevro.pro" in the program directory
+};
+
+// Reads the settings of a run: options first, then the two directories.
+ScannerSettings ReadScannerSettings(const RunSetup& setup);
+
+// The run with those settings, from the existence test of the cache index
+// to the deletion of the busy marker; its exit status.
+int RunScan(const RunSetup& setup, const ScannerSettings& settings);
 
 // Runs the scanner once and returns its exit status.
 int RunScanner(const RunSetup& setup);

@@ -1,6 +1,7 @@
 #include "scanner/title.h"
 
 #include <array>
+#include <memory>
 
 #include "platform/ascii_case.h"
 
@@ -39,16 +40,50 @@ ShortString ExtractPageTitle(const unsigned char* data, size_t n) {
   return title;
 }
 
-ShortString ReadPageTitle(Env& env, const std::string& cache_directory,
-                          const ShortString& local_name) {
-  std::string path = cache_directory + "/" + local_name.str();
-  auto file = env.Open(path, OpenMode::kReadWrite, Links::kNoFollow);
-  if (file == nullptr) file = env.Open(path, OpenMode::kReadOnly, Links::kNoFollow);
-  if (file == nullptr) return {};
+namespace {
+
+ShortString ReadTitleOf(ReadableFile& file) {
   std::array<unsigned char, kTitleReadSize> buf;
-  int64_t n = file->ReadAt(0, buf.data(), buf.size());
+  const int64_t n = file.ReadAt(0, buf.data(), buf.size());
   if (n <= 0) return {};
   return ExtractPageTitle(buf.data(), static_cast<size_t>(n));
+}
+
+}  // namespace
+
+ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name) {
+  const std::unique_ptr<ReadableFile> file = files.Open(local_name);
+  return file != nullptr ? ReadTitleOf(*file) : ShortString();
+}
+
+std::string_view PageTitles::Title(std::string_view local_name) {
+  const std::optional<size_t> entry = files_.EntryOf(local_name);
+  if (!entry) {
+    // Not in a listing (asked name by name, or no such entry): read.
+    read_ = ReadPageTitle(files_, local_name);
+    return read_.view();
+  }
+  // A new listing may see other files, at other places: nothing is kept.
+  if (files_.listings() != listings_) {
+    listings_ = files_.listings();
+    kept_at_.assign(files_.entries(), kNone);
+    kept_.clear();
+    oldest_ = 0;
+  }
+  if (kept_at_[*entry] != kNone) return kept_[kept_at_[*entry]].title.view();
+  std::unique_ptr<ReadableFile> file = files_.OpenEntry(*entry);
+  ShortString title = file != nullptr ? ReadTitleOf(*file) : ShortString();
+  size_t place = kept_.size();
+  if (place < kTitleMemoNames) {
+    kept_.push_back({*entry, std::move(title)});
+  } else {
+    place = oldest_;
+    oldest_ = (oldest_ + 1) % kTitleMemoNames;
+    kept_at_[kept_[place].entry] = kNone;
+    kept_[place] = {*entry, std::move(title)};
+  }
+  kept_at_[*entry] = static_cast<uint32_t>(place);
+  return kept_[place].title.view();
 }
 
 }  // namespace zevro

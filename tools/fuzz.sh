@@ -29,6 +29,11 @@ mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_
 for options in 0 1 2 3 4 5 6 7; do
   { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
 done
+# The same read in pieces of 1 and 7 bytes, of a block less one, and with
+# the plain search (bits 3 to 6 of the first byte).
+for options in 0f 13 2d 47 7b; do
+  { printf "\\x$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
+done
 for f in "$demo"/cache/M0*; do cp "$f" "$work/fuzz_title/"; done
 printf '[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n\0\x03/new value' > "$work/fuzz_settings/seed"
 mkdir -p "$demo/prog" && cp "$bin/zevscan" "$demo/prog/"

@@ -376,18 +376,26 @@ void MainWindow::ChooseCache() {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  dropped_.clear();
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.size() == 1 && urls.front().isLocalFile() &&
       QFileInfo(urls.front().toLocalFile()).isDir()) {
+    dropped_ = urls.front().toLocalFile();
     event->acceptProposedAction();
   }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  // The drop's data is asked of the source once more; where that gives
+  // nothing (seen with a Qt source on a bare X server), the folder offered
+  // when the drag entered is the one dropped.
   const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+  const QString folder =
+      urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : dropped_;
+  dropped_.clear();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
   event->acceptProposedAction();
-  OpenCache(urls.front().toLocalFile());
+  OpenCache(folder);
 }
 
 void MainWindow::Remember(const QString& directory) {

@@ -97,7 +97,8 @@ class MainWindow final : public QMainWindow {
   QAction* open_in_browser_;
   QAction* show_in_folder_;
 
-  QString cache_;  // the cache shown, as the user named it
+  QString cache_;    // the cache shown, as the user named it
+  QString dropped_;  // the folder of the drag over the window
   QStringList damage_;
   bool loading_ = false;
   ReadResult result_;

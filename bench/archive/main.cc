@@ -1,14 +1,24 @@
-// archive_bench: zevexport mirror and zevexport warc of a cache of 10 000
-// records written by the real database library, each against `cp -r` of the
-// same cache directory (its fat.db and cached files), measured round by
-// round in the same run; reported as the median time of each and the median
-// of the rounds' ratios to the copy, with the peak memory of both commands.
-//   archive_bench [--records N] [--rounds R] [--keep] [--dir PARENT]
+// archive_bench: zevexport mirror against `cp -r` of the same cache directory
+// (its fat.db and cached files) and zevexport warc against `tar czf` of it,
+// on a cache of 10 000 records (--records N) written by the real database
+// library with its cached files and the linked site, measured round by round
+// in the same run: the median time of each and the median of the rounds'
+// ratios to its reference, with the spread, and the peak memory of both
+// commands. With --against, another zevexport (today's build, say) runs in
+// the same rounds, in an order that changes places every round; its figures
+// stand beside these, and its output is compared with this build's byte for
+// byte (the mirror's whole tree, and the WARC file of a fixed date); a copy
+// of a gzip body counts as the same when it is the other's copy decoded.
+//   archive_bench [--records N] [--rounds R] [--against ZEVEXPORT] [--keep] [--dir PARENT]
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +34,7 @@ namespace fs = std::filesystem;
 constexpr uint64_t kDefaultRecords = 10000;
 constexpr uint64_t kDefaultRounds = 7;
 constexpr char kCopy[] = "/bin/cp";
+constexpr char kTar[] = "/bin/tar";
 constexpr char kDate[] = "1998-01-01T00:00:00Z";
 // The programs run in this directory with their output dropped.
 const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
@@ -43,18 +54,123 @@ uint64_t TreeBytes(const std::string& path) {
   return bytes;
 }
 
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// `bytes` decoded as one gzip member, or nothing when they are none.
+std::optional<std::string> Gunzipped(const std::string& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  std::string out;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    char buffer[65536];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+struct TreeComparison {
+  std::optional<std::string> first_difference;  // a path where the trees differ
+  uint64_t decoded = 0;  // files of `a` that are the gzip bodies of `b`'s, decoded
+};
+
+// Where two trees differ in their entries, kinds or bytes, but for files of
+// `a` that hold the decoded gzip body of the file of `b` (with `decoded`).
+TreeComparison Compare(const std::string& a, const std::string& b, bool decoded) {
+  TreeComparison result;
+  std::vector<fs::path> names_a;
+  std::vector<fs::path> names_b;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(a, error)) {
+    names_a.push_back(entry.path().lexically_relative(a));
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(b, error)) {
+    names_b.push_back(entry.path().lexically_relative(b));
+  }
+  std::sort(names_a.begin(), names_a.end());
+  std::sort(names_b.begin(), names_b.end());
+  if (names_a != names_b) {
+    for (size_t i = 0; i < std::min(names_a.size(), names_b.size()); ++i) {
+      if (names_a[i] != names_b[i]) {
+        result.first_difference = names_a[i].string();
+        return result;
+      }
+    }
+    result.first_difference = "(the number of entries)";
+    return result;
+  }
+  for (const fs::path& name : names_a) {
+    const fs::path one = fs::path(a) / name;
+    const fs::path other = fs::path(b) / name;
+    if (fs::is_directory(one) != fs::is_directory(other)) {
+      result.first_difference = name.string();
+      return result;
+    }
+    if (!fs::is_regular_file(one)) continue;
+    const std::string mine = Contents(one);
+    const std::string theirs = Contents(other);
+    if (mine == theirs) continue;
+    if (decoded && Gunzipped(theirs) == mine) {
+      ++result.decoded;
+      continue;
+    }
+    result.first_difference = name.string();
+    return result;
+  }
+  return result;
+}
+
+struct Series {
+  std::vector<double> seconds, ratios;
+  int64_t rss_kib = 0;
+
+  void Add(const zevro::bench::ChildResult& run, double reference) {
+    seconds.push_back(run.seconds);
+    ratios.push_back(run.seconds / reference);
+    rss_kib = std::max(rss_kib, run.max_rss_kib);
+  }
+};
+
+void PrintLine(const char* name, const std::vector<double>& seconds,
+               const std::vector<double>* ratios, const char* reference) {
+  std::printf("%-28s %9.1f ms (%.1f to %.1f)", name, zevro::bench::Median(seconds) * 1000,
+              *std::min_element(seconds.begin(), seconds.end()) * 1000,
+              *std::max_element(seconds.begin(), seconds.end()) * 1000);
+  if (ratios != nullptr) {
+    std::printf("   %5.2f x %s (%.2f to %.2f)", zevro::bench::Median(*ratios), reference,
+                *std::min_element(ratios->begin(), ratios->end()),
+                *std::max_element(ratios->begin(), ratios->end()));
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   uint64_t records = kDefaultRecords;
   uint64_t rounds = kDefaultRounds;
+  std::string against;
   zevro::bench::WorkOptions work_options;
-  CLI::App app("zevexport mirror and warc against cp -r of the same cache", "archive_bench");
+  CLI::App app("zevexport mirror against cp -r and warc against tar czf of the same cache",
+               "archive_bench");
   zevro::bench::AddCount(app, "--records", &records, "records of the cache");
   zevro::bench::AddCount(app, "--rounds", &rounds, "rounds, each kind once per round");
+  app.add_option("--against", against, "another zevexport, run in the same rounds")
+      ->check(CLI::ExistingFile);
   zevro::bench::AddWorkOptions(app, &work_options);
   if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
-  const bool keep = work_options.keep;
   std::error_code error;
   const auto made_work =
       zevro::bench::MakeWorkDirectory(work_options.parent, "zevexport-archive-bench");
@@ -65,61 +181,94 @@ int main(int argc, char** argv) {
       {ZEVDBCACHE_PATH, cache, "--records", std::to_string(records), "--linked-site"},
       kOutputDiscarded);
   if (!made || made->status != 0) return Fail("zevdbcache (is libdb1-compat installed?)");
-  const uint64_t cache_bytes = TreeBytes(cache);
-  std::printf("cache: %llu records, %llu bytes of fat.db and cached files\n",
+  const auto read = zevro::bench::TimeReadingAlone(cache);
+  if (!read) return Fail("reading the cache");
+  std::printf("cache: %llu records written, %llu live, %llu bytes of fat.db and cached files\n",
               static_cast<unsigned long long>(records),
-              static_cast<unsigned long long>(cache_bytes));
+              static_cast<unsigned long long>(read->records),
+              static_cast<unsigned long long>(TreeBytes(cache)));
 
   const std::string copy = work + "/kopie";
-  const std::string mirror = work + "/spiegel";
-  const std::string warc = work + "/cache.warc.gz";
-  struct Runs {
-    std::vector<double> copy, mirror, warc, mirror_ratio, warc_ratio;
-    int64_t mirror_rss = 0, warc_rss = 0;
-  } runs;
+  const std::string tarball = work + "/cache.tar.gz";
+  struct Build {
+    std::string program;
+    std::string mirror, warc;
+    Series mirror_runs, warc_runs;
+  };
+  std::vector<Build> builds = {
+      {ZEVEXPORT_PATH, work + "/spiegel", work + "/cache.warc.gz", {}, {}}};
+  if (!against.empty()) {
+    // The same file name: the WARC file holds it.
+    fs::create_directories(work + "/ander", error);
+    builds.push_back({against, work + "/ander/spiegel", work + "/ander/cache.warc.gz", {}, {}});
+  }
+  std::vector<double> copies, tars;
   // A first round warms the page cache and is not counted.
   for (uint64_t round = 0; round <= rounds; ++round) {
     fs::remove_all(copy, error);
-    fs::remove_all(mirror, error);
-    fs::remove(warc, error);
+    fs::remove(tarball, error);
     const auto copied = zevro::bench::RunChild({kCopy, "-r", cache, copy}, kOutputDiscarded);
-    const auto mirrored = zevro::bench::RunExporter({"mirror", cache, mirror});
-    const auto warced = zevro::bench::RunExporter({"warc", cache, warc, "--date", kDate});
+    const auto packed =
+        zevro::bench::RunChild({kTar, "czf", tarball, "-C", work, "cache"}, kOutputDiscarded);
     if (!copied || copied->status != 0) return Fail("cp -r");
-    if (!mirrored || mirrored->status != 0) return Fail("zevexport mirror");
-    if (!warced || warced->status != 0) return Fail("zevexport warc");
+    if (!packed || packed->status != 0) return Fail("tar czf");
+    std::vector<std::optional<zevro::bench::ChildResult>> mirrored(builds.size());
+    std::vector<std::optional<zevro::bench::ChildResult>> warced(builds.size());
+    for (size_t n = 0; n < builds.size(); ++n) {
+      // Which build runs first changes every round.
+      const size_t b = (n + round) % builds.size();
+      Build& build = builds[b];
+      fs::remove_all(build.mirror, error);
+      fs::remove(build.warc, error);
+      mirrored[b] = zevro::bench::RunExporter({"mirror", cache, build.mirror}, build.program);
+      warced[b] =
+          zevro::bench::RunExporter({"warc", cache, build.warc, "--date", kDate}, build.program);
+      if (!mirrored[b] || mirrored[b]->status != 0) return Fail(build.program + " mirror");
+      if (!warced[b] || warced[b]->status != 0) return Fail(build.program + " warc");
+    }
     if (round == 0) continue;
-    runs.copy.push_back(copied->seconds);
-    runs.mirror.push_back(mirrored->seconds);
-    runs.warc.push_back(warced->seconds);
-    runs.mirror_ratio.push_back(mirrored->seconds / copied->seconds);
-    runs.warc_ratio.push_back(warced->seconds / copied->seconds);
-    runs.mirror_rss = std::max(runs.mirror_rss, mirrored->max_rss_kib);
-    runs.warc_rss = std::max(runs.warc_rss, warced->max_rss_kib);
+    copies.push_back(copied->seconds);
+    tars.push_back(packed->seconds);
+    for (size_t b = 0; b < builds.size(); ++b) {
+      builds[b].mirror_runs.Add(*mirrored[b], copied->seconds);
+      builds[b].warc_runs.Add(*warced[b], packed->seconds);
+    }
   }
   std::printf("%llu rounds, medians (spread: fastest to slowest):\n",
               static_cast<unsigned long long>(rounds));
-  auto line = [](const char* name, const std::vector<double>& seconds,
-                 const std::vector<double>* ratios) {
-    std::printf("%-26s %8.1f ms (%.1f to %.1f)", name, zevro::bench::Median(seconds) * 1000,
-                *std::min_element(seconds.begin(), seconds.end()) * 1000,
-                *std::max_element(seconds.begin(), seconds.end()) * 1000);
-    if (ratios != nullptr) {
-      std::printf("   %5.2f x cp -r (%.2f to %.2f)", zevro::bench::Median(*ratios),
-                  *std::min_element(ratios->begin(), ratios->end()),
-                  *std::max_element(ratios->begin(), ratios->end()));
-    }
-    std::printf("\n");
-  };
-  line("cp -r of the cache", runs.copy, nullptr);
-  line("zevexport mirror", runs.mirror, &runs.mirror_ratio);
-  line("zevexport warc", runs.warc, &runs.warc_ratio);
+  PrintLine("cp -r of the cache", copies, nullptr, "");
+  PrintLine("tar czf of the cache", tars, nullptr, "");
+  for (Build& build : builds) {
+    const std::string who = build.program == ZEVEXPORT_PATH ? "" : " (--against)";
+    PrintLine(("zevexport mirror" + who).c_str(), build.mirror_runs.seconds,
+              &build.mirror_runs.ratios, "cp -r");
+    PrintLine(("zevexport warc" + who).c_str(), build.warc_runs.seconds, &build.warc_runs.ratios,
+              "tar czf");
+  }
   std::printf("output: mirror %llu bytes, WARC file %llu bytes\n",
-              static_cast<unsigned long long>(TreeBytes(mirror)),
-              static_cast<unsigned long long>(TreeBytes(warc)));
-  std::printf("peak memory: mirror %lld KiB, warc %lld KiB\n",
-              static_cast<long long>(runs.mirror_rss), static_cast<long long>(runs.warc_rss));
-  if (keep) {
+              static_cast<unsigned long long>(TreeBytes(builds[0].mirror)),
+              static_cast<unsigned long long>(TreeBytes(builds[0].warc)));
+  for (const Build& build : builds) {
+    std::printf("peak memory%s: mirror %lld KiB, warc %lld KiB\n",
+                build.program == ZEVEXPORT_PATH ? "" : " (--against)",
+                static_cast<long long>(build.mirror_runs.rss_kib),
+                static_cast<long long>(build.warc_runs.rss_kib));
+  }
+  if (builds.size() > 1) {
+    const TreeComparison mirror = Compare(builds[0].mirror, builds[1].mirror, true);
+    if (mirror.first_difference) {
+      std::printf("mirror of --against: differs at %s\n", mirror.first_difference->c_str());
+    } else {
+      std::printf(
+          "mirror of --against: the same, byte for byte, but for %llu copies of gzip bodies that "
+          "this build decodes\n",
+          static_cast<unsigned long long>(mirror.decoded));
+    }
+    std::printf("WARC file of --against: %s\n", Contents(builds[0].warc) == Contents(builds[1].warc)
+                                                    ? "the same, byte for byte"
+                                                    : "differs");
+  }
+  if (work_options.keep) {
     std::printf("kept: %s\n", work.c_str());
   } else {
     fs::remove_all(work, error);

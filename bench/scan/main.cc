@@ -15,7 +15,9 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "bench/harness/rounds.h"
 #include "bench/scan/minimal_scan.h"
 #include "bench/scan/scan_bench.h"
+#include "scanner/sift.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ int Fail(const char* what) {
 
 // What the runs of one kind of child measurement gave.
 struct ChildRuns {
+  std::vector<double> seconds;
   std::vector<double> cpu_share;  // processor time / wall time, per run
 };
 
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
   uint64_t mib = 256;
   uint64_t large_mib = 1024;
   uint64_t records = 100000;
-  uint64_t runs = kDefaultRuns;
+  uint64_t rounds = kDefaultRuns;
   std::string zevscan = ZEVSCAN_PATH;
   std::string against;
   zevro::bench::WorkOptions work_options;
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
                          "size of the large synthetic cache index in MiB (0: none)", 0);
   zevro::bench::AddCount(app, "--records", &records, "records of the real-library cache (0: none)",
                          0);
-  zevro::bench::AddCount(app, "--runs", &runs, "rounds, each kind once per round");
+  zevro::bench::AddCount(app, "--runs", &rounds, "rounds, each kind once per round");
   app.add_option("--zevscan", zevscan, "the scanner to measure")->capture_default_str();
   app.add_option("--against", against, "another scanner measured in the same rounds");
   zevro::bench::AddWorkOptions(app, &work_options);
@@ -135,34 +139,51 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(t.cache.bytes));
   }
 
-  // The measurements of one round, in order, and where each one's figure
-  // is found.
+  // The measurements of one round, in order. The runs of the scanners come
+  // in turn, in an order reversed every other round (a run after another
+  // of the same files gains from coming second); each keeps its own times.
   std::vector<zevro::bench::Measurement> measurements;
-  std::deque<ChildRuns> child_runs(1);  // [0] unused; stable references
+  uint64_t round = 0;
+  measurements.push_back([&round]() -> std::optional<double> {
+    ++round;
+    return 0.0;
+  });
+  std::deque<ChildRuns> child_runs;  // stable references
   struct Indexes {
     size_t read = 0, minimal = 0, least = 0, strings = 0;
-    std::vector<size_t> off, on;            // by scanner
-    std::vector<size_t> off_runs, on_runs;  // into child_runs
+    std::vector<size_t> off, on;  // into child_runs, by scanner
     std::vector<BenchProgram> off_programs;
+    std::vector<size_t> sifts;  // into child_runs: in process, plain loop and best sift
   };
   std::vector<Indexes> at(targets.size());
   uint64_t strings_count = 0;
   std::deque<std::string> held;  // the files of a first run, for the least work
-  auto add_child = [&](const BenchProgram& program, size_t* runs_index) {
+  // Runs that take turns: measurement k of the group runs the k-th, or on
+  // every other round the k-th from the end.
+  auto add_in_turn = [&](std::vector<std::function<std::optional<double>()>> runs) {
+    auto group = std::make_shared<decltype(runs)>(std::move(runs));
+    for (size_t k = 0; k < group->size(); ++k) {
+      measurements.push_back([group, k, &round] {
+        const size_t which = round % 2 == 1 ? k : group->size() - 1 - k;
+        return (*group)[which]();
+      });
+    }
+  };
+  auto child = [&](const BenchProgram& program, size_t* runs_index) {
     child_runs.emplace_back();
     ChildRuns& into = child_runs.back();
     *runs_index = child_runs.size() - 1;
-    measurements.push_back([program, &into]() -> std::optional<double> {
+    return [program, &into]() -> std::optional<double> {
       const auto r = zevro::bench::RunScannerChild(program);
       if (!r || r->status != 0) {
         std::fprintf(stderr, "scan_bench: %s ended with status %d\n", program.module_path.c_str(),
                      r ? r->status : -1);
         return std::nullopt;
       }
+      into.seconds.push_back(r->seconds);
       into.cpu_share.push_back(r->cpu_seconds / r->seconds);
       return r->seconds;
-    });
-    return measurements.size() - 1;
+    };
   };
   // The program directories, and a child run of each in every round (but
   // for the cache measured for its memory alone).
@@ -175,6 +196,7 @@ int main(int argc, char** argv) {
         return zevro::bench::TimePlainRead(index_path, kPlainReadBlock);
       });
     }
+    std::vector<std::function<std::optional<double>()>> runs;
     for (size_t s = 0; s < scanners.size(); ++s) {
       const std::string base = target.cache.cache_directory + "-" + std::to_string(s);
       for (bool titles : {false, true}) {
@@ -185,11 +207,11 @@ int main(int argc, char** argv) {
         if (!titles) ix.off_programs.push_back(*program);
         if (target.memory_only) continue;
         size_t runs_index = 0;
-        const size_t m = add_child(*program, &runs_index);
-        (titles ? ix.on : ix.off).push_back(m);
-        (titles ? ix.on_runs : ix.off_runs).push_back(runs_index);
+        runs.push_back(child(*program, &runs_index));
+        (titles ? ix.on : ix.off).push_back(runs_index);
       }
     }
+    if (!runs.empty()) add_in_turn(std::move(runs));
   }
 
   // Peak memory, while this process is still small: a child started with
@@ -248,13 +270,30 @@ int main(int argc, char** argv) {
         return g->seconds;
       });
     }
+    // The whole run in this process, its searches the plain loop or the
+    // processor's best sift.
+    if (t == 0 || target.label.starts_with("real")) {
+      std::vector<std::function<std::optional<double>()>> runs;
+      for (zevro::Sift sift : {zevro::Sift::kPlain, zevro::BestSift()}) {
+        child_runs.emplace_back();
+        ChildRuns& into = child_runs.back();
+        ix.sifts.push_back(child_runs.size() - 1);
+        runs.push_back([program = first, sift, &into]() -> std::optional<double> {
+          const auto seconds = zevro::bench::TimeRunInProcess(program, sift);
+          if (seconds) into.seconds.push_back(*seconds);
+          return seconds;
+        });
+      }
+      add_in_turn(std::move(runs));
+    }
   }
   std::printf("median of %llu rounds, each kind once per round\n\n",
-              static_cast<unsigned long long>(runs));
-  const auto medians = zevro::bench::MediansOfRounds(runs, measurements);
+              static_cast<unsigned long long>(rounds));
+  const auto medians = zevro::bench::MediansOfRounds(rounds, measurements);
   if (!medians) return Fail("a measurement");
   const std::vector<double>& m = *medians;
   auto median_of = [](const std::vector<double>& v) { return zevro::bench::Median(v); };
+  auto secs = [&](size_t runs_index) { return median_of(child_runs[runs_index].seconds); };
 
   // Each scanner's index file must be the minimal scan's, byte for byte.
   for (size_t t = 0; t < targets.size(); ++t) {
@@ -281,11 +320,17 @@ int main(int argc, char** argv) {
                 m[ix.least]);
     auto row = [&](const std::string& what, const std::vector<size_t>& which) {
       std::printf("%-58s", (target.label + ": " + what).c_str());
-      for (size_t i : which) std::printf(" %12.4f", m[i]);
+      for (size_t i : which) std::printf(" %12.4f", secs(i));
       std::printf("\n");
     };
     row("whole run", ix.off);
     if (target.titles) row("whole run, titles on", ix.on);
+    if (!ix.sifts.empty()) {
+      std::printf("%-58s %12.4f\n", (target.label + ": in process, plain loop").c_str(),
+                  secs(ix.sifts[0]));
+      std::printf("%-58s %12.4f\n", (target.label + ": in process, best sift").c_str(),
+                  secs(ix.sifts[1]));
+    }
   }
   if (at[0].strings != 0) {
     std::printf("%-58s %12.4f  (%llu lines)\n", "strings -a -t d | grep -c http", m[at[0].strings],
@@ -309,25 +354,31 @@ int main(int argc, char** argv) {
     const Indexes& ix = at[t];
     if (target.memory_only) continue;
     figure(target.label + ": whole run / plain read", kTargetReadFactor, true,
-           [&](size_t s) { return m[ix.off[s]] / m[ix.read]; });
+           [&](size_t s) { return secs(ix.off[s]) / m[ix.read]; });
     figure(target.label + ": whole run / minimal scan", kTargetMinimalFactor, true,
-           [&](size_t s) { return m[ix.off[s]] / m[ix.minimal]; });
+           [&](size_t s) { return secs(ix.off[s]) / m[ix.minimal]; });
     std::printf("%-58s %10.2fx    (no target)\n",
                 (target.label + ": least work / plain read").c_str(), m[ix.least] / m[ix.read]);
     std::printf("%-58s", (target.label + ": whole run / least work").c_str());
     for (size_t s = 0; s < scanners.size(); ++s)
-      std::printf(" %10.2fx ", m[ix.off[s]] / m[ix.least]);
+      std::printf(" %10.2fx ", secs(ix.off[s]) / m[ix.least]);
     std::printf("  (no target)\n");
     figure(target.label + ": processor time / wall time", kTargetCpuFactor, true,
-           [&](size_t s) { return median_of(child_runs[ix.off_runs[s]].cpu_share); });
+           [&](size_t s) { return median_of(child_runs[ix.off[s]].cpu_share); });
     if (target.titles) {
       const double limit = target.strings ? kTargetTitlesSynthetic : kTargetTitlesReal;
       figure(target.label + ": titles on / off", limit, true,
-             [&](size_t s) { return m[ix.on[s]] / m[ix.off[s]]; });
+             [&](size_t s) { return secs(ix.on[s]) / secs(ix.off[s]); });
+    }
+    if (!ix.sifts.empty()) {
+      // The sift stays only where it takes a tenth or more off the run.
+      std::printf("%-58s %10.2fx    >= 1.1x keeps the sift\n",
+                  (target.label + ": plain loop / best sift, in process").c_str(),
+                  secs(ix.sifts[0]) / secs(ix.sifts[1]));
     }
     if (target.strings) {
       figure(target.label + ": strings | grep / whole run", kTargetStringsFactor, false,
-             [&](size_t s) { return m[ix.strings] / m[ix.off[s]]; });
+             [&](size_t s) { return m[ix.strings] / secs(ix.off[s]); });
     }
   }
   if (large_mib > 0) {

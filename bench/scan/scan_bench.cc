@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench/harness/rounds.h"
+#include "platform/env.h"
+#include "scanner/run.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/cachegen/synthetic_cache.h"
 
@@ -147,6 +149,21 @@ std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& 
     return std::nullopt;
   }
   return SecondsSince(start);
+}
+
+std::optional<double> TimeRunInProcess(const BenchProgram& program, Sift sift) {
+  RunSetup setup;
+  setup.env = &PosixEnv();
+  setup.module_path = program.module_path;
+  setup.reading.sift = sift;
+  const auto start = Now();
+  const int status = RunScanner(setup);
+  const double seconds = SecondsSince(start);
+  if (status != kExitOk) {
+    std::fprintf(stderr, "scan_bench: the run in process ended with status %d\n", status);
+    return std::nullopt;
+  }
+  return seconds;
 }
 
 std::optional<ChildResult> RunScannerChild(const BenchProgram& program) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/harness/child_run.h"
+#include "scanner/sift.h"
 
 namespace zevro::bench {
 
@@ -61,6 +62,11 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path);
 // 64 KiB writes, each over the file of the time before.
 std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& report,
                                     const std::string& index_file, const std::string& directory);
+
+// Seconds of the whole scanner run in this process, with `program`'s
+// program directory and files, its searches made with `sift`; nothing
+// unless it ends with status 0.
+std::optional<double> TimeRunInProcess(const BenchProgram& program, Sift sift);
 
 // The copied scanner run as a child process in its program directory, as
 // the front end starts it; over the report and index file of the run

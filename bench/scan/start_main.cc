@@ -1,7 +1,8 @@
 // start_bench: the whole process time of zevscan on the demo cache, from
-// the start to the collected exit, against /bin/true started the same way.
-// Each figure is the median of runs taken in turn.
-//   start_bench [--runs R] [--dir PARENT]
+// the start to the collected exit, against /bin/true started the same way
+// (and another zevscan, with --against). Each figure is the median of runs
+// taken in turn.
+//   start_bench [--runs R] [--against PATH] [--dir PARENT]
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
   uint64_t runs = kDefaultRuns;
   zevro::bench::WorkOptions work_options;
   CLI::App app("zevscan's whole process on the demo cache against /bin/true", "start_bench");
+  std::string against;
   zevro::bench::AddCount(app, "--runs", &runs, "runs of each, taken in turn");
+  app.add_option("--against", against, "another zevscan measured in the same runs");
   zevro::bench::AddWorkOptions(app, &work_options, /*keep=*/false);
   if (const auto status = zevro::bench::ParseBenchOptions(app, argc, argv)) return *status;
   std::error_code error;
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {
   if (!zevro::cachegen::WriteDemoCache(cache) ||
       !zevro::cachegen::EnsureDirectory(program_directory) ||
       !std::filesystem::copy_file(ZEVSCAN_PATH, program, error) ||
+      (!against.empty() &&
+       !std::filesystem::copy_file(against, program_directory + "/zevscan-against", error)) ||
       !zevro::cachegen::WriteCachedFile(program_directory, "zevro.ini",
                                         "[Zevro]\r\nCache directory=" + cache + "\r\n")) {
     return Fail("setting up the program directory");
@@ -59,8 +64,12 @@ int main(int argc, char** argv) {
     if (!r || r->status != 0) return std::nullopt;
     return r->seconds;
   };
-  const auto medians = zevro::bench::MediansOfRounds(
-      runs, {[&] { return run(kTrue); }, [&] { return run(program); }});
+  std::vector<zevro::bench::Measurement> measurements = {[&] { return run(kTrue); },
+                                                         [&] { return run(program); }};
+  if (!against.empty()) {
+    measurements.push_back([&] { return run(program_directory + "/zevscan-against"); });
+  }
+  const auto medians = zevro::bench::MediansOfRounds(runs, measurements);
   if (!medians) return Fail("a run");
   const double true_s = (*medians)[0];
   const double scanner_s = (*medians)[1];
@@ -70,6 +79,10 @@ int main(int argc, char** argv) {
   const double factor = scanner_s / true_s;
   std::printf("zevscan / true   %5.1fx   target <= %.0fx: %s\n", factor, kTargetFactor,
               factor <= kTargetFactor ? "met" : "NOT met");
+  if (!against.empty()) {
+    std::printf("%-44s %8.3f ms (%.1fx /bin/true)\n", "the other zevscan", (*medians)[2] * 1e3,
+                (*medians)[2] / true_s);
+  }
   std::filesystem::remove_all(work, error);
   return 0;
 }

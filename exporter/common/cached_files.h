@@ -4,6 +4,11 @@
 // name equals it without regard to the case of ASCII letters (the first in
 // name order when several do). The directory is read once; one that cannot
 // be read is asked name by name.
+//
+// The directory's names are kept compactly, for caches of hundreds of
+// thousands of files: each name once, in one block of bytes, and a hash
+// table of their places (about 25 bytes a name in all), rather than the
+// scanner's FoldedNames, which spends memory on looking names up fastest.
 #ifndef ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
 #define ZEVRO_EXPORTER_COMMON_CACHED_FILES_H_
 
@@ -11,9 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
-#include "platform/folded_names.h"
 
 namespace zevro::exporter {
 
@@ -33,11 +38,17 @@ class CachedFiles {
 
  private:
   void Load();
+  // The name of the directory's entry that matches `name` without regard
+  // to case, or nullopt.
+  std::optional<std::string_view> Match(std::string_view name) const;
+  std::string_view NameAt(uint32_t place) const;
 
   Env& env_;
   std::string directory_;
   bool loaded_ = false;
-  std::optional<FoldedNames> names_;  // nullopt: not listed, asked name by name
+  bool listed_ = false;          // false: not listed, asked name by name
+  std::string names_;            // every name, each ended by a zero byte
+  std::vector<uint32_t> table_;  // places in names_ plus one; 0 for an empty slot
 };
 
 }  // namespace zevro::exporter

@@ -6,10 +6,12 @@
 namespace zevro::exporter {
 
 PiecesRead ReadInPieces(Env& env, const std::string& path,
-                        const std::function<bool(std::string_view)>& take, Links links) {
+                        const std::function<bool(std::string_view)>& take, Links links,
+                        std::optional<uint64_t>* size_at_open) {
   std::unique_ptr<ReadableFile> file = env.Open(path, OpenMode::kReadOnly, links);
   if (file == nullptr) return PiecesRead::kNotOpened;
   const std::optional<uint64_t> size = file->SizeAtOpen();
+  if (size_at_open != nullptr) *size_at_open = size;
   // One buffer for every file.
   thread_local std::string piece(kFilePiece, '\0');
   for (uint64_t offset = 0;;) {

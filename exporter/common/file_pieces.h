@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,13 @@ enum class PiecesRead {
 
 // Opens the regular file `path` for reading (a link is followed only as
 // `links` says; by default never) and hands its bytes to `take`, in pieces
-// of at most kFilePiece, as the file held them when it was opened.
+// of at most kFilePiece, as the file held them when it was opened. With
+// `size_at_open`, the file's size at the open is left there (when known)
+// before the first piece is handed over.
 PiecesRead ReadInPieces(Env& env, const std::string& path,
                         const std::function<bool(std::string_view)>& take,
-                        Links links = Links::kNoFollow);
+                        Links links = Links::kNoFollow,
+                        std::optional<uint64_t>* size_at_open = nullptr);
 
 }  // namespace zevro::exporter
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
 
+#include "exporter/common/body_decoding.h"
 #include "exporter/common/cache_guard.h"
 #include "exporter/common/command_line.h"
 #include "exporter/common/exit_status.h"
@@ -79,22 +79,30 @@ bool IsPageRecord(const cacheindex::CacheRecord& record) {
 
 // The copies of the mirror as the page rewriter looks them up: the first
 // record of an address that is no form's answer (POST), by its normalised
-// address.
+// address. Kept compactly: every address once, in one block of bytes, and a
+// hash table of the copies.
 class MirrorLinks final : public PageLinks {
  public:
-  MirrorLinks(const MirrorLayout& layout, const LiveRecords& live,
-              const std::vector<size_t>& copies)
-      : layout_(layout) {
-    for (size_t k = 0; k < copies.size(); ++k) {
-      const cacheindex::CacheRecord& record = live.records[copies[k]].record;
-      if (record.has_post()) continue;
-      if (std::optional<std::string> key = UrlKey(record.url)) by_key_.emplace(*key, k);
-    }
+  explicit MirrorLinks(const MirrorLayout& layout) : layout_(layout), table_(16, 0) {}
+
+  // The record of the copy `copy`.
+  void Add(const cacheindex::CacheRecord& record, size_t copy) {
+    if (record.has_post()) return;
+    const std::optional<std::string> key = UrlKey(record.url);
+    if (!key || Find(*key) != kNone || keys_.size() + key->size() > UINT32_MAX) return;
+    if ((entries_.size() + 1) * 4 >= table_.size() * 3) Grow();
+    entries_.push_back({static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(key->size()),
+                        static_cast<uint32_t>(copy)});
+    keys_ += *key;
+    Place(static_cast<uint32_t>(entries_.size() - 1));
   }
 
+  // Valid until the next call.
   const CopyPlace* CopyOf(const std::string& key) const override {
-    const auto found = by_key_.find(key);
-    return found == by_key_.end() ? nullptr : &layout_.PlaceOf(found->second);
+    const uint32_t entry = Find(key);
+    if (entry == kNone) return nullptr;
+    place_ = layout_.PlaceOf(entries_[entry].copy);
+    return &place_;
   }
 
   Folder FolderOfDirectory(const std::string& key) const override {
@@ -102,86 +110,119 @@ class MirrorLinks final : public PageLinks {
   }
 
  private:
+  static constexpr uint32_t kNone = ~0u;
+  struct Entry {
+    uint32_t key;
+    uint32_t size;
+    uint32_t copy;
+  };
+
+  static uint64_t Hash(std::string_view key) {
+    uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+  }
+  std::string_view KeyOf(uint32_t entry) const {
+    return std::string_view(keys_).substr(entries_[entry].key, entries_[entry].size);
+  }
+  uint32_t Find(std::string_view key) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t slot = Hash(key) & mask; table_[slot] != 0; slot = (slot + 1) & mask) {
+      if (KeyOf(table_[slot] - 1) == key) return table_[slot] - 1;
+    }
+    return kNone;
+  }
+  void Place(uint32_t entry) {
+    const size_t mask = table_.size() - 1;
+    size_t slot = Hash(KeyOf(entry)) & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = entry + 1;
+  }
+  void Grow() {
+    table_.assign(table_.size() * 2, 0);
+    for (uint32_t entry = 0; entry < entries_.size(); ++entry) Place(entry);
+  }
+
   const MirrorLayout& layout_;
-  std::unordered_map<std::string, size_t> by_key_;
+  std::string keys_;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> table_;  // entry + 1; 0 for an empty slot
+  mutable CopyPlace place_;
 };
 
 class Mirror {
  public:
-  // `progress` is wiped before each error line.
-  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree,
-         Progress& progress)
-      : options_(options), context_(context), tree_(tree), progress_(progress) {}
+  Mirror(const MirrorOptions& options, const ExportContext& context, OutputTree& tree)
+      : options_(options), context_(context), tree_(tree) {}
 
-  // Writes the copy of a record to `place`; the text its rewriting read,
-  // for a page that was read.
-  bool Copy(const LiveRecord& live, const CopyPlace& place, const PageLinks& links,
-            std::optional<PageText>* text) {
-    std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
-    if (out == nullptr) return WriteFailed(place);
-    if (IsPageRecord(live.record)) {
-      std::string page;
-      bool too_large = false;
-      const PiecesRead read =
-          ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-            if (page.size() + piece.size() > kMaxParsedPage) {
-              too_large = true;
-              return false;
-            }
-            page.append(piece);
-            return true;
-          });
-      if (read == PiecesRead::kWhole) {
-        RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
-        if (rewritten.read) *text = std::move(rewritten.text);
-        if (!out->Append(rewritten.bytes) || !out->Commit()) return WriteFailed(place);
-        ++pages_rewritten_;
-        return true;
-      }
-      if (!too_large) return ReadFailed(live, read);
+  // Writes the copy of a record to `place`: its body, decoded when the
+  // record names an encoding that is decoded here (body_decoding.h), or as
+  // it was stored when it does not decode; the text its rewriting read, for
+  // a page that was read. `progress` is wiped before each error line.
+  bool Copy(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
+            std::optional<PageText>* text, Progress& progress) {
+    progress_ = &progress;
+    const BodyEncoding encoding = EncodingOf(live.record.content_encoding);
+    const BodyRead read = CopyBody(live, place, links, encoding, text);
+    if (read == BodyRead::kWhole) return true;
+    if (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge) return false;
+    progress_->Clear();
+    if (read == BodyRead::kNotDecoded) {
+      PrintMessage(context_.err,
+                   Tr("%s: the cached file does not decode as its content encoding %s says; it "
+                      "is copied as it was stored"),
+                   live.file.path.c_str(), live.record.content_encoding->c_str());
+    } else {
+      PrintMessage(context_.err,
+                   Tr("%s: the cached file would decode to more than %llu bytes; it is copied "
+                      "as it was stored"),
+                   live.file.path.c_str(),
+                   static_cast<unsigned long long>(DecodedBound(live.file.size.value_or(0))));
     }
-    bool written = true;
-    const PiecesRead read =
-        ReadInPieces(*context_.env, live.file.path, [&](std::string_view piece) {
-          written = out->Append(piece);
-          return written;
-        });
-    if (!written) return WriteFailed(place);
-    if (read != PiecesRead::kWhole) return ReadFailed(live, read);
-    if (!out->Commit()) return WriteFailed(place);
-    return true;
+    text->reset();
+    return CopyBody(live, place, links, BodyEncoding::kNone, text) == BodyRead::kWhole;
   }
 
-  // The pages copied with their links pointed at the copies.
-  uint64_t pages_rewritten() const { return pages_rewritten_; }
-
-  // Adds the text of a copied record to the index.
-  bool Index(const LiveRecord& live, PageText* read, uint32_t row, WordIndexWriter& index,
-             std::string* title) {
+  // Adds the text of a copied record to the index: the text its rewriting
+  // read (`read`, or nullptr), else the cached file read for it; its title
+  // into `title`.
+  bool Index(const ListedRecord& live, PageText* read, uint32_t row, WordIndexWriter& index,
+             std::string* title, Progress& progress) {
     bool unreadable = false;
     std::optional<PageText> text =
         CachedFileText(*context_.env, live.file.path, live.record, &unreadable, read);
     if (unreadable) {
-      progress_.Clear();
+      progress.Clear();
       PrintMessage(context_.err, Tr("%s: the cached file cannot be read"), live.file.path.c_str());
       return false;
     }
     if (!text) return true;
     *title = std::move(text->title);
-    return index.Add(row, text->text) || IndexFailed();
+    if (index.Add(row, text->text)) return true;
+    progress.Clear();
+    return IndexFailed();
   }
 
   bool IndexFailed() {
-    progress_.Clear();
     PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                  options_.out_directory.c_str(), std::string(kSearchFolder).c_str());
     return false;
   }
 
-  bool WriteReport(const std::vector<ReportRow>& rows) {
+  // The pages copied with their links pointed at the copies.
+  uint64_t pages_rewritten() const { return pages_rewritten_; }
+
+  // Writes the report: its head, the rows gathered in `rows` and its foot.
+  bool WriteReport(const std::string& head, ScratchFile* rows) {
     std::unique_ptr<OutputFile> out = tree_.Create({}, kReportFileName);
-    if (out == nullptr || !out->Append(ReportPage(rows, options_.cache_directory)) ||
-        !out->Commit()) {
+    bool ok = out != nullptr && rows != nullptr && out->Append(head);
+    std::string piece(kFilePiece, '\0');
+    for (uint64_t offset = 0; ok && offset < rows->Size();) {
+      const int64_t n = rows->ReadAt(offset, piece.data(), piece.size());
+      ok = n > 0 && out->Append(std::string_view(piece.data(), static_cast<size_t>(n)));
+      offset += static_cast<uint64_t>(std::max<int64_t>(n, 0));
+    }
+    if (!ok || !out->Append(ReportFoot()) || !out->Commit()) {
       PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
                    options_.out_directory.c_str(), kReportFileName);
       return false;
@@ -190,6 +231,55 @@ class Mirror {
   }
 
  private:
+  // The copy of the body as `encoding` reads it: kWhole when it is written;
+  // kNotDecoded or kTooLarge, with nothing written, when it does not
+  // decode; any other value after a failure told on standard error. A page
+  // whose stored bytes are copied because they do not decode is copied as
+  // it is.
+  BodyRead CopyBody(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
+                    BodyEncoding encoding, std::optional<PageText>* text) {
+    std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
+    if (out == nullptr) return Failed(WriteFailed(place));
+    const bool undecoded = encoding == BodyEncoding::kNone &&
+                           EncodingOf(live.record.content_encoding) != BodyEncoding::kNone;
+    if (IsPageRecord(live.record) && !undecoded) {
+      std::string page;
+      bool too_large = false;
+      const BodyRead read =
+          ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
+            if (page.size() + piece.size() > kMaxParsedPage) {
+              too_large = true;
+              return false;
+            }
+            page.append(piece);
+            return true;
+          });
+      if (read == BodyRead::kWhole) {
+        RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
+        if (rewritten.read) *text = std::move(rewritten.text);
+        if (!out->Append(rewritten.bytes) || !out->Commit()) return Failed(WriteFailed(place));
+        ++pages_rewritten_;
+        return BodyRead::kWhole;
+      }
+      if (read == BodyRead::kNotDecoded || read == BodyRead::kTooLarge) return read;
+      if (!too_large) return Failed(ReadFailed(live, read));
+    }
+    bool written = true;
+    const BodyRead read =
+        ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
+          written = out->Append(piece);
+          return written;
+        });
+    if (!written) return Failed(WriteFailed(place));
+    if (read == BodyRead::kNotDecoded || read == BodyRead::kTooLarge) return read;
+    if (read != BodyRead::kWhole) return Failed(ReadFailed(live, read));
+    if (!out->Commit()) return Failed(WriteFailed(place));
+    return BodyRead::kWhole;
+  }
+
+  // A failure that was told.
+  static BodyRead Failed(bool) { return BodyRead::kCut; }
+
   static std::vector<std::string> SitePath(const Folder& folder) {
     std::vector<std::string> path = {std::string(kSiteFolder)};
     path.insert(path.end(), folder.begin(), folder.end());
@@ -197,7 +287,7 @@ class Mirror {
   }
 
   bool WriteFailed(const CopyPlace& place) {
-    progress_.Clear();
+    progress_->Clear();
     std::string path = options_.out_directory + "/" + std::string(kSiteFolder);
     for (const std::string& folder : place.folder) path += "/" + folder;
     path += "/" + place.name;
@@ -205,10 +295,10 @@ class Mirror {
     return false;
   }
 
-  bool ReadFailed(const LiveRecord& live, PiecesRead read) {
-    progress_.Clear();
+  bool ReadFailed(const ListedRecord& live, BodyRead read) {
+    progress_->Clear();
     PrintMessage(context_.err,
-                 read == PiecesRead::kCut
+                 read == BodyRead::kCut
                      ? Tr("%s: the cached file cannot be read whole (a read failed, or it became "
                           "shorter) and is not in the mirror")
                      : Tr("%s: the cached file cannot be read and is not in the mirror"),
@@ -219,42 +309,48 @@ class Mirror {
   const MirrorOptions& options_;
   const ExportContext& context_;
   OutputTree& tree_;
-  Progress& progress_;
+  Progress* progress_ = nullptr;
   uint64_t pages_rewritten_ = 0;
 };
 
-// The files the run writes: their paths below OUT_DIR in the order of
-// PathBefore, and where each copy's path is among them.
-struct WrittenFiles {
-  std::vector<std::string> paths;
-  std::vector<size_t> of_copy;  // by the copy's index in the layout
-};
+// The files the run writes, in the order of PathBefore: the layout's
+// copies (their indices as ids), then, by ids from size() of the layout on,
+// the report and the files of the word index.
+class NewFiles {
+ public:
+  NewFiles(const MirrorLayout& layout, const std::vector<std::string>& index) : layout_(layout) {
+    others_.emplace_back(kReportFileName);
+    others_.insert(others_.end(), index.begin(), index.end());
+    for (size_t k = 0; k < others_.size(); ++k) order_.push_back(k);
+    std::sort(order_.begin(), order_.end(),
+              [this](size_t a, size_t b) { return PathBefore(others_[a], others_[b]); });
+  }
 
-WrittenFiles FilesWritten(const MirrorLayout& layout, size_t copies,
-                          const std::vector<std::string>& index) {
-  std::vector<std::string> unsorted;
-  unsorted.reserve(copies + 1 + index.size());
-  for (size_t k = 0; k < copies; ++k) {
-    const CopyPlace& place = layout.PlaceOf(k);
-    std::string path(kSiteFolder);
-    for (const std::string& folder : place.folder) path += "/" + folder;
-    unsorted.push_back(path + "/" + place.name);
+  size_t size() const { return layout_.size() + others_.size(); }
+  size_t report() const { return layout_.size(); }
+  // The ids of the word index's files.
+  size_t index_begin() const { return layout_.size() + 1; }
+
+  void ForEach(const PathVisitor& visit) const {
+    size_t next = 0;  // of order_
+    layout_.ForEachPathInOrder([&](size_t index, const std::string& path) {
+      for (; next < order_.size() && PathBefore(others_[order_[next]], path); ++next) {
+        visit(layout_.size() + order_[next], others_[order_[next]]);
+      }
+      visit(index, path);
+    });
+    for (; next < order_.size(); ++next)
+      visit(layout_.size() + order_[next], others_[order_[next]]);
   }
-  unsorted.emplace_back(kReportFileName);
-  unsorted.insert(unsorted.end(), index.begin(), index.end());
-  std::vector<size_t> order(unsorted.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return PathBefore(unsorted[a], unsorted[b]); });
-  WrittenFiles files;
-  files.paths.reserve(order.size());
-  files.of_copy.resize(copies);
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (order[i] < copies) files.of_copy[order[i]] = i;
-    files.paths.push_back(std::move(unsorted[order[i]]));
+  PathList List() const {
+    return [this](const PathVisitor& visit) { ForEach(visit); };
   }
-  return files;
-}
+
+ private:
+  const MirrorLayout& layout_;
+  std::vector<std::string> others_;
+  std::vector<size_t> order_;  // of others_, by PathBefore
+};
 
 std::string JoinedPath(const std::vector<std::string>& directories, const std::string& name) {
   std::string path;
@@ -353,11 +449,11 @@ void RemoveFiles(OutputTree& tree, const std::vector<std::string>& paths) {
 
 // The files the marker on disk lists that `files` does not: those that
 // only the earlier run wrote.
-std::vector<std::string> EarlierOnly(OutputTree& tree, const WrittenFiles& files) {
+std::vector<std::string> EarlierOnly(OutputTree& tree, const NewFiles& files) {
   const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
   MarkerLines marker(marker_file.get());
   std::vector<std::string> earlier;
-  MergeLists(marker, files.paths, [&](const std::string& path, ListedIn where) {
+  MergeLists(marker, files.List(), [&](const std::string& path, ListedIn where, size_t) {
     if (where == ListedIn::kOld) earlier.push_back(path);
   });
   return earlier;
@@ -367,50 +463,49 @@ std::vector<std::string> EarlierOnly(OutputTree& tree, const WrittenFiles& files
 // name that the earlier mirror did not list (`earlier`), and the folders
 // this leaves empty; the marker then lists the earlier mirror's files
 // again, or goes when there was no earlier mirror.
-void TakeBack(OutputTree& tree, const WrittenFiles& files, const std::vector<bool>& written,
+void TakeBack(OutputTree& tree, const NewFiles& files, const std::vector<bool>& written,
               const std::vector<bool>& earlier, bool marked) {
   std::vector<std::string> taken;
-  for (size_t i = 0; i < files.paths.size(); ++i) {
-    if (written[i] && !earlier[i]) taken.push_back(files.paths[i]);
-  }
+  files.ForEach([&](size_t id, const std::string& path) {
+    if (written[id] && !earlier[id]) taken.push_back(path);
+  });
   RemoveFiles(tree, taken);
   if (!marked) {
     tree.Remove({}, kMarkerFileName);
     return;
   }
-  // The earlier mirror's files: those this run did not write too, and
-  // those it did.
-  const std::vector<std::string> earlier_only = EarlierOnly(tree, files);
-  std::vector<std::string> kept;
-  for (size_t i = 0; i < files.paths.size(); ++i) {
-    if (earlier[i]) kept.push_back(files.paths[i]);
-  }
+  // The marker on disk lists both runs' files: the earlier run's stay.
+  const std::unique_ptr<ReadableFile> marker_file = tree.Open(kMarkerFileName);
+  MarkerLines both(marker_file.get());
+  std::vector<std::string> listed;
+  MergeLists(both, files.List(), [&](const std::string& path, ListedIn where, size_t id) {
+    if (where == ListedIn::kOld || (id != kNoId && earlier[id])) listed.push_back(path);
+  });
   MarkerWriter marker(tree);
-  size_t a = 0;
-  size_t b = 0;
-  while (a < earlier_only.size() || b < kept.size()) {
-    if (b == kept.size() || (a < earlier_only.size() && PathBefore(earlier_only[a], kept[b]))) {
-      marker.Add(earlier_only[a++]);
-    } else {
-      marker.Add(kept[b++]);
-    }
-  }
+  for (const std::string& path : listed) marker.Add(path);
   marker.Commit();
+}
+
+// A record's mark, to know it again when the cache index is read once more.
+uint32_t Fingerprint(const cacheindex::CacheRecord& record, uint64_t offset) {
+  uint64_t hash = 14695981039346656037ULL ^ offset;  // FNV-1a
+  for (const char c : record.url) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
 }  // namespace
 
 MirrorPlan PlanMirror(const LiveRecords& live) {
-  std::vector<size_t> copies;
-  std::vector<LayoutInput> inputs;
+  MirrorPlan plan;
   for (size_t i = 0; i < live.records.size(); ++i) {
     if (!live.records[i].HasFile()) continue;
-    copies.push_back(i);
+    plan.copies.push_back(i);
     const cacheindex::CacheRecord& record = live.records[i].record;
-    inputs.push_back({record.url, record.content_type ? std::string_view(*record.content_type)
-                                                      : std::string_view()});
+    plan.layout.Add({record.url, record.content_type ? std::string_view(*record.content_type)
+                                                     : std::string_view()});
   }
-  return {std::move(copies), MirrorLayout(inputs)};
+  plan.layout.Finish();
+  return plan;
 }
 
 int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSummary* summary) {
@@ -443,14 +538,35 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     return kExitDamaged;
   }
 
-  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
-  made.records = live.records.size();
+  // The first reading places the copies and keeps what link rewriting
+  // needs; the records themselves are not kept.
+  MirrorLayout layout;
+  MirrorLinks links(layout);
+  std::vector<uint32_t> fingerprints;  // of the records with copies, in order
+  std::vector<int32_t> page_visits;    // the pages' last visits, for the chart
+  std::vector<uint32_t> text_rows;     // the report's rows whose record may hold text
+  uint32_t rows_listed = 0;
+  const LiveRecords live = StreamLiveRecords(
+      options.cache_directory, context, {}, [&](const ListedRecord& listed, Progress&) {
+        const cacheindex::CacheRecord& record = listed.record;
+        if (IsPageRecord(record)) page_visits.push_back(record.last_accessed);
+        const uint32_t row = rows_listed++;
+        if (!HasFile(listed.file)) return true;
+        if (TextKindOf(record) != TextKind::kNone) text_rows.push_back(row);
+        links.Add(record, layout.size());
+        layout.Add({record.url, record.content_type ? std::string_view(*record.content_type)
+                                                    : std::string_view()});
+        fingerprints.push_back(Fingerprint(record, listed.where.offset));
+        return true;
+      });
+  made.records = live.listed;
   made.damaged_pages = live.damaged_pages;
   if (live.status == ListingStatus::kNoIndex) return kExitNoCacheIndex;
   if (context.Cancelled()) return kExitCancelled;
   // Nothing could be read (no hash file): OUT_DIR stays as it was.
   if (!live.readable) return kExitDamaged;
   bool failed = live.status == ListingStatus::kDamaged;
+  layout.Finish();
   if (tree == nullptr) tree = OpenOutputTree(options.out_directory, true);
   if (tree == nullptr) {
     PrintMessage(context.err, Tr("file error: %s cannot be made or opened"),
@@ -458,20 +574,8 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     return kExitDamaged;
   }
   for (const auto& [directories, name] : examined.stale) tree->RemoveIfStale(directories, name);
-
-  const MirrorPlan plan = PlanMirror(live);
-  const std::vector<size_t>& copies = plan.copies;
-  const MirrorLayout& layout = plan.layout;
-  const MirrorLinks links(layout, live, copies);
-  // The word index, of the records that hold text.
-  std::vector<uint32_t> text_rows;
-  for (const size_t i : copies) {
-    if (TextKindOf(live.records[i].record) != TextKind::kNone) {
-      text_rows.push_back(static_cast<uint32_t>(i));
-    }
-  }
-  WordIndexWriter index(ScratchFile::Make(-1), text_rows);
-  const WrittenFiles files = FilesWritten(layout, copies.size(), index.Files());
+  WordIndexWriter index(OpenScratchFile(options.out_directory), std::move(text_rows));
+  const NewFiles files(layout, index.Files());
 
   // First the marker lists what the earlier run and this one write, so that
   // a run ended half-way leaves a mirror that a later run takes for one.
@@ -480,78 +584,103 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
                  (options.out_directory + "/" + kMarkerFileName).c_str());
     return kExitDamaged;
   };
-  std::vector<bool> earlier(files.paths.size());  // listed by the earlier mirror too
+  std::vector<bool> earlier(files.size());  // listed by the earlier mirror too
   {
     const std::unique_ptr<ReadableFile> marker_file = tree->Open(kMarkerFileName);
     MarkerLines listed(marker_file.get());
     MarkerWriter both(*tree);
-    size_t i = 0;
-    MergeLists(listed, files.paths, [&](const std::string& path, ListedIn where) {
-      if (where != ListedIn::kOld) earlier[i++] = where == ListedIn::kBoth;
+    MergeLists(listed, files.List(), [&](const std::string& path, ListedIn where, size_t id) {
+      if (id != kNoId) earlier[id] = where == ListedIn::kBoth;
       both.Add(path);
     });
     if (!both.Commit()) return marker_failed();
   }
 
-  std::vector<ReportRow> rows(live.records.size());
-  Progress progress(context.err, context.err_is_terminal, Tr("of the files written"));
-  progress.StartAlways();
-  Mirror mirror(options, context, *tree, progress);
+  // The second reading copies each record's file as it comes and gathers
+  // the report's rows, in the cache index's order.
+  std::unique_ptr<ScratchFile> rows = OpenScratchFile(options.out_directory);
+  Mirror mirror(options, context, *tree);
+  std::vector<bool> written(files.size());
+  size_t copy = 0;
+  uint32_t row_number = 0;
   bool index_failed = false;
-  // Folder by folder, so that each folder is opened once.
-  std::vector<size_t> order(copies.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&layout](size_t a, size_t b) {
-    return layout.PlaceOf(a).folder < layout.PlaceOf(b).folder;
-  });
-  std::vector<bool> written(files.paths.size());
-  for (size_t done = 0; done < order.size(); ++done) {
-    if (context.Cancelled()) {
-      progress.Clear();
-      TakeBack(*tree, files, written, earlier, examined.marked);
-      return kExitCancelled;
-    }
-    const size_t k = order[done];
-    const LiveRecord& record = live.records[copies[k]];
-    ReportRow& row = rows[copies[k]];
-    std::optional<PageText> text;
-    if (mirror.Copy(record, layout.PlaceOf(k), links, &text)) {
-      row.href = MirrorHref(layout.PlaceOf(k));
-      written[files.of_copy[k]] = true;
-      ++made.written;
-      if (text) row.title = text->title;
-      if (!index_failed && !mirror.Index(record, text ? &*text : nullptr,
-                                         static_cast<uint32_t>(copies[k]), index, &row.title)) {
-        failed = true;
-        index_failed = !index.ok();
-      }
-    } else {
-      failed = true;
-    }
-    progress.Update(done + 1, copies.size());
-    context.Report(JobStage::kWriting, done + 1, copies.size());
+  bool changed = false;
+  bool rows_failed = rows == nullptr;
+  std::string row_text;
+  const LiveRecords again = StreamLiveRecords(
+      options.cache_directory, context,
+      {.progress_text = Tr("of the files written"), .progress_always = true, .pages = false},
+      [&](const ListedRecord& listed, Progress& progress) {
+        const cacheindex::CacheRecord& record = listed.record;
+        ReportRow row;
+        row.url = record.url;
+        row.content_type = record.content_type.value_or("");
+        row.size = record.content_length;
+        row.last_visited = record.last_accessed;
+        row.last_changed = record.last_modified;
+        row.file_present = HasFile(listed.file);
+        row.is_page = IsPageRecord(record);
+        if (row.file_present) {
+          if (copy == layout.size() ||
+              fingerprints[copy] != Fingerprint(record, listed.where.offset)) {
+            changed = true;
+            return false;
+          }
+          const CopyPlace place = layout.PlaceOf(copy);
+          std::optional<PageText> text;
+          if (mirror.Copy(listed, place, links, &text, progress)) {
+            row.href = MirrorHref(place);
+            written[copy] = true;
+            ++made.written;
+            if (text) row.title = text->title;
+            if (!index_failed && !mirror.Index(listed, text ? &*text : nullptr, row_number, index,
+                                               &row.title, progress)) {
+              failed = true;
+              index_failed = !index.ok();
+            }
+          } else {
+            failed = true;
+          }
+          ++copy;
+          progress.Update(copy, layout.size());
+          context.Report(JobStage::kWriting, copy, layout.size());
+        }
+        ++row_number;
+        AppendReportRow(row, &row_text);
+        if (row_text.size() >= kFilePiece) {
+          rows_failed = rows_failed || !rows->Append(row_text);
+          row_text.clear();
+        }
+        return true;
+      });
+  if (context.Cancelled()) {
+    TakeBack(*tree, files, written, earlier, examined.marked);
+    return kExitCancelled;
   }
-  progress.Clear();
-
-  for (size_t i = 0; i < live.records.size(); ++i) {
-    const cacheindex::CacheRecord& record = live.records[i].record;
-    ReportRow& row = rows[i];
-    row.url = record.url;
-    row.content_type = record.content_type.value_or("");
-    row.size = record.content_length;
-    row.last_visited = record.last_accessed;
-    row.last_changed = record.last_modified;
-    row.file_present = live.records[i].HasFile();
-    row.is_page = IsPageRecord(record);
+  if (changed || copy != layout.size() || again.listed != live.listed) {
+    // The marker of both runs stays: a later run takes the folder for a mirror.
+    PrintMessage(context.err, Tr("%s changed while the mirror was made; make it again"),
+                 again.index_path.c_str());
+    return kExitDamaged;
   }
   made.pages_rewritten = mirror.pages_rewritten();
-  if (!index_failed && !index.Finish(static_cast<uint32_t>(rows.size()), *tree)) {
-    failed = true;
-    mirror.IndexFailed();
-  }
-  if (mirror.WriteReport(rows)) {
-    made.output = options.out_directory + "/" + kReportFileName;
+  if (!index_failed && index.Finish(row_number, *tree)) {
+    for (size_t k = files.index_begin(); k < files.size(); ++k) written[k] = true;
   } else {
+    if (!index_failed) mirror.IndexFailed();
+    failed = true;
+  }
+  rows_failed = rows_failed || !rows->Append(row_text);
+  if (!rows_failed && mirror.WriteReport(ReportHead(live.listed, made.written, page_visits,
+                                                    options.cache_directory),
+                                         rows.get())) {
+    made.output = options.out_directory + "/" + kReportFileName;
+    written[files.report()] = true;
+  } else {
+    if (rows_failed) {
+      PrintMessage(context.err, Tr("file error: %s/%s cannot be written"),
+                   options.out_directory.c_str(), kReportFileName);
+    }
     failed = true;
   }
 
@@ -559,7 +688,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
   // run's files alone.
   RemoveFiles(*tree, EarlierOnly(*tree, files));
   MarkerWriter marker(*tree);
-  for (const std::string& path : files.paths) marker.Add(path);
+  files.ForEach([&marker](size_t, const std::string& path) { marker.Add(path); });
   if (!marker.Commit()) return marker_failed();
   return failed ? kExitDamaged : kExitOk;
 }

@@ -123,21 +123,23 @@ bool ContentsCheck::Finish() {
   return marker_.valid();
 }
 
-void MergeLists(MarkerLines& old_paths, const std::vector<std::string>& new_paths,
-                const std::function<void(const std::string& path, ListedIn where)>& take) {
+void MergeLists(
+    MarkerLines& old_paths, const PathList& new_paths,
+    const std::function<void(const std::string& path, ListedIn where, size_t id)>& take) {
   std::optional<std::string> old = old_paths.Next();
-  size_t i = 0;
-  while (old || i < new_paths.size()) {
-    if (!old || (i < new_paths.size() && PathBefore(new_paths[i], *old))) {
-      take(new_paths[i++], ListedIn::kNew);
-    } else if (i == new_paths.size() || PathBefore(*old, new_paths[i])) {
-      take(*old, ListedIn::kOld);
-      old = old_paths.Next();
-    } else {
-      take(new_paths[i++], ListedIn::kBoth);
+  new_paths([&](size_t id, const std::string& path) {
+    while (old && PathBefore(*old, path)) {
+      take(*old, ListedIn::kOld, kNoId);
       old = old_paths.Next();
     }
-  }
+    if (old && *old == path) {
+      take(path, ListedIn::kBoth, id);
+      old = old_paths.Next();
+    } else {
+      take(path, ListedIn::kNew, id);
+    }
+  });
+  for (; old; old = old_paths.Next()) take(*old, ListedIn::kOld, kNoId);
 }
 
 }  // namespace zevro::exporter

@@ -81,11 +81,18 @@ class ContentsCheck {
   std::optional<std::string> next_;  // the first listed path not passed yet
 };
 
-// Merges two lists of paths, each in the order of PathBefore, handing each
-// path once to `take` with where it came from.
+// A list of paths handed over one at a time, in the order of PathBefore,
+// each with an id of the caller's.
+using PathVisitor = std::function<void(size_t id, const std::string& path)>;
+using PathList = std::function<void(const PathVisitor& visit)>;
+
+// Merges the marker's paths with `new_paths`, handing each path once to
+// `take` with where it came from (and its id when it is a new one).
 enum class ListedIn { kOld, kNew, kBoth };
-void MergeLists(MarkerLines& old_paths, const std::vector<std::string>& new_paths,
-                const std::function<void(const std::string& path, ListedIn where)>& take);
+inline constexpr size_t kNoId = ~size_t{0};
+void MergeLists(
+    MarkerLines& old_paths, const PathList& new_paths,
+    const std::function<void(const std::string& path, ListedIn where, size_t id)>& take);
 
 // The folders and name of a listed path.
 std::vector<std::string> PathComponents(std::string_view path);

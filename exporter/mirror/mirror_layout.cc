@@ -1,5 +1,6 @@
 #include "exporter/mirror/mirror_layout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "exporter/common/url_resolver.h"
@@ -189,61 +190,208 @@ void AppendHrefName(std::string_view name, std::string* out) {
 
 }  // namespace
 
-std::string MirrorLayout::Node::Take(const std::string& wanted) {
-  std::string placed = wanted;
-  for (unsigned n = 2; !taken.insert(AsciiLowered(placed)).second; ++n) {
-    placed = WithSuffix(wanted, n);
+namespace {
+
+constexpr uint32_t kCopyMark = 0x80000000u;  // an owner that is a copy, not a folder
+constexpr uint32_t kNone = ~0u;
+
+uint64_t Mixed(uint64_t hash, uint32_t folder) { return (hash ^ folder) * 0x9E3779B97F4A7C15ULL; }
+
+// The hash of `name` in `folder`, its ASCII letters in lower case when
+// `folded`.
+uint64_t HashIn(uint32_t folder, std::string_view name, bool folded) {
+  uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const char c : name) {
+    const char byte = folded && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
   }
+  return Mixed(hash, folder);
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Inserts `value + 1` into the open table `table` at the first empty slot
+// from `hash`.
+void Insert(std::vector<uint32_t>& table, uint64_t hash, uint32_t value) {
+  const size_t mask = table.size() - 1;
+  size_t slot = hash & mask;
+  while (table[slot] != 0) slot = (slot + 1) & mask;
+  table[slot] = value + 1;
+}
+
+// The order of the entries of one folder in a walk of PathBefore: by their
+// names' bytes, a folder's name as if followed by '/', which comes before
+// every other byte.
+bool EntryBefore(std::string_view a, bool a_folder, std::string_view b, bool b_folder) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  if (a.size() == b.size()) return a_folder && !b_folder;
+  // The shorter name ends first; a folder's ends with its '/'.
+  if (a.size() < b.size()) return a_folder || b[n] != '/';
+  return !(b_folder || a[n] != '/');
+}
+
+}  // namespace
+
+MirrorLayout::MirrorLayout() : children_(16, 0), taken_(16, 0) {
+  nodes_.push_back(Node{0, Store(kSiteFolder), 0, static_cast<uint16_t>(kSiteFolder.size()), 0});
+}
+
+MirrorLayout::MirrorLayout(const std::vector<LayoutInput>& inputs) : MirrorLayout() {
+  for (const LayoutInput& input : inputs) Add(input);
+  Finish();
+}
+
+uint32_t MirrorLayout::Store(std::string_view text) {
+  const uint32_t place = static_cast<uint32_t>(names_.size());
+  names_.append(text);
+  return place;
+}
+
+std::string_view MirrorLayout::OwnerName(uint32_t owner) const {
+  if ((owner & kCopyMark) != 0) {
+    const Copy& copy = copies_[owner & ~kCopyMark];
+    return Text(copy.name, copy.name_size);
+  }
+  return PlacedName(owner);
+}
+
+uint32_t MirrorLayout::OwnerFolder(uint32_t owner) const {
+  return (owner & kCopyMark) != 0 ? copies_[owner & ~kCopyMark].folder : nodes_[owner].parent;
+}
+
+bool MirrorLayout::Taken(uint32_t folder, std::string_view name) const {
+  const size_t mask = taken_.size() - 1;
+  for (size_t slot = HashIn(folder, name, true) & mask; taken_[slot] != 0;
+       slot = (slot + 1) & mask) {
+    const uint32_t owner = taken_[slot] - 1;
+    if (OwnerFolder(owner) == folder && EqualFolded(OwnerName(owner), name)) return true;
+  }
+  return false;
+}
+
+void MirrorLayout::GrowTaken() {
+  if ((taken_count_ + 1) * 4 < taken_.size() * 3) return;
+  std::vector<uint32_t> bigger(taken_.size() * 2, 0);
+  for (const uint32_t entry : taken_) {
+    if (entry == 0) continue;
+    const uint32_t owner = entry - 1;
+    Insert(bigger, HashIn(OwnerFolder(owner), OwnerName(owner), true), owner);
+  }
+  taken_.swap(bigger);
+}
+
+std::string MirrorLayout::Take(uint32_t folder, const std::string& wanted) const {
+  std::string placed = wanted;
+  for (unsigned n = 2; Taken(folder, placed); ++n) placed = WithSuffix(wanted, n);
   return placed;
 }
 
-size_t MirrorLayout::FolderNode(size_t parent, const std::string& name) {
-  const auto found = nodes_[parent].folders.find(name);
-  if (found != nodes_[parent].folders.end()) return found->second;
-  std::string placed = nodes_[parent].Take(name);
-  const size_t child = nodes_.size();
-  nodes_[parent].folders.emplace(name, child);
-  nodes_.push_back(Node{std::move(placed), {}, {}});
-  return child;
+uint32_t MirrorLayout::FindFolder(uint32_t parent, std::string_view name) const {
+  const size_t mask = children_.size() - 1;
+  for (size_t slot = HashIn(parent, name, false) & mask; children_[slot] != 0;
+       slot = (slot + 1) & mask) {
+    const uint32_t node = children_[slot] - 1;
+    if (nodes_[node].parent == parent &&
+        Text(nodes_[node].rules, nodes_[node].rules_size) == name) {
+      return node;
+    }
+  }
+  return kNone;
 }
 
-MirrorLayout::MirrorLayout(const std::vector<LayoutInput>& inputs) {
-  nodes_.push_back(Node{std::string(kSiteFolder), {}, {}});
-  std::vector<std::string> leaves;
-  std::vector<size_t> folder_of;
-  leaves.reserve(inputs.size());
-  folder_of.reserve(inputs.size());
-  places_.reserve(inputs.size());
+uint32_t MirrorLayout::FolderNode(uint32_t parent, std::string_view name) {
+  if (const uint32_t found = FindFolder(parent, name); found != kNone) return found;
+  const std::string placed = Take(parent, std::string(name));
+  Node node;
+  node.parent = parent;
+  node.rules = Store(name);
+  node.rules_size = static_cast<uint16_t>(name.size());
+  node.name = placed == name ? node.rules : Store(placed);
+  node.name_size = static_cast<uint16_t>(placed.size());
+  const uint32_t id = static_cast<uint32_t>(nodes_.size());
+  nodes_.push_back(node);
+  if ((nodes_.size() + 1) * 4 >= children_.size() * 3) {
+    std::vector<uint32_t> bigger(children_.size() * 2, 0);
+    for (uint32_t n = 1; n < id; ++n) {
+      Insert(bigger, HashIn(nodes_[n].parent, Text(nodes_[n].rules, nodes_[n].rules_size), false),
+             n);
+    }
+    children_.swap(bigger);
+  }
+  Insert(children_, HashIn(parent, name, false), id);
+  GrowTaken();
+  Insert(taken_, HashIn(parent, placed, true), id);
+  ++taken_count_;
+  return id;
+}
+
+void MirrorLayout::Add(const LayoutInput& input) {
   // Folders first, so that a file never takes the name a folder needs. A
   // folder keeps the name it was placed with.
-  for (const LayoutInput& input : inputs) {
-    AddressParts parts = SplitAddress(input.url);
-    CopyPlace place;
-    size_t node = FolderNode(0, parts.site);
-    place.folder.push_back(nodes_[node].name);
-    for (const std::string& folder : parts.folders) {
-      node = FolderNode(node, folder);
-      place.folder.push_back(nodes_[node].name);
+  const AddressParts parts = SplitAddress(input.url);
+  uint32_t node = FolderNode(0, parts.site);
+  for (const std::string& folder : parts.folders) node = FolderNode(node, folder);
+  const std::string leaf = WithExtension(parts.leaf, input.content_type);
+  copies_.push_back(Copy{node, Store(leaf), static_cast<uint16_t>(leaf.size())});
+}
+
+void MirrorLayout::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  for (size_t i = 0; i < copies_.size(); ++i) {
+    Copy& copy = copies_[i];
+    const std::string wanted(Text(copy.name, copy.name_size));
+    const std::string placed = Take(copy.folder, wanted);
+    if (placed != wanted) {
+      copy.name = Store(placed);
+      copy.name_size = static_cast<uint16_t>(placed.size());
     }
-    folder_of.push_back(node);
-    leaves.push_back(WithExtension(std::move(parts.leaf), input.content_type));
-    places_.push_back(std::move(place));
+    const uint32_t owner = static_cast<uint32_t>(i) | kCopyMark;
+    GrowTaken();
+    Insert(taken_, HashIn(copy.folder, placed, true), owner);
+    ++taken_count_;
   }
-  for (size_t i = 0; i < inputs.size(); ++i) places_[i].name = nodes_[folder_of[i]].Take(leaves[i]);
+  // The names in use are needed no more.
+  std::vector<uint32_t>().swap(taken_);
+}
+
+CopyPlace MirrorLayout::PlaceOf(size_t index) const {
+  CopyPlace place;
+  for (uint32_t node = copies_[index].folder; node != 0; node = nodes_[node].parent) {
+    place.folder.emplace_back(PlacedName(node));
+  }
+  std::reverse(place.folder.begin(), place.folder.end());
+  place.name = NameOf(index);
+  return place;
+}
+
+std::string_view MirrorLayout::NameOf(size_t index) const {
+  return Text(copies_[index].name, copies_[index].name_size);
 }
 
 Folder MirrorLayout::FolderOfDirectory(std::string_view url) const {
   const AddressParts parts = SplitAddress(url);
   // The last segment names a file, not a folder: only the folders count.
   Folder folder;
-  size_t at = 0;
+  uint32_t at = 0;
   bool placed = true;
   auto step = [&](const std::string& name) {
     if (placed) {
-      const auto found = nodes_[at].folders.find(name);
-      if (found != nodes_[at].folders.end()) {
-        at = found->second;
-        folder.push_back(nodes_[at].name);
+      const uint32_t found = FindFolder(at, name);
+      if (found != kNone) {
+        at = found;
+        folder.emplace_back(PlacedName(at));
         return;
       }
       placed = false;
@@ -253,6 +401,52 @@ Folder MirrorLayout::FolderOfDirectory(std::string_view url) const {
   step(parts.site);
   for (const std::string& name : parts.folders) step(name);
   return folder;
+}
+
+void MirrorLayout::ForEachPathInOrder(
+    const std::function<void(size_t index, const std::string& path)>& visit) const {
+  // The entries of each folder: its folders (nodes) and its copies, the
+  // latter marked.
+  std::vector<uint32_t> start(nodes_.size() + 1, 0);
+  for (size_t n = 1; n < nodes_.size(); ++n) ++start[nodes_[n].parent + 1];
+  for (const Copy& copy : copies_) ++start[copy.folder + 1];
+  for (size_t n = 0; n < nodes_.size(); ++n) start[n + 1] += start[n];
+  std::vector<uint32_t> entries(start.back());
+  std::vector<uint32_t> filled(start.begin(), start.end() - 1);
+  for (uint32_t n = 1; n < nodes_.size(); ++n) entries[filled[nodes_[n].parent]++] = n;
+  for (uint32_t i = 0; i < copies_.size(); ++i)
+    entries[filled[copies_[i].folder]++] = i | kCopyMark;
+  std::vector<uint32_t>().swap(filled);
+  auto before = [this](uint32_t a, uint32_t b) {
+    return EntryBefore(OwnerName(a), (a & kCopyMark) == 0, OwnerName(b), (b & kCopyMark) == 0);
+  };
+  for (size_t n = 0; n < nodes_.size(); ++n) {
+    std::sort(entries.begin() + start[n], entries.begin() + start[n + 1], before);
+  }
+  // A walk from the site folder, its path kept as it goes.
+  struct Step {
+    uint32_t node;
+    uint32_t next;  // the next of its entries
+    size_t path_size;
+  };
+  std::string path(kSiteFolder);
+  std::vector<Step> walk = {{0, start[0], path.size()}};
+  while (!walk.empty()) {
+    Step& step = walk.back();
+    if (step.next == start[step.node + 1]) {
+      walk.pop_back();
+      continue;
+    }
+    const uint32_t entry = entries[step.next++];
+    path.resize(step.path_size);
+    path += '/';
+    path += OwnerName(entry);
+    if ((entry & kCopyMark) != 0) {
+      visit(entry & ~kCopyMark, path);
+    } else {
+      walk.push_back({entry, start[entry], path.size()});
+    }
+  }
 }
 
 std::string RelativeHref(const Folder& from, const Folder& to, std::string_view name) {

@@ -40,10 +40,11 @@
 #define ZEVRO_EXPORTER_MIRROR_MIRROR_LAYOUT_H_
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "exporter/common/media_type.h"
@@ -66,35 +67,85 @@ struct LayoutInput {
   std::string_view content_type;  // as stored, or empty
 };
 
+// The places of the copies, kept compactly (every name once, in one block
+// of bytes; about 30 bytes a copy besides its names), so that a mirror of
+// hundreds of thousands of records needs little memory. Copies are added in
+// the records' order: each one's folders are placed at once, its file name
+// when Finish places every file.
 class MirrorLayout {
  public:
-  // Places the copy of every input, in order.
+  MirrorLayout();
+  // Adds and places the copy of every input, in order.
   explicit MirrorLayout(const std::vector<LayoutInput>& inputs);
 
+  // Adds the copy of the next input; its folders are placed now.
+  void Add(const LayoutInput& input);
+  // Places every file, in the order added. Called once, after the last Add.
+  void Finish();
+
+  size_t size() const { return copies_.size(); }
+
   // The place of the copy of input `index`.
-  const CopyPlace& PlaceOf(size_t index) const { return places_[index]; }
+  CopyPlace PlaceOf(size_t index) const;
+  // Its file name.
+  std::string_view NameOf(size_t index) const;
 
   // The folder that holds the copies of the directory of the absolute
   // address `url` (its path up to the last '/'): the folders placed for
   // the records where they exist, the names the rules give elsewhere.
   Folder FolderOfDirectory(std::string_view url) const;
 
+  // Hands every copy's path below the site folder's parent ("site/" and
+  // its names) to `visit` with its index, in the order of a walk that
+  // takes the names of a folder in byte order and a folder's contents
+  // right after its name.
+  void ForEachPathInOrder(
+      const std::function<void(size_t index, const std::string& path)>& visit) const;
+
  private:
   struct Node {
-    std::string name;                       // as placed
-    std::map<std::string, size_t> folders;  // by the name the rules give
-    std::unordered_set<std::string> taken;  // names in use, letters in lower case
-
-    // `wanted`, or the first of "wanted~2", "wanted~3", ... (before its
-    // extension) not yet in use, whatever the case of its letters; taken.
-    std::string Take(const std::string& wanted);
+    uint32_t parent = 0;
+    uint32_t name = 0;   // as placed, a place in names_
+    uint32_t rules = 0;  // the name the rules give, a place in names_
+    uint16_t name_size = 0;
+    uint16_t rules_size = 0;
+  };
+  struct Copy {
+    uint32_t folder = 0;
+    uint32_t name = 0;  // a place in names_
+    uint16_t name_size = 0;
   };
 
-  // The child folder of `parent` for the rules' name `name`, placed when new.
-  size_t FolderNode(size_t parent, const std::string& name);
+  std::string_view Text(uint32_t place, uint16_t size) const {
+    return std::string_view(names_).substr(place, size);
+  }
+  std::string_view PlacedName(uint32_t node) const {
+    return Text(nodes_[node].name, nodes_[node].name_size);
+  }
+  uint32_t Store(std::string_view text);
+  // The child folder of `parent` for the rules' name `name`, or ~0.
+  uint32_t FindFolder(uint32_t parent, std::string_view name) const;
+  // The same, placed when new.
+  uint32_t FolderNode(uint32_t parent, std::string_view name);
+  // `wanted`, or the first of "wanted~2", "wanted~3", ... (before its
+  // extension) not yet in use in `folder`, whatever the case of its
+  // letters.
+  std::string Take(uint32_t folder, const std::string& wanted) const;
+  bool Taken(uint32_t folder, std::string_view name) const;
+  std::string_view OwnerName(uint32_t owner) const;
+  uint32_t OwnerFolder(uint32_t owner) const;
+  void GrowTaken();
 
+  std::string names_;
   std::vector<Node> nodes_;  // nodes_[0] is the site folder itself
-  std::vector<CopyPlace> places_;
+  std::vector<Copy> copies_;
+  std::vector<uint32_t> children_;  // by (parent, rules' name): node + 1; 0 empty
+  // The names in use, by (folder, name without regard to case): a node, or
+  // a copy's index with its top bit set, plus one; 0 for an empty slot.
+  // Dropped once every file is placed.
+  std::vector<uint32_t> taken_;
+  size_t taken_count_ = 0;
+  bool finished_ = false;
 };
 
 // The address of the file `name` in `to`, relative to a page whose base is

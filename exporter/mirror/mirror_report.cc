@@ -541,26 +541,39 @@ void AppendRow(const ReportRow& row, std::string* out) {
 
 }  // namespace
 
+std::string ReportHead(uint64_t records, uint64_t copies, const std::vector<int32_t>& page_visits,
+                       std::string_view cache_directory) {
+  std::string head(kHead);
+  head += "<p class=\"summary\">Cachemap ";
+  AppendHtmlText(cache_directory, &head);
+  head += ": " + std::to_string(records) + " records, " + std::to_string(copies) +
+          " bewaarde bestanden in de spiegel (map " + std::string(kSiteFolder) +
+          "). Een adres met een link opent de bewaarde kopie.</p>\n";
+  head += VisitChart(CountVisits(page_visits));
+  head += kTableHead;
+  return head;
+}
+
+void AppendReportRow(const ReportRow& row, std::string* out) { AppendRow(row, out); }
+
+std::string ReportFoot() {
+  std::string foot(kTableEnd);
+  foot += FoldingScript();
+  foot += SearchSettings();
+  foot += kScript;
+  return foot;
+}
+
 std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cache_directory) {
   const size_t copies = static_cast<size_t>(std::count_if(
       rows.begin(), rows.end(), [](const ReportRow& row) { return !row.href.empty(); }));
-  std::string page(kHead);
-  page += "<p class=\"summary\">Cachemap ";
-  AppendHtmlText(cache_directory, &page);
-  page += ": " + std::to_string(rows.size()) + " records, " + std::to_string(copies) +
-          " bewaarde bestanden in de spiegel (map " + std::string(kSiteFolder) +
-          "). Een adres met een link opent de bewaarde kopie.</p>\n";
   std::vector<int32_t> visits;
   for (const ReportRow& row : rows) {
     if (row.is_page) visits.push_back(row.last_visited);
   }
-  page += VisitChart(CountVisits(visits));
-  page += kTableHead;
+  std::string page = ReportHead(rows.size(), copies, visits, cache_directory);
   for (const ReportRow& row : rows) AppendRow(row, &page);
-  page += kTableEnd;
-  page += FoldingScript();
-  page += SearchSettings();
-  page += kScript;
+  page += ReportFoot();
   return page;
 }
 

@@ -36,6 +36,14 @@ struct ReportRow {
 // to one. `cache_directory` as given (the file system's bytes).
 std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cache_directory);
 
+// The same page in three parts, so that its rows need not be held at once:
+// the head, with the summary of `records` rows and `copies` copies and the
+// chart of the pages' last visits; each row; the foot.
+std::string ReportHead(uint64_t records, uint64_t copies, const std::vector<int32_t>& page_visits,
+                       std::string_view cache_directory);
+void AppendReportRow(const ReportRow& row, std::string* out);
+std::string ReportFoot();
+
 }  // namespace zevro::exporter
 
 #endif  // ZEVRO_EXPORTER_MIRROR_MIRROR_REPORT_H_

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "exporter/common/file_pieces.h"
+#include "exporter/common/body_decoding.h"
 #include "exporter/common/media_type.h"
 #include "exporter/common/utf8_text.h"
 #include "exporter/search/html_tree.h"
@@ -252,16 +252,24 @@ std::optional<PageText> CachedFileText(Env& env, const std::string& path,
     return std::move(*read_as_windows_1252);
   }
   // A page one byte beyond the limit is known to be too large; a text file
-  // is read up to its limit.
+  // is read up to its limit. The body is decoded as its record says, or
+  // read as it was stored when it does not decode.
   const size_t most = kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
   std::string bytes;
-  bool full = false;
-  const PiecesRead read = ReadInPieces(env, path, [&](std::string_view piece) {
-    bytes.append(piece.substr(0, most - bytes.size()));
-    full = bytes.size() == most;
-    return !full;
-  });
-  if (read == PiecesRead::kNotOpened || read == PiecesRead::kCut) {
+  BodyRead read = BodyRead::kNotDecoded;
+  for (BodyEncoding encoding = EncodingOf(record.content_encoding);;
+       encoding = BodyEncoding::kNone) {
+    bytes.clear();
+    read = ReadBody(env, path, encoding, [&](std::string_view piece) {
+      bytes.append(piece.substr(0, most - bytes.size()));
+      return bytes.size() < most;
+    });
+    if (encoding == BodyEncoding::kNone ||
+        (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge)) {
+      break;
+    }
+  }
+  if (read == BodyRead::kNotOpened || read == BodyRead::kCut) {
     *unreadable = true;
     return std::nullopt;
   }

@@ -68,8 +68,10 @@ std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
                                      std::string_view charset);
 
 // The text of the cached file at `path` (a regular file, never read through
-// a link) of `record`: nullopt when the record holds no text, the page is
-// too large to read, or the file cannot be read (`*unreadable` then set).
+// a link) of `record`, its body decoded as its content encoding says
+// (exporter/common/body_decoding.h), or as stored when it does not decode:
+// nullopt when the record holds no text, the page is too large to read, or
+// the file cannot be read (`*unreadable` then set).
 // `read_as_windows_1252`, when given, is the page's text as read already
 // as Windows-1252: it is taken (moved) when the record's character set reads so,
 // and the file is not read again.

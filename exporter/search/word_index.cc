@@ -79,7 +79,7 @@ void AppendPostings(const std::vector<uint32_t>& rows, std::string* out) {
 // Reads a run back from the scratch file: each word with its rows.
 class WordIndexWriter::RunReader {
  public:
-  RunReader(Spool& scratch, const Run& run)
+  RunReader(ScratchFile& scratch, const Run& run)
       : scratch_(scratch), at_(run.offset), end_(run.offset + run.size) {}
 
   // Reads the next word and its rows; false at the end of the run or when
@@ -141,7 +141,7 @@ class WordIndexWriter::RunReader {
     return Fail();
   }
 
-  Spool& scratch_;
+  ScratchFile& scratch_;
   uint64_t at_;
   uint64_t end_;
   std::string block_;
@@ -155,7 +155,7 @@ namespace {
 
 class RunSink final : public WordIndexWriter::Sink {
  public:
-  explicit RunSink(WordIndexWriter::Spool& scratch) : scratch_(scratch), start_(scratch.Size()) {}
+  explicit RunSink(ScratchFile& scratch) : scratch_(scratch), start_(scratch.Size()) {}
   bool Take(const std::string& word, const std::vector<uint32_t>& rows) override {
     record_.clear();
     AppendVarint(word.size(), &record_);
@@ -168,38 +168,17 @@ class RunSink final : public WordIndexWriter::Sink {
   uint64_t start() const { return start_; }
 
  private:
-  WordIndexWriter::Spool& scratch_;
+  ScratchFile& scratch_;
   uint64_t start_;
   std::string record_;
 };
 
 }  // namespace
 
-constexpr size_t kSpoolPiece = 256 * 1024;
-
-bool WordIndexWriter::Spool::Append(std::string_view bytes) {
-  if (!ok()) return false;
-  buffer_.append(bytes);
-  size_ += bytes.size();
-  return buffer_.size() < kSpoolPiece || Flush();
-}
-
-bool WordIndexWriter::Spool::Flush() {
-  if (!ok()) return false;
-  failed_ = !buffer_.empty() && !file_->Append(buffer_);
-  buffer_.clear();
-  return !failed_;
-}
-
-int64_t WordIndexWriter::Spool::ReadAt(uint64_t offset, void* buffer, size_t n) {
-  if (!Flush()) return -1;
-  return file_->ReadAt(offset, buffer, n);
-}
-
 WordIndexWriter::WordIndexWriter(std::unique_ptr<ScratchFile> scratch,
                                  std::vector<uint32_t> text_rows, WordIndexLimits limits)
     : scratch_(std::move(scratch)), text_rows_(std::move(text_rows)), limits_(limits) {
-  failed_ = !scratch_.ok();
+  failed_ = scratch_ == nullptr;
   limits_.texts_per_file = std::max<size_t>(1, limits_.texts_per_file);
 }
 
@@ -217,8 +196,8 @@ bool WordIndexWriter::Add(uint32_t row, std::string_view text) {
   if (failed_) return false;
   figures_.text_bytes += text.size();
   const std::string_view stored = CutAtChar(text, kMaxStoredText);
-  texts_.push_back({row, static_cast<uint32_t>(stored.size()), scratch_.Size()});
-  if (!scratch_.Append(stored)) {
+  texts_.push_back({row, static_cast<uint32_t>(stored.size()), scratch_->Size()});
+  if (!scratch_->Append(stored)) {
     failed_ = true;
     return false;
   }
@@ -327,7 +306,7 @@ void WordIndexWriter::Gathered::Clear() {
 
 bool WordIndexWriter::Spill() {
   if (words_.empty()) return !failed_;
-  RunSink sink(scratch_);
+  RunSink sink(*scratch_);
   std::string word;
   const bool written =
       words_.InOrder([&](std::string_view text, const std::vector<uint32_t>& rows) {
@@ -338,7 +317,7 @@ bool WordIndexWriter::Spill() {
     failed_ = true;
     return false;
   }
-  runs_.push_back({sink.start(), scratch_.Size() - sink.start()});
+  runs_.push_back({sink.start(), scratch_->Size() - sink.start()});
   ++figures_.runs;
   words_.Clear();
   return true;
@@ -346,7 +325,7 @@ bool WordIndexWriter::Spill() {
 
 bool WordIndexWriter::Merge(const std::vector<Run>& runs, Sink& sink) {
   std::vector<std::unique_ptr<RunReader>> readers;
-  for (const Run& run : runs) readers.push_back(std::make_unique<RunReader>(scratch_, run));
+  for (const Run& run : runs) readers.push_back(std::make_unique<RunReader>(*scratch_, run));
   // The readers by their current word, the least first.
   auto later = [&readers](size_t a, size_t b) {
     const int order = readers[a]->word().compare(readers[b]->word());
@@ -398,7 +377,7 @@ bool WordIndexWriter::WriteTexts(OutputTree& tree, std::vector<uint32_t>* first_
     script = "zevroTexts(" + std::to_string(number) + ",[";
     for (bool first_text = true; stored != texts_.end() && stored->row < beyond; ++stored) {
       text.resize(stored->size);
-      if (stored->size > 0 && scratch_.ReadAt(stored->offset, text.data(), stored->size) !=
+      if (stored->size > 0 && scratch_->ReadAt(stored->offset, text.data(), stored->size) !=
                                   static_cast<int64_t>(stored->size)) {
         return false;
       }
@@ -454,7 +433,12 @@ class ScriptSink final : public WordIndexWriter::Sink {
 }  // namespace
 
 bool WordIndexWriter::Finish(uint32_t rows, OutputTree& tree) {
-  if (failed_ || !Spill()) return false;
+  if (failed_ || !Write(rows, tree)) failed_ = true;
+  return !failed_;
+}
+
+bool WordIndexWriter::Write(uint32_t rows, OutputTree& tree) {
+  if (!Spill()) return false;
   std::vector<uint32_t> first_rows;
   if (!WriteTexts(tree, &first_rows)) return false;
   // Merged a few runs at a time until one merge takes them all.
@@ -465,9 +449,9 @@ bool WordIndexWriter::Finish(uint32_t rows, OutputTree& tree) {
       const std::vector<Run> group(
           runs.begin() + static_cast<ptrdiff_t>(at),
           runs.begin() + static_cast<ptrdiff_t>(std::min(runs.size(), at + limits_.merge_ways)));
-      RunSink sink(scratch_);
+      RunSink sink(*scratch_);
       if (!Merge(group, sink)) return false;
-      merged.push_back({sink.start(), scratch_.Size() - sink.start()});
+      merged.push_back({sink.start(), scratch_->Size() - sink.start()});
     }
     runs = std::move(merged);
   }

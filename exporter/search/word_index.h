@@ -79,26 +79,8 @@ class WordIndexWriter {
   bool Finish(uint32_t rows, OutputTree& tree);
 
   // False once the scratch file has failed.
-  bool ok() const { return !failed_ && scratch_.ok(); }
+  bool ok() const { return !failed_; }
   const WordIndexFigures& figures() const { return figures_; }
-
-  // The scratch file, written a large piece at a time.
-  class Spool {
-   public:
-    explicit Spool(std::unique_ptr<ScratchFile> file) : file_(std::move(file)) {}
-    bool ok() const { return file_ != nullptr && !failed_; }
-    bool Append(std::string_view bytes);
-    uint64_t Size() const { return size_; }
-    // What is buffered is written first.
-    int64_t ReadAt(uint64_t offset, void* buffer, size_t n);
-
-   private:
-    bool Flush();
-    std::unique_ptr<ScratchFile> file_;
-    std::string buffer_;
-    uint64_t size_ = 0;
-    bool failed_ = false;
-  };
 
   // Where merged words go: a new run in the scratch file, or words.js.
   class Sink {
@@ -120,10 +102,11 @@ class WordIndexWriter {
   class RunReader;
 
   bool Spill();
+  bool Write(uint32_t rows, OutputTree& tree);
   bool WriteTexts(OutputTree& tree, std::vector<uint32_t>* first_rows);
   bool Merge(const std::vector<Run>& runs, Sink& sink);
 
-  Spool scratch_;
+  std::unique_ptr<ScratchFile> scratch_;
   std::vector<uint32_t> text_rows_;
   WordIndexLimits limits_;
   bool failed_ = false;

@@ -105,7 +105,7 @@ class Payload {
         return true;
       }
       if (!in_scratch_) {
-        if (scratch_ == nullptr) scratch_ = ScratchFile::Make(scratch_directory_);
+        if (scratch_ == nullptr) scratch_ = OpenScratchFile(scratch_directory_);
         if (scratch_ == nullptr || !scratch_->Clear() || !scratch_->Append(bytes_)) {
           no_scratch = true;
           return false;
@@ -195,7 +195,7 @@ class WarcFile {
   // The request (for a POST record) and the response of one record, or
   // nothing of it when its cached file cannot be read whole: each record
   // is begun only once its block is known.
-  Written WriteRecord(const LiveRecord& live) {
+  Written WriteRecord(const ListedRecord& live) {
     switch (payload_.ReadFile(live.file.path)) {
       case Payload::Read::kWhole:
         break;
@@ -213,12 +213,12 @@ class WarcFile {
 
  private:
   // The records of `live`, whose payload is read.
-  bool WriteRead(const LiveRecord& live) {
+  bool WriteRead(const ListedRecord& live) {
     const cacheindex::CacheRecord& record = live.record;
     const std::string target = WithUnfitBytesEscaped(record.url);
     const int32_t seconds = record.last_accessed != 0 ? record.last_accessed : record.last_modified;
     const std::string date = seconds != 0 ? IsoDate(seconds) : info_date_;
-    const std::string place = std::to_string(live.offset);
+    const std::string place = std::to_string(live.where.offset);
     std::string request_id;
     if (record.has_post()) {
       request_id = RecordId(space_, "request " + place);
@@ -311,8 +311,72 @@ int RunWarc(const WarcOptions& options, const ExportContext& context, RunSummary
     return kExitUsage;
   }
 
-  const LiveRecords live = ReadLiveRecords(options.cache_directory, context);
-  made.records = live.records.size();
+  // The records go out as the cache index is read, one at a time: the
+  // warcinfo record first, once the index is known to be a hash file.
+  std::optional<WarcFile> warc;
+  Sha1Bytes space{};
+  bool index_unread = false;
+  bool output_failed = false;
+  bool info_written = false;
+  bool failed = false;
+  const std::string name = to_standard_output ? "" : LastComponent(options.out_path);
+  auto write_info = [&] {
+    info_written = true;
+    if (!warc->WriteInfo(name, options.date.value_or(Now()))) output_failed = true;
+    return !output_failed;
+  };
+  const LiveRecords live = StreamLiveRecords(
+      options.cache_directory, context,
+      {.progress_text = Tr("of the records written"), .progress_always = true, .writing = true},
+      [&](const ListedRecord& record, Progress& progress) {
+        if (!info_written && !write_info()) return false;
+        if (!HasFile(record.file)) return true;
+        if (record.record.url.empty()) {
+          // A response without a target URI is no WARC record.
+          progress.Clear();
+          PrintMessage(context.err, Tr("%s: the record has no address and is not in the WARC file"),
+                       record.file.path.c_str());
+          failed = true;
+          return true;
+        }
+        const WarcFile::Written written = warc->WriteRecord(record);
+        if (written == WarcFile::Written::kOutputFailed) {
+          output_failed = true;
+          return false;
+        }
+        if (written == WarcFile::Written::kWhole) {
+          ++made.written;
+          return true;
+        }
+        progress.Clear();
+        PrintMessage(context.err,
+                     written == WarcFile::Written::kCut
+                         ? Tr("%s: the cached file cannot be read whole (a read failed, or it "
+                              "became shorter) and is not in the WARC file")
+                         : Tr("%s: the cached file cannot be read and is not in the WARC file"),
+                     record.file.path.c_str());
+        failed = true;
+        return true;
+      },
+      [&](const std::string& index_path) {
+        // The name space of the record ids: the cache index's own digest.
+        Sha1 index_sha1;
+        if (ReadInPieces(
+                *context.env, index_path,
+                [&](std::string_view piece) {
+                  index_sha1.Update(piece);
+                  return true;
+                },
+                Links::kFollow) != PiecesRead::kWhole) {
+          PrintMessage(context.err, Tr("%s cannot be read"), index_path.c_str());
+          index_unread = true;
+          return false;
+        }
+        space = index_sha1.Finish();
+        warc.emplace(options, context, *out, space);
+        return true;
+      });
+  made.records = live.listed;
   made.damaged_pages = live.damaged_pages;
   // Nothing could be read: an existing file stays as it was.
   if (live.status == ListingStatus::kNoIndex) {
@@ -323,65 +387,12 @@ int RunWarc(const WarcOptions& options, const ExportContext& context, RunSummary
     out->Abandon();
     return kExitCancelled;
   }
-  if (!live.readable) {
+  if (index_unread || !live.readable) {
     out->Abandon();
     return kExitDamaged;
   }
-  bool failed = live.status == ListingStatus::kDamaged;
-
-  // The name space of the record ids: the cache index's own digest.
-  Sha1 index_sha1;
-  if (ReadInPieces(
-          *context.env, live.index_path,
-          [&](std::string_view piece) {
-            index_sha1.Update(piece);
-            return true;
-          },
-          Links::kFollow) != PiecesRead::kWhole) {
-    PrintMessage(context.err, Tr("%s cannot be read"), live.index_path.c_str());
-    out->Abandon();
-    return kExitDamaged;
-  }
-  const Sha1Bytes space = index_sha1.Finish();
-
-  WarcFile warc(options, context, *out, space);
-  const std::string name = to_standard_output ? "" : LastComponent(options.out_path);
-  if (!warc.WriteInfo(name, options.date.value_or(Now()))) return write_failed();
-  Progress progress(context.err, context.err_is_terminal, Tr("of the records written"));
-  progress.StartAlways();
-  for (size_t i = 0; i < live.records.size(); ++i) {
-    // The file is left unfinished: its temporary file goes with `out`.
-    if (context.Cancelled()) return kExitCancelled;
-    const LiveRecord& record = live.records[i];
-    if (record.HasFile() && record.record.url.empty()) {
-      // A response without a target URI is no WARC record.
-      progress.Clear();
-      PrintMessage(context.err, Tr("%s: the record has no address and is not in the WARC file"),
-                   record.file.path.c_str());
-      failed = true;
-    } else if (record.HasFile()) {
-      const WarcFile::Written written = warc.WriteRecord(record);
-      if (written == WarcFile::Written::kOutputFailed) {
-        progress.Clear();
-        return write_failed();
-      }
-      if (written == WarcFile::Written::kWhole) {
-        ++made.written;
-      } else {
-        progress.Clear();
-        PrintMessage(context.err,
-                     written == WarcFile::Written::kCut
-                         ? Tr("%s: the cached file cannot be read whole (a read failed, or it "
-                              "became shorter) and is not in the WARC file")
-                         : Tr("%s: the cached file cannot be read and is not in the WARC file"),
-                     record.file.path.c_str());
-        failed = true;
-      }
-    }
-    progress.Update(i + 1, live.records.size());
-    context.Report(JobStage::kWriting, i + 1, live.records.size());
-  }
-  progress.Clear();
+  if (output_failed || (!info_written && !write_info())) return write_failed();
+  if (live.status == ListingStatus::kDamaged) failed = true;
   if (!out->Commit()) return write_failed();
   made.output = options.out_path;
   return failed ? kExitDamaged : kExitOk;

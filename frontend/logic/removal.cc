@@ -31,10 +31,10 @@ class PrefixFile final : public ReadableFile {
 class PairingAt final : public ScanListener {
  public:
   explicit PairingAt(uint64_t position) : position_(position) {}
-  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
-    if (position == position_) local_name_ = local_name;
+  void OnIndexLine(uint64_t position, std::string_view local_name) override {
+    if (position == position_) local_name_ = ShortString(local_name);
   }
-  bool CachedFileExists(const ShortString&) override { return false; }
+  bool CachedFileExists(std::string_view) override { return false; }
   void OnReportEntry(const ReportEntry&) override {}
   const std::optional<ShortString>& local_name() const { return local_name_; }
 

@@ -2,6 +2,7 @@
 // order; places and sizes are dialog units.
 #include "frontend/resources/resources.h"
 #include "platform/gui/dialog_template.h"
+#include "shared/credits.h"
 
 namespace zevro {
 namespace {
@@ -37,14 +38,22 @@ constexpr DialogTemplate kCache{
     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, kCacheControls,
 };
 
+// The about box's credits: one name for the makers and one for the
+// translators, as in the report's head.
+constexpr std::string_view kCopyrightText = "Copyright 1996 Zevro-team";
+constexpr std::string_view kMakersEmailText = "Email: zevro@example.org";
+constexpr std::string_view kTranslationText = "Vertaling: Zevro-vertaalteam";
+static_assert(kCopyrightText.ends_with(kMakersName) && kMakersEmailText.ends_with(kMakersAddress));
+static_assert(kTranslationText.ends_with(kTranslatorsName));
+
 constexpr ControlTemplate kAboutControls[] = {
     {102, kStatic, "Zevro 1.0 (December 96) ", 30, 10, 124, 8, kLeftText},
-    {103, kStatic, "Copyright 1996 Zevro-makers", 30, 18, 124, 8, kLeftText},
-    {105, kStatic, "Email: zevro@example.org", 30, 38, 124, 9, kLeftText},
+    {103, kStatic, kCopyrightText, 30, 18, 124, 8, kLeftText},
+    {105, kStatic, kMakersEmailText, 30, 38, 124, 9, kLeftText},
     {1, kButton, "Ok", 55, 76, 50, 14, kPushButton},
     {101, kStatic, kCacheName, 8, 12, 16, 16, kChild | SS_ICON},
-    {-1, kStatic, "Vertaling: Zevro-vertaalteam", 30, 54, 126, 8, kLeftText},
-    {-1, kStatic, "vertaling@example.org", 64, 62, 92, 8, kLeftText},
+    {-1, kStatic, kTranslationText, 30, 54, 126, 8, kLeftText},
+    {-1, kStatic, kTranslatorsAddress, 64, 62, 92, 8, kLeftText},
 };
 
 constexpr DialogTemplate kAboutBox{

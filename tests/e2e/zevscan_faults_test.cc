@@ -140,14 +140,20 @@ TEST_F(ZevscanFaultTest, UnwritableProgramDirectory) {
   EXPECT_TRUE(fs::exists(Prog("zevro.pro")));   // it cannot be deleted there
 }
 
+// The second read of the cache index ends early or fails: a read that ends
+// early is the end of the file; one that fails is read again as the written
+// reads of one block each, which fail too when the failure lasts, so the
+// scan ends at the same block as those reads would end it.
 TEST_F(ZevscanFaultTest, CacheIndexEndingOrFailingWhileRead) {
   const fs::path index = dir_.cache_dir() / "fat.db";
   struct Case {
     const char* inject;
     int status;
+    bool whole;  // every line is written
   } cases[] = {
-      {"pread64:retval=0:when=2", 0},  // the file ends early: the scan ends there
-      {"pread64:error=EIO:when=2", 2},
+      {"pread64:retval=0:when=2", 0, false},  // the file ends early: the scan ends there
+      {"pread64:error=EIO:when=2+", 2, false},
+      {"pread64:error=EIO:when=2", 0, true},  // once: the block reads find every byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inject);
@@ -155,7 +161,7 @@ TEST_F(ZevscanFaultTest, CacheIndexEndingOrFailingWhileRead) {
     std::string lines = ReadFile(Prog("zevro.dat"));
     EXPECT_TRUE(IsPrefixOf(lines, full_index_) && EndsWithWholeLine(lines));
     EXPECT_GT(lines.size(), 0u);
-    EXPECT_LT(lines.size(), full_index_.size());
+    EXPECT_EQ(lines.size() == full_index_.size(), c.whole);
     // After a failed read nothing more reaches the report, not even its foot.
     std::string report = ReadFile(Prog("result.htm"));
     EXPECT_EQ(report.substr(report.size() - 22) == "</PRE></BODY></HTML>\r\n", c.status == 0);

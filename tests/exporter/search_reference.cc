@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wchar.h>
 #include <wctype.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <optional>
@@ -84,6 +85,26 @@ std::string Collapsed(const std::string& text) {
   return out;
 }
 
+// A gzip body inflated whole.
+std::string Inflated(const std::string& bytes) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 32) != Z_OK) throw std::runtime_error("no zlib");
+  std::string out;
+  char piece[16384];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(piece);
+    stream.avail_out = sizeof piece;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.append(piece, sizeof piece - stream.avail_out);
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) throw std::runtime_error("not gzip");
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> ReferenceWords(const std::string& text) {
@@ -122,8 +143,10 @@ std::vector<std::string> ReferenceWords(const std::string& text) {
   return words;
 }
 
-ReferencePage ReferenceRead(const std::string& bytes, bool html, const std::string& charset) {
+ReferencePage ReferenceRead(const std::string& stored, bool html, const std::string& charset,
+                            const std::string& encoding) {
   ReferencePage page;
+  const std::string bytes = encoding == "gzip" || encoding == "x-gzip" ? Inflated(stored) : stored;
   std::string text = charset == "utf-8" ? bytes : *Convert(bytes, "CP1252", "UTF-8");
   if (html) {
     std::smatch title;

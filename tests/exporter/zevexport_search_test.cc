@@ -44,7 +44,8 @@ class ZevexportSearchTest : public ::testing::Test {
       if (live.file_name.empty() || (type != "text/html" && type != "text/plain")) continue;
       pages_.push_back({AnsiToUtf8(live.entry.url), *live.entry.local_name,
                         ReferenceRead(ReadFile(cache_ + "/" + live.file_name), type == "text/html",
-                                      live.entry.charset.value_or(""))});
+                                      live.entry.charset.value_or(""),
+                                      live.entry.content_encoding.value_or(""))});
     }
   }
 

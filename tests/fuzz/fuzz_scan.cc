@@ -1,7 +1,8 @@
 // Any bytes as "fat.db", any option set: the whole scanner run, written to
-// memory. The first input byte picks the options and whether the run uses
-// its reading and writing threads (bit 3; without it the run stays in one
-// thread, which is much faster to fuzz); the rest is the cache index.
+// memory. The first input byte picks the options, (bits 3 to 5) the size of
+// the pieces in which the cache index is read, from one byte to more than a
+// block, and (bit 6) the plain search instead of the processor's best; the
+// rest is the cache index.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -70,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunSetup setup;
   setup.env = &env;
   setup.module_path = "/p/zevscan";
-  setup.output_threads = (options & 8) != 0 ? OutputThreads::kWhenLarge : OutputThreads::kNever;
+  constexpr size_t kPieces[] = {kPieceSize, 1, 7, 199, 4099, BlockSize - 1, BlockSize + 1, 65536};
+  setup.reading.piece_size = kPieces[(options >> 3) & 7];
+  if ((options & 64) != 0) setup.reading.sift = Sift::kPlain;
   Check(RunScanner(setup) == kExitOk, "run ends with status 0");
 
   // The index file: exactly one CR LF line per URL, as the reference finds.

@@ -1,5 +1,6 @@
 #include "platform/env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "tests/support/as_user.h"
@@ -104,6 +106,100 @@ TEST_F(PosixEnvTest, FailedLastWriteFailsTheCloseAndDevicesAreNoOutput) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Read(path), "");  // cut back to the last whole record
+}
+
+// Records made in place in the file's own buffer are the same records as
+// appended ones; after a failure they fail too and leave nothing.
+TEST_F(PosixEnvTest, RecordsMadeInPlaceAreRecordsLikeAnyOther) {
+  auto file = env_.Create(dir_ + "/out");
+  ASSERT_NE(file, nullptr);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = std::to_string(i) + " M0LINE\r\n";
+    expected += line;
+    if (i % 3 == 0) {
+      ASSERT_TRUE(file->Append(line));
+    } else {
+      file->BeginRecord() += line;
+      ASSERT_TRUE(file->EndRecord());
+    }
+  }
+  EXPECT_TRUE(file->Close());
+  file->BeginRecord() += "late\r\n";
+  EXPECT_FALSE(file->EndRecord());
+  EXPECT_EQ(Read(dir_ + "/out"), expected);
+}
+
+// A directory held open: its entries with what the listing says they are;
+// a file in it is opened only when it is a regular file, never through a
+// link and without blocking on a FIFO, whatever a listing claimed; the
+// directory is found again after a rename, as it is held.
+TEST_F(PosixEnvTest, DirectoryHeldOpenLooksAtItsOwnEntries) {
+  const std::string cache = dir_ + "/Cache";
+  fs::create_directories(cache + "/M0DIR");
+  WriteFile(cache + "/M0A.HTM", "page");
+  fs::create_symlink("M0A.HTM", cache + "/M0LINK");
+  ASSERT_EQ(mkfifo((cache + "/M0FIFO").c_str(), 0666), 0);
+  const struct timespec old_times[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), old_times, 0), 0);
+
+  std::unique_ptr<Directory> directory = env_.OpenDirectory(dir_ + "/cache");  // case-blind
+  const std::optional<std::vector<DirectoryEntry>> listed = directory->List();
+  ASSERT_TRUE(listed);
+  std::map<std::string, EntryKind> kinds;
+  for (const DirectoryEntry& entry : *listed) kinds[entry.name] = entry.kind;
+  ASSERT_EQ(kinds.size(), 4u);
+  EXPECT_NE(kinds["M0A.HTM"], EntryKind::kOther);
+  for (const char* name : {"M0DIR", "M0LINK", "M0FIFO"}) {
+    EXPECT_NE(kinds[name], EntryKind::kRegularFile) << name;
+    EXPECT_TRUE(directory->EntryExists(name)) << name;
+  }
+  for (const char* name : {"M0GONE", "m0a.htm", "../Cache/M0A.HTM", "", ".."}) {
+    EXPECT_FALSE(directory->EntryExists(name)) << name;
+    EXPECT_EQ(directory->OpenFile(name), nullptr) << name;
+  }
+  for (EntryKind claimed : {EntryKind::kRegularFile, EntryKind::kUnknown}) {
+    std::unique_ptr<ReadableFile> page = directory->OpenFile("M0A.HTM", claimed);
+    ASSERT_NE(page, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(page->ReadAt(0, buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf, 4), "page");
+    for (const char* name : {"M0DIR", "M0LINK", "M0FIFO"}) {
+      EXPECT_EQ(directory->OpenFile(name, claimed), nullptr) << name;
+    }
+  }
+
+  EXPECT_EQ(directory->ModificationTime(), std::optional<int64_t>(int64_t{1000} * 1000000000));
+  fs::rename(cache, dir_ + "/moved");
+  WriteFile(dir_ + "/moved/M0NEW", "");
+  EXPECT_TRUE(directory->EntryExists("M0NEW"));
+  EXPECT_NE(directory->ModificationTime(), std::optional<int64_t>(int64_t{1000} * 1000000000));
+
+  std::unique_ptr<Directory> none = env_.OpenDirectory(dir_ + "/none");
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->List());
+  EXPECT_FALSE(none->ModificationTime());
+  EXPECT_FALSE(none->EntryExists("M0A.HTM"));
+  EXPECT_EQ(none->OpenFile("M0A.HTM"), nullptr);
+}
+
+// A directory that may be searched but not read (mode 0711, for another
+// user): held all the same; its entries are found name by name, but it
+// cannot be listed.
+TEST_F(PosixEnvTest, DirectoryThatMayNotBeReadIsAskedNameByName) {
+  const std::string cache = dir_ + "/cache";
+  fs::create_directories(cache);
+  WriteFile(cache + "/M0A.HTM", "page");
+  fs::permissions(dir_, fs::perms(0755));
+  fs::permissions(cache, fs::perms(0711));
+  EXPECT_EQ(RunAsUnprivileged([&] {
+              std::unique_ptr<Directory> directory = PosixEnv().OpenDirectory(cache);
+              return !directory->List() && directory->EntryExists("M0A.HTM") &&
+                             directory->OpenFile("M0A.HTM") != nullptr
+                         ? 1
+                         : 0;
+            }),
+            1);
 }
 
 // Output files are never written through a link, are replaced in the case

@@ -12,7 +12,9 @@ namespace {
 
 TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
   const std::string long_name = "M0" + std::string(30, 'x') + ".HTM";
-  const FoldedNames names({"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x", "sixteen_bytes.xy"});
+  const std::vector<std::string> given = {"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x",
+                                          "sixteen_bytes.xy"};
+  const FoldedNames names(given);
   struct Case {
     std::string name;
     const char* found;  // the entry as the directory names it, or nullptr
@@ -37,20 +39,31 @@ TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
       EXPECT_EQ(*found, c.found);
     }
     EXPECT_EQ(names.Contains(c.name), c.found != nullptr);
+    const std::optional<size_t> index = names.IndexOf(c.name);
+    ASSERT_EQ(index.has_value(), c.found != nullptr);
+    if (index) {
+      EXPECT_EQ(given[*index], c.found);
+    }
   }
 }
 
-// Of names that differ only in case, the first given is the one found.
-TEST(FoldedNamesTest, FirstOfCaseTwinsWins) {
+// Of names that differ only in case, the first in byte order is the one
+// found, in whichever order they are given.
+TEST(FoldedNamesTest, FirstOfCaseTwinsInByteOrderWins) {
   const std::string long_upper = std::string(20, 'A');
   const std::string long_lower = std::string(20, 'a');
-  const FoldedNames names({"M0A.HTM", "m0a.htm", long_upper, long_lower});
-  ASSERT_NE(names.Find("M0a.Htm"), nullptr);
-  EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
-  ASSERT_NE(names.Find(long_lower), nullptr);
-  EXPECT_EQ(*names.Find(long_lower), long_upper);
-  const FoldedNames reversed({"m0a.htm", "M0A.HTM"});
-  EXPECT_EQ(*reversed.Find("M0A.HTM"), "m0a.htm");
+  const std::string long_mixed = "a" + std::string(19, 'A');
+  for (const std::vector<std::string>& given :
+       {std::vector<std::string>{"M0A.HTM", "m0a.htm", "m0A.htm", long_upper, long_lower,
+                                 long_mixed},
+        std::vector<std::string>{long_mixed, long_lower, long_upper, "m0A.htm", "m0a.htm",
+                                 "M0A.HTM"}}) {
+    const FoldedNames names(given);
+    ASSERT_NE(names.Find("M0a.Htm"), nullptr);
+    EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
+    ASSERT_NE(names.Find(long_lower), nullptr);
+    EXPECT_EQ(*names.Find(long_lower), long_upper);
+  }
 }
 
 // Only A to Z fold: every pair of bytes, in the first and the second word

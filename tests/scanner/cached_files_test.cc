@@ -40,29 +40,25 @@ TEST(CachedFilesTest, NamesAreFoundWithoutRegardToCase) {
   for (const Case& c : cases) EXPECT_EQ(files.Exists(c.name), c.exists) << c.name;
 }
 
-// A change to the directory is seen from the next block on whose read came
-// after it; within a block the listing holds.
-TEST(CachedFilesTest, ChangesAreSeenFromTheNextBlockReadAfterThem) {
+// A change to the directory is seen from the next block on; within a block
+// the listing holds.
+TEST(CachedFilesTest, ChangesAreSeenFromTheNextBlockOn) {
   MemEnv env;
   env.AddDirectory(kCache);
   env.SetFile("/c/M0OLD", "");
   CachedFiles files(env, kCache);
+  files.EnterBlock();  // nothing listed yet: listed when first asked
   ASSERT_TRUE(files.Exists("M0OLD"));
-  files.NoteBlockRead(0);
   env.SetFile("/c/M0NEW", "");
   env.Delete("/c/M0OLD");
   EXPECT_FALSE(files.Exists("M0NEW"));  // the same block
-  files.EnterBlock(0);                  // read before the change
-  EXPECT_FALSE(files.Exists("M0NEW"));
   EXPECT_TRUE(files.Exists("M0OLD"));
-  files.NoteBlockRead(42900);
-  files.EnterBlock(42900);  // read after it
+  files.EnterBlock();
   EXPECT_TRUE(files.Exists("M0NEW"));
   EXPECT_FALSE(files.Exists("M0OLD"));
-  // Without a note the directory is looked at when the block is entered.
-  env.SetFile("/c/M0LATER", "");
-  files.EnterBlock(85800);
-  EXPECT_TRUE(files.Exists("M0LATER"));
+  EXPECT_EQ(files.listings(), 2u);
+  files.EnterBlock();  // unchanged: the listing holds
+  EXPECT_EQ(files.listings(), 2u);
 }
 
 // On a real file system: a change made in the same tick of the directory's
@@ -82,22 +78,22 @@ TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
   };
 
   int64_t now = stamp + 1;  // the listing is fresh
-  CachedFiles files(PosixEnv(), cache.string(), [&] { return now; });
+  CachedFiles files(PosixEnv(), cache.string(), ListingRefresh([&] { return now; }));
   ASSERT_TRUE(files.Exists("M0OLD"));
   WriteFile(cache / "M0NEW", "");
   set_stamp(st.st_mtim);  // as if within the same tick
-  files.EnterBlock(0);
+  files.EnterBlock();
   EXPECT_FALSE(files.Exists("M0NEW"));
   now = stamp + kStampSlack;
-  files.EnterBlock(42900);
+  files.EnterBlock();
   EXPECT_TRUE(files.Exists("M0NEW"));
 
   // An old directory changed later gets a new time: seen at once.
   set_stamp({st.st_mtim.tv_sec - 3600, 0});
-  CachedFiles old(PosixEnv(), cache.string(), [&] { return now; });
+  CachedFiles old(PosixEnv(), cache.string(), ListingRefresh([&] { return now; }));
   ASSERT_FALSE(old.Exists("M0THIRD"));
   WriteFile(cache / "M0THIRD", "");
-  old.EnterBlock(0);
+  old.EnterBlock();
   EXPECT_TRUE(old.Exists("M0THIRD"));
 }
 

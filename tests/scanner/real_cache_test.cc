@@ -34,13 +34,13 @@ struct Line {
 class Recorder final : public ScanListener {
  public:
   explicit Recorder(const fs::path& cache) : cache_(cache) {}
-  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
-    lines.push_back({position, local_name.str()});
+  void OnIndexLine(uint64_t position, std::string_view local_name) override {
+    lines.push_back({position, std::string(local_name)});
   }
-  bool CachedFileExists(const ShortString& local_name) override {
-    return fs::exists(cache_ / local_name.str());
+  bool CachedFileExists(std::string_view local_name) override {
+    return fs::exists(cache_ / local_name);
   }
-  void OnReportEntry(const ReportEntry& entry) override { reported.push_back(entry.Url.str()); }
+  void OnReportEntry(const ReportEntry& entry) override { reported.emplace_back(entry.Url); }
 
   std::vector<Line> lines;
   std::vector<std::string> reported;

@@ -11,10 +11,8 @@ class StringSink final : public LineSink {
  public:
   std::string text;
   int lines = 0;
-  void WriteLine(std::string_view line) override {
-    text += line;
-    ++lines;
-  }
+  std::string& BeginLine() override { return text; }
+  void EndLine() override { ++lines; }
 };
 
 // Lines 1 to 14 of every report dated 5 March 1997.
@@ -32,7 +30,7 @@ const char kHead[] =
     "<CENTER><H1><FONT COLOR=\"RED\">Zevro 1.0</FONT><BR></H1>\r\n"
     "<H3>Geschreven door het Zevro-team, <A HREF=\"mailto:zevro@example.org\">"
     "zevro@example.org</A></H3>\r\n"
-    "<H5>Vertaling: de vertaler, <A HREF=\"mailto:vertaling@example.org\">"
+    "<H5>Vertaling: het Zevro-vertaalteam, <A HREF=\"mailto:vertaling@example.org\">"
     "vertaling@example.org</A></H5></CENTER>\r\n"
     "<H3>Deze URLs zijn in de cache aangetroffen:</H3>\r\n"
     "Om ze te zien gewoon klicken. Wanneer je geen verbinding hebt vergeet dan niet \"Verify "
@@ -88,8 +86,8 @@ TEST(ReportTest, CompletePageForEveryOptionCombination) {
   };
   for (const Case& c : cases) {
     StringSink sink;
-    ReportWriter writer({c.local, c.type, c.title}, sink, [](const ShortString& name) {
-      return ShortString("Titel van " + name.str());
+    ReportWriter writer({c.local, c.type, c.title}, sink, [](std::string_view name) {
+      return ShortString("Titel van " + std::string(name));
     });
     writer.WriteReportHeader({5, 3, 1997});
     writer.WriteReportEntry(html);
@@ -117,8 +115,7 @@ TEST(ReportTest, TitleLineOnlyForTypesEndingInLowerCaseHtml) {
                {"text/htm", false}, {"", false},    {"tml", false}};
   for (const Case& c : cases) {
     StringSink sink;
-    ReportWriter writer({false, false, true}, sink,
-                        [](const ShortString&) { return ShortString(); });
+    ReportWriter writer({false, false, true}, sink, [](std::string_view) { return ShortString(); });
     writer.WriteReportEntry({"M0A", c.type, "http://x/"});
     EXPECT_EQ(sink.lines, c.title ? 2 : 1) << c.type;
     if (c.title) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,11 +52,11 @@ class RunTest : public ::testing::Test {
   void Settings(const std::string& text) { env_.SetFile("/prog/zevro.ini", text); }
 
   Outcome Run(Env& env, std::vector<std::string> args = {"/data"}, bool previous = false,
-              OutputThreads threads = OutputThreads::kWhenLarge) {
+              size_t piece_size = kPieceSize) {
     Outcome outcome;
     RunSetup setup;
     setup.env = &env;
-    setup.output_threads = threads;
+    setup.reading.piece_size = piece_size;
     setup.module_path = kModule;
     setup.arguments = std::move(args);
     setup.previous_instance = previous;
@@ -244,40 +243,30 @@ std::vector<std::string> Lines(const std::string& text) {
 // the index file hold exactly the lines written before the failure, the
 // marker is gone and the status says what happened; and so whether a failed
 // line comes to light when it is written, when a buffer is written out later
-// or only at the end, and whether the lines are written in threads of their
-// own, where the operations of the run come in another order.
+// or only at the end.
 TEST_F(RunTest, EveryFailedOperationStopsAllLaterLines) {
   Settings("[Zevro]\r\nExtract Title=1\r\nShow type=1\r\n");
   FaultEnv probe(env_);
-  ASSERT_EQ(Run(probe, {"/data"}, false, OutputThreads::kNever).status, kExitOk);
+  ASSERT_EQ(Run(probe).status, kExitOk);
   const std::vector<std::string> report = Lines(Report());
   const std::vector<std::string> index = Lines(Index());
   const std::vector<std::string> log = probe.log();  // in the order of the run
   ASSERT_EQ(log.back(), "delete " + marker_);        // the very last step
   ASSERT_GT(probe.operations(), 20);
 
-  struct Mode {
-    Discovery discovery;
-    OutputThreads threads;
-  } modes[] = {
-      {Discovery::kAtWrite, OutputThreads::kNever},  {Discovery::kAtFlush, OutputThreads::kNever},
-      {Discovery::kAtClose, OutputThreads::kNever},  {Discovery::kAtWrite, OutputThreads::kAlways},
-      {Discovery::kAtFlush, OutputThreads::kAlways}, {Discovery::kAtClose, OutputThreads::kAlways},
-  };
-  for (const Mode& mode : modes) {
+  for (Discovery discovery : {Discovery::kAtWrite, Discovery::kAtFlush, Discovery::kAtClose}) {
     for (int k = 1; k <= probe.operations(); ++k) {
       SetUp();
       env_.Delete("/prog/result.htm");
       env_.Delete("/prog/zevro.dat");
       FaultEnv faulty(env_);
-      faulty.set_discovery(mode.discovery);
+      faulty.set_discovery(discovery);
       // Operation k of the run: the how-manieth of its kind it is.
       const std::string& operation = log[static_cast<size_t>(k - 1)];
       const int nth = static_cast<int>(std::count(log.begin(), log.begin() + k, operation));
       faulty.FailNth(operation, nth);
-      Outcome o = Run(faulty, {"/data"}, false, mode.threads);
-      SCOPED_TRACE(std::to_string(static_cast<int>(mode.discovery)) + "/" +
-                   std::to_string(static_cast<int>(mode.threads)) + " " + std::to_string(k) + ": " +
+      Outcome o = Run(faulty);
+      SCOPED_TRACE(std::to_string(static_cast<int>(discovery)) + " " + std::to_string(k) + ": " +
                    operation);
       ASSERT_EQ(faulty.failed(), operation);
       if (operation.find("zevro.ini") != std::string::npos) continue;  // defaults then
@@ -324,7 +313,7 @@ TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
       ++listings;
       return names;
     }
-    std::atomic<int> listings{0};
+    int listings = 0;
   };
   constexpr size_t kBlocks = 100;
   const size_t step = BlockSize - BlockOverlap;  // block k starts at k * step
@@ -334,7 +323,8 @@ TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
     data.replace(at, record.size(), record);
   };
   put(100, "M0B.GIF", "http://x/first");
-  // Enough records that the steps of the run hand on full buffers early.
+  // Records all through each block, the first and the last of which are
+  // looked at.
   constexpr size_t kPairs = 200;
   for (size_t block = 1; block < kBlocks; ++block) {
     for (size_t i = 0; i < kPairs; ++i) {
@@ -343,26 +333,28 @@ TEST_F(RunTest, CacheDirectoryChangesDuringTheScanAreSeen) {
       put(block * step + 200 + i * 200, "M0A.HTM", "http://x/a-" + tag);
     }
   }
-  for (OutputThreads threads : {OutputThreads::kNever, OutputThreads::kAlways}) {
-    SCOPED_TRACE(static_cast<int>(threads));
+  for (size_t piece : {kPieceSize, size_t{100003}}) {
+    SCOPED_TRACE(piece);
     SetUp();
     env_.SetFile(std::string(kCache) + "/fat.db", data);
     env_.Delete(std::string(kCache) + "/M0NEW");  // from the run before
     Watched watched(env_);
     // At the first read after the first listing, a cached file comes and one
-    // goes; the block of that read is the first to see it.
-    std::atomic<int> reads{0};
-    std::atomic<int> first_new_block{-1};
+    // goes; the first block that the read brings in whole is the first to
+    // see it.
+    int first_new_block = -1;
     watched.set_hook([&](const std::string& operation) {
       if (operation != "read /data/cache/fat.db") return;
-      const int block = reads++;
       if (watched.listings > 0 && first_new_block < 0) {
         env_.SetFile(std::string(kCache) + "/M0NEW", "");
         env_.Delete(std::string(kCache) + "/M0A.HTM");
-        first_new_block = block;
+        const uint64_t read_from = watched.last_read_offset();
+        size_t block = 0;
+        while (block * step + BlockSize <= read_from) ++block;
+        first_new_block = static_cast<int>(block);
       }
     });
-    ASSERT_EQ(Run(watched, {"/data"}, false, threads).status, kExitOk);
+    ASSERT_EQ(Run(watched, {"/data"}, false, piece).status, kExitOk);
     ASSERT_GT(first_new_block, 0);
     ASSERT_LT(first_new_block, static_cast<int>(kBlocks) - 1);
     EXPECT_NE(Report().find("x/first\""), std::string::npos);

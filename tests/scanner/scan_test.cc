@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -33,15 +34,15 @@ class Recorder final : public ScanListener {
   std::vector<Entry> entries;
   int checks = 0;
 
-  void OnIndexLine(uint64_t position, const ShortString& local_name) override {
-    lines.push_back({position, local_name.str()});
+  void OnIndexLine(uint64_t position, std::string_view local_name) override {
+    lines.push_back({position, std::string(local_name)});
   }
-  bool CachedFileExists(const ShortString& local_name) override {
+  bool CachedFileExists(std::string_view local_name) override {
     ++checks;
-    return missing.count(local_name.str()) == 0;
+    return missing.count(std::string(local_name)) == 0;
   }
   void OnReportEntry(const ReportEntry& e) override {
-    entries.push_back({e.LocalName.str(), e.ContentType.str(), e.Url.str()});
+    entries.push_back({std::string(e.LocalName), std::string(e.ContentType), std::string(e.Url)});
   }
 };
 
@@ -52,6 +53,24 @@ Recorder Scan(const std::string& data, const std::set<std::string>& missing = {}
   EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, recorder));
   return recorder;
 }
+
+// The scan and the position-by-position reference give the same lines and
+// entries, and end alike.
+void ExpectAsTheReference(const Recorder& scan, const ReferenceScanResult& reference) {
+  ASSERT_EQ(scan.lines.size(), reference.lines.size());
+  for (size_t i = 0; i < scan.lines.size(); ++i) {
+    ASSERT_EQ(scan.lines[i], (Line{reference.lines[i].position, reference.lines[i].local_name}))
+        << i;
+  }
+  ASSERT_EQ(scan.entries.size(), reference.entries.size());
+  for (size_t i = 0; i < scan.entries.size(); ++i) {
+    const ReferenceEntry& e = reference.entries[i];
+    ASSERT_EQ(scan.entries[i], (Entry{e.local_name, e.content_type, e.url})) << i;
+  }
+}
+
+// Both ways of searching, where the processor has the second.
+const Sift kSifts[] = {Sift::kPlain, BestSift()};
 
 std::string Z(std::string_view text) { return std::string(text) + '\0'; }
 std::string Length(unsigned char n) { return std::string{static_cast<char>(n), 0, 0, 0}; }
@@ -272,21 +291,111 @@ TEST(ScanTest, AgreesWithReferenceOnCraftedAndRandomInputs) {
   }
   for (const std::string& data : inputs) {
     std::set<std::string> missing = {"M0", "M0x"};
-    Recorder fast = Scan(data, missing);
     ReferenceScanResult reference =
         ReferenceScan(data, [&](const std::string& name) { return missing.count(name) == 0; });
-    ASSERT_EQ(fast.lines.size(), reference.lines.size()) << data.size();
-    for (size_t i = 0; i < fast.lines.size(); ++i) {
-      ASSERT_EQ(fast.lines[i].position, reference.lines[i].position);
-      ASSERT_EQ(fast.lines[i].local_name, reference.lines[i].local_name);
-    }
-    ASSERT_EQ(fast.entries.size(), reference.entries.size()) << data.size();
-    for (size_t i = 0; i < fast.entries.size(); ++i) {
-      ASSERT_EQ(fast.entries[i].url, reference.entries[i].url);
-      ASSERT_EQ(fast.entries[i].local_name, reference.entries[i].local_name);
-      ASSERT_EQ(fast.entries[i].content_type, reference.entries[i].content_type);
+    for (Sift sift : kSifts) {
+      StringFile file(data);
+      Recorder fast;
+      fast.missing = missing;
+      EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, fast, {kPieceSize, sift}));
+      ExpectAsTheReference(fast, reference);
     }
   }
+}
+
+// Bytes dense with the patterns, and with runs of up to 400 bytes without a
+// zero, so that texts are cut at 255 characters and at the ends of blocks.
+std::string DenseBytes(size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  const char alphabet[] = {'M', '0', 'h', 't', 0, 0, 10, 11, 16, 25, 3, '\x99', 'a'};
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    if (rng() % 500 == 0) {
+      for (size_t run = i + rng() % 400; i < size && i < run; ++i) s[i] = "Mhta0"[rng() % 4];
+      if (i == size) break;
+    }
+    s[i] = alphabet[rng() % sizeof alphabet];
+  }
+  return s;
+}
+
+// The written blocks are found in the large reads by arithmetic: whatever
+// the size of the file and of the pieces it is read in, the lines and the
+// entries are the position-by-position reference's, texts cut at the end of
+// their block and never at the end of a piece.
+TEST(ScanTest, AnySizeReadInAnyPiecesAgreesWithTheReference) {
+  const size_t step = BlockSize - BlockOverlap;
+  std::vector<size_t> sizes = {0, 1, 200, 201, BlockSize - 1, BlockSize, BlockSize + 1};
+  for (size_t around :
+       {step + BlockOverlap, 2 * step + BlockOverlap, 3 * step + BlockOverlap,
+        24 * step + BlockOverlap, 25 * step + BlockOverlap, 49 * step + BlockOverlap, kPieceSize}) {
+    sizes.insert(sizes.end(), {around - 1, around, around + 1});
+  }
+  // The normal piece, odd ones, one smaller than a block.
+  const size_t pieces[] = {kPieceSize, 65537, 100003, 4099};
+  const std::string all = DenseBytes(*std::max_element(sizes.begin(), sizes.end()), 11);
+  for (size_t size : sizes) {
+    const std::string data = all.substr(0, size);
+    const std::set<std::string> missing = {"M0", "M0h"};
+    const ReferenceScanResult reference =
+        ReferenceScan(data, [&](const std::string& name) { return missing.count(name) == 0; });
+    for (size_t piece : pieces) {
+      for (Sift sift : kSifts) {
+        SCOPED_TRACE(testing::Message() << size << " bytes in pieces of " << piece << ", sift "
+                                        << static_cast<int>(sift));
+        StringFile file(data);
+        Recorder scan;
+        scan.missing = missing;
+        EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, scan, {piece, sift}));
+        ExpectAsTheReference(scan, reference);
+      }
+    }
+  }
+}
+
+// A read that fails (the bytes from some offset on cannot be read) ends the
+// scan at the same block as the written reads of one block each: the same
+// lines and entries before it, and the failure told.
+TEST(ScanTest, FailedReadsEndTheScanAtTheSameBlockAsTheWrittenReads) {
+  const size_t step = BlockSize - BlockOverlap;
+  struct Case {
+    size_t size;
+    size_t piece;
+  } cases[] = {{12 * step + 5000, 100003}, {12 * step + 5000, 4099}, {52 * step, kPieceSize}};
+  for (const Case& c : cases) {
+    const std::string data = DenseBytes(c.size, 3);
+    const auto exists = [](const std::string&) { return true; };
+    // In every block (in the large file, the blocks around the ends of the
+    // pieces): in the bytes it shares with the block before, and past them.
+    for (size_t base = 0; base < c.size; base += step) {
+      const size_t piece_end = (base + BlockSize) / c.piece * c.piece;
+      if (c.piece == kPieceSize && (base + BlockSize < piece_end || base > piece_end + step)) {
+        continue;
+      }
+      for (size_t at : {base, base + BlockOverlap + base % 7919}) {
+        if (at >= c.size) continue;
+        SCOPED_TRACE(testing::Message()
+                     << c.size << " bytes in pieces of " << c.piece << ", unreadable from " << at);
+        const ReferenceScanResult reference = ReferenceScan(data, exists, at);
+        ASSERT_FALSE(reference.read_ok);
+        StringFile file(data);
+        file.set_unreadable_from(at);
+        Recorder scan;
+        EXPECT_FALSE(ScanCacheIndex(file, 0, ScanState::kLocalName, scan, {c.piece}));
+        ExpectAsTheReference(scan, reference);
+      }
+    }
+  }
+}
+
+// The cache index is read in large pieces, not a read per block.
+TEST(ScanTest, ReadsLargePieces) {
+  const std::string data = DenseBytes(5 * kPieceSize + 12345, 5);
+  StringFile file(data);
+  Recorder scan;
+  EXPECT_TRUE(ScanCacheIndex(file, 0, ScanState::kLocalName, scan));
+  // Pieces of 64 KiB, 256 KiB and then 1 MiB, the last one found short.
+  EXPECT_EQ(file.reads(), 7);
 }
 
 }  // namespace

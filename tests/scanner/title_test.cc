@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "tests/support/fault_env.h"
 #include "tests/support/files.h"
+#include "tests/support/mem_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace zevro {
@@ -62,17 +65,52 @@ TEST_F(ReadPageTitleTest, ReadsCachedFileAndCopesWithOddEntries) {
   Write("M0RO.HTM", page);
   chmod((dir_ + "/M0RO.HTM").c_str(), 0444);
   mkdir((dir_ + "/M0DIR.HTM").c_str(), 0755);
+  mkfifo((dir_ + "/M0FIFO.HTM").c_str(), 0666);  // never waited for
   // A link that leads out of the cache directory is not followed.
   std::ofstream(dir_ + "-outside.htm", std::ios::binary) << page;
   symlink((dir_ + "-outside.htm").c_str(), (dir_ + "/M0LINK.HTM").c_str());
-  Env& env = PosixEnv();
-  EXPECT_EQ(ReadPageTitle(env, dir_, "M0A.HTM").str(), "Gevonden");
-  EXPECT_EQ(ReadPageTitle(env, dir_, "m0a.htm").str(), "Gevonden");  // names are case-blind
-  EXPECT_EQ(ReadPageTitle(env, dir_, "M0RO.HTM").str(), "Gevonden");
-  EXPECT_EQ(ReadPageTitle(env, dir_, "M0DIR.HTM").str(), "");
-  EXPECT_EQ(ReadPageTitle(env, dir_, "M0LINK.HTM").str(), "");
-  EXPECT_EQ(ReadPageTitle(env, dir_, "M0GONE.HTM").str(), "");
+  CachedFiles files(PosixEnv(), dir_);
+  EXPECT_EQ(ReadPageTitle(files, "M0A.HTM").str(), "Gevonden");
+  EXPECT_EQ(ReadPageTitle(files, "m0a.htm").str(), "Gevonden");  // names are case-blind
+  EXPECT_EQ(ReadPageTitle(files, "M0RO.HTM").str(), "Gevonden");
+  for (const char* name : {"M0DIR.HTM", "M0FIFO.HTM", "M0LINK.HTM", "M0GONE.HTM", "M0A.HTM/x"}) {
+    EXPECT_EQ(ReadPageTitle(files, name).str(), "") << name;
+  }
   std::remove((dir_ + "-outside.htm").c_str());
+}
+
+// Each page's title is read once while the listing holds, for the last
+// kTitleMemoNames names; a page read again after that, or after the
+// directory changed, is read anew.
+TEST(PageTitlesTest, ReadsEachPageOnceWithinABoundedMemo) {
+  MemEnv base;
+  base.AddDirectory("/c");
+  for (size_t i = 0; i <= kTitleMemoNames; ++i) {
+    base.SetFile("/c/M0" + std::to_string(i), Pad("<title>T" + std::to_string(i) + "</title>", 60));
+  }
+  FaultEnv env(base);  // logs every open
+  CachedFiles files(env, "/c");
+  PageTitles titles(files);
+  auto opens = [&](const std::string& name) {
+    return std::count(env.log().begin(), env.log().end(), "open /c/" + name);
+  };
+  EXPECT_EQ(titles.Title("M0" + std::to_string(0)), "T0");
+  EXPECT_EQ(titles.Title("M0" + std::to_string(0)), "T0");
+  EXPECT_EQ(opens("M00"), 1);
+  EXPECT_EQ(titles.Title("M0NONE"), "");
+  EXPECT_EQ(titles.Title("M0NONE"), "");
+  // The first name falls out once kTitleMemoNames others came after it.
+  for (size_t i = 1; i <= kTitleMemoNames; ++i) titles.Title("M0" + std::to_string(i));
+  EXPECT_EQ(titles.Title("M01"), "T1");
+  EXPECT_EQ(opens("M01"), 1);
+  EXPECT_EQ(titles.Title("M00"), "T0");
+  EXPECT_EQ(opens("M00"), 2);
+  // A new listing: every page is read anew.
+  base.SetFile("/c/M0NEW", "");
+  files.EnterBlock();
+  base.SetFile("/c/M01", Pad("<title>Anders</title>", 60));
+  EXPECT_EQ(titles.Title("M01"), "Anders");
+  EXPECT_EQ(opens("M01"), 2);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "tests/support/fault_env.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace zevro {
 namespace {
 
@@ -8,14 +11,17 @@ class FaultReadableFile final : public ReadableFile {
   FaultReadableFile(FaultEnv& env, std::string path, std::unique_ptr<ReadableFile> base)
       : env_(env), path_(std::move(path)), base_(std::move(base)) {}
   int64_t ReadAt(uint64_t offset, void* buf, size_t n) override {
-    if (env_.Tick("read", path_)) return -1;
-    return base_->ReadAt(offset, buf, n);
+    if (env_.TickRead(path_, offset)) unreadable_from_ = std::min(unreadable_from_, offset);
+    const int64_t got = base_->ReadAt(offset, buf, n);
+    if (got > 0 && offset + static_cast<uint64_t>(got) > unreadable_from_) return -1;
+    return got;
   }
 
  private:
   FaultEnv& env_;
   std::string path_;
   std::unique_ptr<ReadableFile> base_;
+  uint64_t unreadable_from_ = UINT64_MAX;
 };
 
 // A failed record and every record after it never reach the base file; when
@@ -77,6 +83,14 @@ bool FaultEnv::Tick(const char* kind, const std::string& path) {
   if (!fail) return false;
   failed_ = entry;
   return true;
+}
+
+bool FaultEnv::TickRead(const std::string& path, uint64_t offset) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_read_offset_ = offset;
+  }
+  return Tick("read", path);
 }
 
 std::unique_ptr<ReadableFile> FaultEnv::Open(const std::string& path, OpenMode mode, Links links) {

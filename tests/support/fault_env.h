@@ -2,7 +2,10 @@
 // fail: the k-th of all, or the n-th of those logged alike. The operations
 // counted are opens and creates, reads, appended records and closes of
 // written files; a run with no fault tells how many there are, so that a
-// test can fail each one in turn. Safe to use from several threads.
+// test can fail each one in turn. A read that fails leaves its file
+// unreadable from the read's offset on, as a bad place on a disk does: a
+// later read that would return those bytes fails too. Safe to use from
+// several threads.
 #ifndef ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
 #define ZEVRO_TESTS_SUPPORT_FAULT_ENV_H_
 
@@ -40,6 +43,11 @@ class FaultEnv : public Env {
   void set_hook(std::function<void(const std::string& entry)> hook) { hook_ = std::move(hook); }
 
   int operations() const { return count_; }
+  // The 0-based offset of the last read of a file opened for reading.
+  uint64_t last_read_offset() const { return last_read_offset_; }
+  // A read at `offset` of the file `path`, before it is done: true when it
+  // is to fail. Counts it as Tick does.
+  bool TickRead(const std::string& path, uint64_t offset);
   // "open PATH", "read PATH", "write PATH", "close PATH", in order.
   const std::vector<std::string>& log() const { return log_; }
   // The operation that failed, or empty.
@@ -77,6 +85,7 @@ class FaultEnv : public Env {
   std::function<void(const std::string&)> hook_;
   std::mutex mutex_;
   int count_ = 0;
+  uint64_t last_read_offset_ = 0;
   std::vector<std::string> log_;
   std::string failed_;
 };

@@ -5,7 +5,8 @@
 namespace zevro {
 
 ReferenceScanResult ReferenceScan(std::string_view data,
-                                  const std::function<bool(const std::string&)>& exists) {
+                                  const std::function<bool(const std::string&)>& exists,
+                                  uint64_t unreadable_from) {
   ReferenceScanResult r;
   bool http = false;
   std::string local, type, url, previous;
@@ -13,7 +14,11 @@ ReferenceScanResult ReferenceScan(std::string_view data,
   for (;;) {
     if (position > 200) position -= 200;
     const size_t base = static_cast<size_t>(position);
-    const size_t n = base < data.size() ? std::min<size_t>(43100, data.size() - base) : 0;
+    size_t n = base < data.size() ? std::min<size_t>(43100, data.size() - base) : 0;
+    if (n > 0 && base + n > unreadable_from) {
+      n = 0;
+      r.read_ok = false;
+    }
     position = base + n;
     // Byte at 1-based block position p, and the text starting there. A
     // position beyond the bytes read holds no byte: every test that needs it

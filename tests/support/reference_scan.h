@@ -24,12 +24,16 @@ struct ReferenceEntry {
 struct ReferenceScanResult {
   std::vector<ReferenceLine> lines;
   std::vector<ReferenceEntry> entries;
+  bool read_ok = true;  // false: a block read failed, which ended the scan
 };
 
 // Scans `data` from offset 0 in the local-name state; `exists` tells whether
-// a local name's cached file is present.
+// a local name's cached file is present. The bytes from `unreadable_from` on
+// cannot be read: a block read that would return any of them fails, and
+// counts as a read of nothing.
 ReferenceScanResult ReferenceScan(std::string_view data,
-                                  const std::function<bool(const std::string&)>& exists);
+                                  const std::function<bool(const std::string&)>& exists,
+                                  uint64_t unreadable_from = UINT64_MAX);
 
 }  // namespace zevro
 

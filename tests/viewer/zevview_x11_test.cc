@@ -16,11 +16,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTableView>
@@ -35,6 +38,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -149,9 +153,9 @@ class ViewerOnX11 : public testing::Test {
   }
 
   // The records as zevexport lists them, one JSON object each.
-  std::vector<nlohmann::json> Listing() {
+  std::vector<nlohmann::json> Listing(const std::string& options = "") {
     const std::string out = (root_ / "listing.json").string();
-    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list --format json " +
+    EXPECT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list --format json " + options + " " +
                       ShellQuote(cache_.string()) + " > " + ShellQuote(out))
                          .c_str()),
               0);
@@ -456,6 +460,35 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   EXPECT_TRUE(ReadFile(root_ / "out" / "list.csv") == ReadFile(root_ / "reference" / "list.csv"))
       << "the list differs";
 
+  // Stale records only once the check box asks for them: one whose address
+  // is in no live record's, filtered for, then ticked on.
+  std::set<std::string> live_urls;
+  std::string stale;
+  for (const nlohmann::json& record : Listing("--stale")) {
+    if (record["status"] == "live") live_urls.insert(record["url"].get<std::string>());
+  }
+  for (const nlohmann::json& record : Listing("--stale")) {
+    const std::string url = record["url"];
+    const bool in_live =
+        std::any_of(live_urls.begin(), live_urls.end(),
+                    [&](const std::string& live) { return live.find(url) != std::string::npos; });
+    if (record["status"] == "stale" && !in_live && stale.empty()) stale = url;
+  }
+  ASSERT_FALSE(stale.empty());
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(session_.Type(*window, stale));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  const QPoint tick = CentreOf(twin_->findChild<QWidget*>("showStale"));
+  ASSERT_TRUE(session_.Click(*window, tick.x(), tick.y()));
+  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(stale) + " – ", Idler()))
+      << session_.Name(*window);
+  // Ticked off again, the stale row goes, and the preview with it.
+  ASSERT_TRUE(session_.Click(*window, tick.x(), tick.y()));
+  EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
+      << session_.Name(*window);
+
   // The hostile page: shown as text, and the window goes on answering.
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
   ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
@@ -479,6 +512,18 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   ASSERT_TRUE(session_.Key(*window, "1"));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
       << session_.Name(*window);
+
+  // The cache is never an output: a list into it is refused. (The jobs
+  // wait until the cache opened again is read: pressed until the dialog
+  // shows.)
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Click(*window, Tool("exportList").x(), Tool("exportList").y());
+        return !session_.Windows("^Export list$").empty();
+      },
+      kX11WaitMs, Idler()));
+  Answer("Export list", (cache_ / "list.csv").string());
+  Dismiss("Zevro viewer");
 
   // Nothing shown made the window grow (a long address once did).
   EXPECT_EQ(session_.Size(*window), size_at_start);
@@ -517,6 +562,8 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
   std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
   ASSERT_TRUE(chooser) << "no Dutch folder chooser";
   ASSERT_TRUE(session_.Key(*chooser, "Escape"));
+  ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^Cachemap openen$").empty(); }, kX11WaitMs,
+                        Idler()));
   ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
@@ -529,6 +576,95 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       << "Debian's qt6-translations-l10n is missing";
   EXPECT_EQ(qt.translate("QFileDialog", "&Choose"), QString("&Kiezen"));
+}
+
+// A drag source of this process: pressed, it drags the folder `path` as a
+// file manager does.
+class FolderSource final : public QWidget {
+ public:
+  explicit FolderSource(const std::string& path) : path_(path) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path_))});
+    QDrag drag(this);
+    drag.setMimeData(mime);
+    drag.exec(Qt::CopyAction);
+  }
+
+ private:
+  std::string path_;
+};
+
+class ZevviewDropTest : public ViewerOnX11 {
+ protected:
+  ZevviewDropTest() : ViewerOnX11({false, false}) {}
+};
+
+// A folder dragged from another program and dropped on the window opens.
+TEST_F(ZevviewDropTest, AFolderDroppedOnTheWindowOpens) {
+  StartViewer({});
+  std::optional<std::string> window = session_.WaitForWindow("^Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  FolderSource source(cache_.string());
+  source.setWindowTitle("source");
+  source.setGeometry(1200, 900, 60, 60);
+  source.show();
+  std::optional<std::string> from = session_.WaitForWindow("^source$", {}, Idler());
+  ASSERT_TRUE(from);
+  // The mouse, from another process, while this one's events run.
+  const pid_t mouse = SpawnProgram(
+      {"xdotool",  "mousemove", "--window",  *from,   "30",    "30",      "mousedown", "1",
+       "sleep",    "0.3",       "mousemove", "1000",  "700",   "sleep",   "0.3",       "mousemove",
+       "--window", *window,     "400",       "400",   "sleep", "0.3",     "mousemove", "--window",
+       *window,    "420",       "410",       "sleep", "0.3",   "mouseup", "1"},
+      {"DISPLAY=" + session_.display()});
+  ASSERT_GT(mouse, 0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return waitpid(mouse, nullptr, WNOHANG) == mouse; }, kX11WaitMs, Idler()));
+  EXPECT_TRUE(
+      session_.WaitForName(*window, "^" + Literal(cache_.string()) + " – Zevro viewer$", Idler()))
+      << session_.Name(*window);
+}
+
+class ZevviewCancelTest : public ViewerOnX11 {
+ protected:
+  ZevviewCancelTest() : ViewerOnX11({true, false}) {}
+};
+
+// A mirror of a large cache cancelled from its progress dialog (Escape, as
+// its Cancel button does): the report says so, and nothing of the mirror is
+// left, no folder and no temporary file.
+TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
+  const fs::path large = root_ / "large";
+  dbcache::UsedCacheOptions used;
+  used.records = 40000;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(large.string(), used, &error)) << error;
+  const TreeListing before = ListTree(root_);
+  StartViewer({large.string()});
+  std::optional<std::string> window =
+      session_.WaitForWindow("^" + Literal(large.string()) + " – Zevro viewer$", {}, Idler());
+  ASSERT_TRUE(window);
+  // The jobs may start once the table is read.
+  const fs::path mirror = root_ / "out" / "large mirror";
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session_.Key(*window, "ctrl+m");
+        return !session_.Windows("^Make mirror: the folder of the mirror$").empty();
+      },
+      kX11WaitMs, Idler()));
+  Answer("Make mirror: the folder of the mirror", mirror.string());
+  std::optional<std::string> progress = session_.WaitForWindow("^Making the mirror…$", {}, Idler());
+  ASSERT_TRUE(progress) << "no progress dialog";
+  ASSERT_TRUE(session_.Key(*progress, "Escape"));
+  Dismiss("Make mirror");
+  EXPECT_FALSE(fs::exists(mirror));
+  // What changed is the viewer's own: its recent caches, Qt's runtime folder.
+  for (const std::string& entry : ChangedEntries(before, ListTree(root_))) {
+    EXPECT_TRUE(entry.starts_with("config") || entry.starts_with("tmp/runtime-")) << entry;
+  }
 }
 
 }  // namespace

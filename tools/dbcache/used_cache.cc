@@ -1,5 +1,7 @@
 #include "tools/dbcache/used_cache.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -130,12 +132,37 @@ uint64_t NameSeed(std::string_view name) {
   return hash;
 }
 
+// `bytes` as one gzip member with no name and no time, so that the same
+// bytes give the same member: as a server sent a body of content encoding
+// gzip, and the cache kept it.
+std::string Gzipped(const std::string& bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    return bytes;
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? out : bytes;
+}
+
 // The bytes of a record's cached file, made from its URL and local name
 // alone, so that they need not be kept until the files are written. A page
 // holds one sentence again and again, or varied text (prose.h).
 std::string FileContents(const CacheEntry& entry, bool varied_text) {
   const std::string name = entry.local_name.value_or("");
   Random random(NameSeed(name));
+  if (entry.content_encoding == "x-gzip") {
+    CacheEntry plain = entry;
+    plain.content_encoding.reset();
+    return Gzipped(FileContents(plain, varied_text));
+  }
   switch (KindOfExtension(ExtensionOf(entry)).kind) {
     case Kind::kPage: {
       std::string title = "Pagina " + name.substr(0, name.find('.'));

@@ -59,10 +59,10 @@ TEST(MirrorInBrowserTest, TheReportFindsThePagesThatHoldTheWordsTyped) {
   for (const dbcache::LiveRecord& live : summary->live) {
     const std::string type = live.entry.content_type.value_or("");
     if (live.file_name.empty() || (type != "text/html" && type != "text/plain")) continue;
-    pages.push_back(
-        {AnsiToUtf8(live.entry.url),
-         exporter::ReferenceRead(ReadFile(cache + "/" + live.file_name), type == "text/html",
-                                 live.entry.charset.value_or(""))});
+    pages.push_back({AnsiToUtf8(live.entry.url),
+                     exporter::ReferenceRead(ReadFile(cache + "/" + live.file_name),
+                                             type == "text/html", live.entry.charset.value_or(""),
+                                             live.entry.content_encoding.value_or(""))});
   }
   struct Case {
     const char* filter;

@@ -13,6 +13,7 @@
 #include "tests/exporter/archive/archive_fixture.h"
 #include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
+#include "tests/support/gzip_members.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tree_listing.h"
@@ -72,6 +73,7 @@ TEST_F(RealCacheMirrorTest, EveryCachedFileHasItsCopyAndTheReportARowPerRecord) 
   ASSERT_EQ(by_url_.size(), summary_.live.size());
   std::set<fs::path> copies;
   size_t pages = 0;
+  size_t encoded = 0;
   for (const dbcache::LiveRecord& live : summary_.live) {
     SCOPED_TRACE(live.entry.url);
     const ReportedRow& row = *by_url_.at(AnsiToUtf8(live.entry.url));
@@ -89,14 +91,24 @@ TEST_F(RealCacheMirrorTest, EveryCachedFileHasItsCopyAndTheReportARowPerRecord) 
     EXPECT_TRUE(copies.insert(copy).second) << copy;
     const std::string cached = ReadFile(cache_ + "/" + live.file_name);
     if (live.entry.url.starts_with(kSite)) continue;  // pages with links: below
-    // The other pages hold no links; every copy is the cached file.
-    EXPECT_EQ(ReadFile(copy), cached);
+    // The other pages hold no links; every copy is the cached file, its
+    // body decoded when the server sent it compressed.
+    if (live.entry.content_encoding) {
+      ++encoded;
+      bool whole = false;
+      const std::vector<GzipMember> members = ReadGzipMembers(cached, &whole);
+      ASSERT_TRUE(whole && members.size() == 1);
+      EXPECT_EQ(ReadFile(copy), members[0].bytes);
+    } else {
+      EXPECT_EQ(ReadFile(copy), cached);
+    }
     if (live.entry.content_type == "text/html") {
       ++pages;
       EXPECT_EQ(row.title, "Pagina " + live.entry.local_name->substr(0, 8));
     }
   }
   EXPECT_GT(pages, 50u);
+  EXPECT_GT(encoded, 0u);
   // The summary above the table counts the records and the copies.
   EXPECT_NE(ReadFile(out_ + "/index.html")
                 .find(": " + std::to_string(summary_.live.size()) + " records, " +

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -134,13 +135,20 @@ class Tree {
   // zevexport with `args`, stopped at its first read of a cached file and
   // then sent `signal`; the status as the shell tells it (128 + signal).
   int Signalled(const std::vector<std::string>& args, int signal) const {
+    return Paused(args, [&](PausedRun& run) { return run.Signal(signal); }).status;
+  }
+  // The same, with `meanwhile` done while it stands still; its exit status
+  // and standard error.
+  RunResult Paused(const std::vector<std::string>& args,
+                   const std::function<bool(PausedRun&)>& meanwhile) const {
     std::string command = Q(ZEVEXPORT_PATH);
     for (const std::string& arg : args) command += " " + Q(arg);
-    PausedRun run(Root(), command, Path("cache/" + CachedFile()), 1, side_.path() + "/stderr");
-    if (!run.WaitForStop() || !run.Signal(signal)) return -1;
+    const std::string err = side_.path() + "/stderr";
+    PausedRun run(Root(), command, Path("cache/" + CachedFile()), 1, err);
+    if (!run.WaitForStop() || !meanwhile(run)) return {};
     int ended_by = 0;
     const int status = run.Finish(&ended_by);
-    return ended_by != 0 ? 128 + ended_by : status;
+    return RunResult{ended_by != 0 ? 128 + ended_by : status, "", ReadFile(err)};
   }
 
  private:
@@ -685,6 +693,31 @@ TEST(MirrorOutputsTest, AMirrorReplacesOnlyAMirror) {
          for (const auto& entry : fs::recursive_directory_iterator(t.Path("spiegel"))) {
            EXPECT_FALSE(entry.path().filename().string().starts_with(".zevexport-"));
          }
+         ASSERT_EQ(t.Zevexport({"mirror", "cache", "spiegel"}).status, 0);
+         EXPECT_EQ(ListTree(t.Path("spiegel")), FreshMirror(t));
+       }},
+      {"TheCacheIndexChangesWhileTheCopiesAreMade",
+       [](Tree& t) {
+         dbcache::UsedCacheOptions options;
+         options.records = 20;
+         options.seed = 5;
+         std::string error;
+         ASSERT_TRUE(dbcache::WriteUsedCache(t.Path("ander"), options, &error)) << error;
+       },
+       [](Tree& t) {
+         // The first copy is being made, from the second reading of fat.db:
+         // its bytes change where they are.
+         return t.Paused({"mirror", t.Path("cache"), t.Path("spiegel")}, [&t](PausedRun&) {
+           std::ofstream(t.Path("cache/fat.db"), std::ios::binary | std::ios::in)
+               << ReadFile(t.Path("ander/fat.db"));
+           return true;
+         });
+       },
+       2,
+       "changed while the mirror was made; make it again",
+       {"spiegel", "cache/fat.db"},
+       [](Tree& t) {
+         // What was made is a mirror still, which a later run completes.
          ASSERT_EQ(t.Zevexport({"mirror", "cache", "spiegel"}).status, 0);
          EXPECT_EQ(ListTree(t.Path("spiegel")), FreshMirror(t));
        }},

@@ -1,7 +1,9 @@
 // Reads a WARC file with warcio and prints one JSON line per record: what
 // warcio found in it, whether its digests verify (SHA-1 of the block and of
 // the payload as warcio hands them over, in base32), and where it begins.
-// The payload of each response record is written to DUMP_DIR/<index>.
+// The payload of each response record is written to DUMP_DIR/<index>, and
+// for one with a Content-Encoding, the content as warcio decodes it (as a
+// replay tool shows it) to DUMP_DIR/<index>.content.
 //   node read_warc.mjs FILE.warc.gz DUMP_DIR
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -20,6 +22,13 @@ const blocks = [];
 for await (const record of new WARCParser(fs.createReadStream(file), { parseHttp: false })) {
   const block = await record.readFully(false);
   blocks.push({ length: block.length, digest: digest(block) });
+}
+
+// The contents, decoded as their Content-Encoding says.
+const contents = [];
+for await (const record of new WARCParser(fs.createReadStream(file))) {
+  const encoded = record.warcType === 'response' && record.httpHeaders?.headers.get('content-encoding');
+  contents.push(encoded ? await record.readFully(true) : null);
 }
 
 const parser = new WARCParser(fs.createReadStream(file));
@@ -47,6 +56,7 @@ for await (const record of parser) {
   };
   if (record.warcType === 'warcinfo') line.info = new TextDecoder().decode(payload);
   if (record.warcType === 'response') fs.writeFileSync(path.join(dump, String(index)), payload);
+  if (contents[index]) fs.writeFileSync(path.join(dump, String(index) + '.content'), contents[index]);
   console.log(JSON.stringify(line));
   ++index;
 }

@@ -3,6 +3,7 @@
 // with cached files, and the payloads are those files byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -293,6 +294,101 @@ TEST(WarcReadBackTest, ALargeCachedFileThatChangesWhileItIsRead) {
     }
     CheckWarcFile(warc, expected, dir.path());
   }
+}
+
+// Bodies that the server sent compressed and the cache kept so: decoded in
+// the mirror's copies (a page's links rewritten in its decoded text, its
+// title in the report), kept in the WARC file as they were stored with
+// their Content-Encoding, where warcio decodes them as a replay tool does.
+// A body that does not decode, and one of a few KB that would decode past
+// the bound, are copied as they were stored, each with a line.
+TEST(CompressedBodyTest, DecodedInTheMirrorKeptAsStoredInTheWarc) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  TempDir dir;
+  std::string words;
+  for (uint32_t x = 1; words.size() < 3000; x = x * 1103515245 + 12345) {
+    words += static_cast<char>('a' + (x >> 16) % 26);
+    if ((x >> 9) % 6 == 0) words += ' ';
+  }
+  const std::string page = "<html><head><title>Ingepakt</title></head><body>" + words +
+                           "<a href=\"../kaal/tekst.txt\">tekst</a></body></html>";
+  const std::string text = "Platte tekst, ingepakt.\r\n" + words;
+  const std::string bomb = Compressed(std::string(16u << 20, '\0'), kGzipForm);
+  ASSERT_LT(bomb.size(), 20000u);
+  struct Body {
+    const char* url;
+    const char* type;
+    const char* encoding;
+    std::string stored;
+    std::optional<std::string> decoded;  // nullopt: copied as stored
+  };
+  const std::vector<Body> bodies = {
+      {"http://gz.example/ingepakt/pagina.htm", "text/html", "gzip", Compressed(page, kGzipForm),
+       page},
+      {"http://gz.example/kaal/tekst.txt", "text/plain", "deflate", Compressed(text, kZlibForm),
+       text},
+      {"http://gz.example/kaal/rauw.txt", "text/plain", "Deflate",
+       Compressed(text, kRawDeflateForm), text},
+      {"http://gz.example/kaal/kapot.txt", "text/plain", "x-gzip", "geen gzip, maar tekst",
+       std::nullopt},
+      {"http://gz.example/kaal/bom.txt", "text/plain", "gzip", bomb, std::nullopt},
+  };
+  std::vector<CacheRecordFile> records;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    CacheRecordFile record;
+    record.entry.url = bodies[i].url;
+    record.entry.local_name = "M0GZIP0" + std::to_string(i) + ".TXT";
+    record.entry.content_type = bodies[i].type;
+    record.entry.content_encoding = bodies[i].encoding;
+    record.entry.content_length = static_cast<uint32_t>(bodies[i].stored.size());
+    record.entry.last_accessed = 870000000;
+    record.file = bodies[i].stored;
+    records.push_back(record);
+  }
+  const std::string cache = dir.path() + "/cache";
+  std::string error;
+  ASSERT_TRUE(WriteCache(cache, records, &error)) << error;
+
+  const std::string mirror = dir.path() + "/spiegel";
+  const exporter::RunResult mirrored = exporter::RunZevexport({"mirror", cache, mirror});
+  EXPECT_EQ(mirrored.status, 0) << mirrored.err;
+  // One line each, in the cache index's order.
+  std::vector<std::string> lines = exporter::Lines(mirrored.err);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "zevexport: " + cache +
+              "/M0GZIP03.TXT: the cached file does not decode as its content "
+              "encoding x-gzip says; it is copied as it was stored",
+          "zevexport: " + cache + "/M0GZIP04.TXT: the cached file would decode to more than " +
+              std::to_string(bomb.size() * 64) + " bytes; it is copied as it was stored",
+      }));
+  bool ok = false;
+  std::map<std::string, ReportedRow> rows;
+  for (ReportedRow& row : ReadReport(mirror + "/index.html", &ok)) rows[row.url] = row;
+  ASSERT_TRUE(ok);
+  for (const Body& body : bodies) {
+    SCOPED_TRACE(body.url);
+    const ReportedRow& row = rows.at(body.url);
+    ASSERT_FALSE(row.href.empty());
+    const std::string copy = ReadFile(fs::path(mirror) / DecodePercent(row.href));
+    EXPECT_TRUE(copy == body.decoded.value_or(body.stored)) << copy.size();
+  }
+  EXPECT_EQ(rows.at(bodies[0].url).title, "Ingepakt");
+
+  std::vector<Expected> expected;
+  for (const CacheRecordFile& record : records) expected.push_back({record.entry, *record.file});
+  CheckReadBack(cache, expected, dir.path());
+  // warcio decodes each body as its Content-Encoding says.
+  std::set<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(dir.path() + "/payloads")) {
+    if (entry.path().extension() == ".content") contents.insert(ReadFile(entry.path()));
+  }
+  EXPECT_EQ(contents.count(page), 1u);
+  EXPECT_EQ(contents.count(text), 1u);
 }
 
 }  // namespace

@@ -94,14 +94,19 @@ TEST(MirrorContentsTest, MergedListsGiveEachPathOnceWithWhereItCameFrom) {
   StringFile file(std::string(kMarkerFirstLine) + "\nindex.html\nsite/a\nsite/c\n");
   MarkerLines old_paths(&file);
   std::vector<std::string> merged;
-  MergeLists(old_paths, {"index.html", "site/b", "site/c", "site/d"},
-             [&](const std::string& path, ListedIn where) {
-               merged.push_back(path + (where == ListedIn::kOld   ? " oud"
-                                        : where == ListedIn::kNew ? " nieuw"
-                                                                  : " beide"));
-             });
-  EXPECT_EQ(merged, (std::vector<std::string>{"index.html beide", "site/a oud", "site/b nieuw",
-                                              "site/c beide", "site/d nieuw"}));
+  const std::vector<std::string> new_paths = {"index.html", "site/b", "site/c", "site/d"};
+  MergeLists(
+      old_paths,
+      [&](const PathVisitor& visit) {
+        for (size_t i = 0; i < new_paths.size(); ++i) visit(i, new_paths[i]);
+      },
+      [&](const std::string& path, ListedIn where, size_t id) {
+        merged.push_back(path + (where == ListedIn::kOld   ? " oud"
+                                 : where == ListedIn::kNew ? " nieuw " + std::to_string(id)
+                                                           : " beide " + std::to_string(id)));
+      });
+  EXPECT_EQ(merged, (std::vector<std::string>{"index.html beide 0", "site/a oud", "site/b nieuw 1",
+                                              "site/c beide 2", "site/d nieuw 3"}));
   EXPECT_EQ(PathComponents("site/h/a.htm"), (std::vector<std::string>{"site", "h", "a.htm"}));
 }
 

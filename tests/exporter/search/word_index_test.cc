@@ -135,7 +135,7 @@ TEST(WordIndexTest, RunsSpilledAndMergedGiveTheIndexOfAllInMemory) {
     std::vector<uint32_t> text_rows;
     for (uint32_t i = 0; i < pages.size(); ++i) text_rows.push_back(i + 100);
     text_rows.push_back(599);  // a row whose file held no text after all
-    WordIndexWriter writer(ScratchFile::Make(-1), text_rows, run.limits);
+    WordIndexWriter writer(OpenScratchFile(out), text_rows, run.limits);
     std::vector<std::string> files;
     for (const std::string& file : writer.Files()) files.push_back(file.substr(7));
     for (const uint32_t i : order) ASSERT_TRUE(writer.Add(i + 100, pages[i]));
@@ -185,6 +185,7 @@ class FullScratch final : public ScratchFile {
     data_.append(bytes);
     return true;
   }
+  uint64_t Size() const override { return data_.size(); }
   bool Clear() override {
     data_.clear();
     return true;

@@ -17,6 +17,7 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/dialog_items.h"
 #include "platform/gui/qt_bridge.h"
+#include "scanner/report.h"
 #include "tests/support/gui_input.h"
 
 namespace zevro {
@@ -126,6 +127,37 @@ TEST_F(TemplatesInUseTest, EveryLabelFitsItsControlWithRoomForTheFocusFrame) {
     }
     dialog.Destroy();
   }
+}
+
+// The about box and the report's head name the makers by one name and the
+// translators by one name: the about box's names, as it shows them, stand
+// in the report's credits.
+TEST(TemplatesTest, TheAboutBoxAndTheReportNameTheSameMakersAndTranslators) {
+  RegisterZevroResources();
+  TDialog about(nullptr, kAboutBoxTemplate);
+  ASSERT_TRUE(about.Create());
+  auto text_of = [&](int id) {
+    auto* label = qobject_cast<QLabel*>(GetDlgItem(about, id));
+    return label == nullptr ? std::string() : label->text().toStdString();
+  };
+  const std::string copyright = text_of(103), translation = text_of(-1);
+  about.Destroy();
+  ASSERT_TRUE(copyright.starts_with("Copyright 1996 ")) << copyright;
+  ASSERT_TRUE(translation.starts_with("Vertaling: ")) << translation;
+  const std::string makers = copyright.substr(std::string("Copyright 1996 ").size());
+  const std::string translators = translation.substr(std::string("Vertaling: ").size());
+
+  struct Sink final : LineSink {
+    std::string text;
+    std::string& BeginLine() override { return text; }
+    void EndLine() override {}
+  } sink;
+  ReportWriter(ReportOptions{}, sink, [](const ShortString&) {
+    return ShortString();
+  }).WriteReportHeader(LocalDate{5, 3, 1997});
+  EXPECT_NE(sink.text.find("van het " + makers + " -->"), std::string::npos) << sink.text;
+  EXPECT_NE(sink.text.find("<H3>Geschreven door het " + makers + ", "), std::string::npos);
+  EXPECT_NE(sink.text.find("<H5>Vertaling: het " + translators + ", "), std::string::npos);
 }
 
 }  // namespace

@@ -17,12 +17,13 @@ namespace {
 class CountingListener final : public ScanListener {
  public:
   explicit CountingListener(std::string directory) : directory_(std::move(directory)) {}
-  void OnIndexLine(uint64_t, const ShortString& local_name) override {
+  void OnIndexLine(uint64_t, std::string_view local_name) override {
     ++urls;
-    names.insert(local_name.str());
+    names.emplace(local_name);
   }
-  bool CachedFileExists(const ShortString& local_name) override {
-    const bool present = std::filesystem::is_regular_file(directory_ + "/" + local_name.str());
+  bool CachedFileExists(std::string_view local_name) override {
+    const bool present =
+        std::filesystem::is_regular_file(directory_ + "/" + std::string(local_name));
     if (!present) ++missing;
     return present;
   }
