@@ -8,8 +8,8 @@
 //   OUT_DIR/search/text-K.js  zevroTexts(K, [row, "text", row, "text", ...]);
 //
 // The rows that may hold text are known before any is added, and each text
-// file takes kTextsPerFile of them, so that the files the index will be are
-// known before it is written (Files).
+// file takes WordIndexLimits::texts_per_file of them, so that the files of
+// the index are known before it is written (Files).
 //
 // The words are the folded words (word_folding.h) of every page's text, in
 // the order of their code points, each with the rows of the report whose
