@@ -5,12 +5,12 @@
 
 #include "exporter/common/iso_date.h"
 #include "exporter/common/utf8_text.h"
-#include "exporter/mirror/html_text.h"
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/visit_chart.h"
 #include "exporter/search/snippet.h"
 #include "exporter/search/word_folding.h"
 #include "exporter/search/word_index.h"
+#include "shared/html_text.h"
 
 namespace zevro::exporter {
 namespace {
@@ -495,7 +495,7 @@ std::string SearchSettings() {
 void AppendCacheText(std::string_view ansi, std::string* out) {
   std::string utf8;
   AppendAnsiAsUtf8(ansi, &utf8);
-  AppendHtmlText(utf8, out);
+  AppendHtmlEscaped(utf8, Apostrophes::kEscaped, out);
 }
 
 // "1997-06-10 06:00:35", or nothing for 0.
@@ -516,13 +516,13 @@ void AppendDateCell(int32_t seconds, std::string* out) {
 void AppendRow(const ReportRow& row, std::string* out) {
   *out += row.href.empty() ? "<tr class=\"absent\">" : "<tr>";
   *out += "<td>";
-  AppendHtmlText(row.title, out);
+  AppendHtmlEscaped(row.title, Apostrophes::kEscaped, out);
   *out += "</td><td class=\"address\">";
   // A long address shows its first three lines; all of it is there for the
   // filter.
   if (!row.href.empty()) {
     *out += "<a href=\"";
-    AppendHtmlText(row.href, out);
+    AppendHtmlEscaped(row.href, Apostrophes::kEscaped, out);
     *out += "\">";
   } else {
     *out += "<span>";
@@ -545,7 +545,7 @@ std::string ReportHead(uint64_t records, uint64_t copies, const std::vector<int3
                        std::string_view cache_directory) {
   std::string head(kHead);
   head += "<p class=\"summary\">Cachemap ";
-  AppendHtmlText(cache_directory, &head);
+  AppendHtmlEscaped(cache_directory, Apostrophes::kEscaped, &head);
   head += ": " + std::to_string(records) + " records, " + std::to_string(copies) +
           " bewaarde bestanden in de spiegel (map " + std::string(kSiteFolder) +
           "). Een adres met een link opent de bewaarde kopie.</p>\n";

@@ -9,10 +9,10 @@
 
 #include "exporter/common/url_resolver.h"
 #include "exporter/common/utf8_text.h"
-#include "exporter/mirror/html_text.h"
 #include "exporter/search/html_tree.h"
 #include "platform/ansi.h"
 #include "platform/ascii_case.h"
+#include "shared/html_text.h"
 
 namespace zevro::exporter {
 namespace {
@@ -184,7 +184,7 @@ class Rewriter {
     edit.offset = begin;
     edit.length = end - begin;
     if (quote == 0) edit.text += '"';
-    AppendHtmlText(text, &edit.text);
+    AppendHtmlEscaped(text, Apostrophes::kEscaped, &edit.text);
     if (quote == 0) edit.text += '"';
     edits_.push_back(std::move(edit));
   }
