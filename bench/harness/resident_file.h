@@ -1,11 +1,12 @@
 // A file held in the page cache for the length of a benchmark. How a file's
-// pages sit in the cache changes how fast it reads: here the pages that a
-// program wrote in large writes read at up to 21 GB/s, the same file read
-// back from disk by readahead at 9 to 13 GB/s, depending on how large the
-// pieces of memory were that the kernel found free. Other work on the machine
-// evicts pages of a file that is not locked, and reading them back changes
-// that state between two measurements; so a measured file is read once (to
-// bring back what was evicted) and locked as it is.
+// pages sit in the cache changes how fast it reads: here the same 256 MiB
+// read at 6 to 21 GB/s from run to run, as the program that wrote it, or
+// the kernel reading it back, found larger or smaller pieces of free memory
+// for its pages. Other work on the machine evicts pages of a file that is
+// not locked, and reading them back changes that state between two
+// measurements; so a measured file is read once (to bring back what was
+// evicted) and locked as it is. The plain read of the same run tells which
+// state it is in.
 #ifndef ZEVRO_BENCH_HARNESS_RESIDENT_FILE_H_
 #define ZEVRO_BENCH_HARNESS_RESIDENT_FILE_H_
 
