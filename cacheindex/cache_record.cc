@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_words.h"
+
 namespace zevro::cacheindex {
 namespace {
 
 // The place of the first zero among the `n` bytes at `p`, or `n`. Texts
 // hold none but their last byte, which eight bytes at a time tell soon.
 size_t FirstZero(const char* p, size_t n) {
-  constexpr uint64_t kEachByte = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
   size_t at = 0;
   for (; at + 8 <= n; at += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + at, 8);
-    if (((word - kEachByte) & ~word & kHighBits) != 0) break;
+    if (HasZeroByte(LoadWord(p + at))) break;
   }
   while (at < n && p[at] != '\0') ++at;
   return at;

@@ -1,5 +1,5 @@
 // zevexport: exports the cache index exactly. Each subcommand lives in a
-// room of its own (list/, mirror/, warc/) and adds itself to the command
+// room of its own (list/, mirror/, search/, warc/) and adds itself to the command
 // line from the table below.
 #include <CLI/CLI.hpp>
 
@@ -9,6 +9,7 @@
 #include "exporter/common/messages.h"
 #include "exporter/list/list_command.h"
 #include "exporter/mirror/mirror_command.h"
+#include "exporter/search/search_command.h"
 #include "exporter/warc/warc_command.h"
 #include "platform/env.h"
 #include "platform/standard_options.h"
@@ -24,6 +25,7 @@ using AddCommand = void (*)(CLI::App& app, const zevro::exporter::ExportContext&
 constexpr AddCommand kCommands[] = {
     zevro::exporter::AddListCommand,
     zevro::exporter::AddMirrorCommand,
+    zevro::exporter::AddSearchCommand,
     zevro::exporter::AddWarcCommand,
 };
 
@@ -50,9 +52,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       Tr("Exit status: 0 everything read and written; 1 no cache index; 2 the cache index is "
-         "damaged and was read in part, or the output could not be written; 64 a wrong command "
-         "line, or an output that may not be written (in the cache). 'zevexport COMMAND --help' "
-         "tells more."));
+         "damaged and was read in part, or the output could not be written; 3 zevexport search "
+         "found nothing; 64 a wrong command line, or an output that may not be written (in the "
+         "cache). 'zevexport COMMAND --help' tells more."));
   int status = exporter::kExitOk;
   for (const AddCommand add : kCommands) add(app, context, &status);
   return exporter::ParseCommandLine(app, argc, argv).value_or(status);

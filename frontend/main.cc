@@ -1,6 +1,8 @@
 // zevrowin: the front end. Answers --help and --version before anything
 // else; otherwise creates the application and runs it. Other arguments go
 // to Qt as they always did.
+#include <optional>
+
 #include "frontend/dialogs/zevro_app.h"
 #include "platform/standard_options.h"
 
@@ -19,13 +21,8 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (zevro::FindStandardOption(argc, argv)) {
-    case zevro::StandardOption::kHelp:
-      return zevro::PrintUsage(kProgram, kUsage);
-    case zevro::StandardOption::kVersion:
-      return zevro::PrintVersion(kProgram);
-    case zevro::StandardOption::kNone:
-      break;
+  if (const std::optional<int> status = zevro::AnswerStandardOption(argc, argv, kProgram, kUsage)) {
+    return *status;
   }
   return zevro::RunZevro(argc, argv);
 }

@@ -14,6 +14,8 @@ constexpr std::array<char32_t, 32> kHighTable = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   auto byte = [&out](uint32_t b) { out.push_back(static_cast<char>(b)); };
   const uint32_t c = cp;
@@ -22,16 +24,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
   } else if (c < 0x800) {
     byte(0xC0 | (c >> 6));
     byte(0x80 | (c & 0x3F));
-  } else {
-    // Every character of the code page lies below U+10000.
+  } else if (c < 0x10000) {
     byte(0xE0 | (c >> 12));
+    byte(0x80 | ((c >> 6) & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  } else {
+    byte(0xF0 | (c >> 18));
+    byte(0x80 | ((c >> 12) & 0x3F));
     byte(0x80 | ((c >> 6) & 0x3F));
     byte(0x80 | (c & 0x3F));
   }
 }
 
-// Decodes the UTF-8 sequence at `text[*i]` and moves `*i` past it; nullopt
-// for a malformed sequence.
 std::optional<char32_t> NextCodePoint(std::string_view text, size_t* i) {
   const auto at = [text](size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = at(*i);
@@ -66,8 +70,6 @@ std::optional<char32_t> NextCodePoint(std::string_view text, size_t* i) {
   *i += extra + 1;
   return cp;
 }
-
-}  // namespace
 
 char32_t AnsiCharToUnicode(unsigned char c) {
   if (c >= 0x80 && c <= 0x9F) return kHighTable[c - 0x80u];

@@ -34,6 +34,14 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
 // The Windows-1252 bytes as UTF-8. Every byte converts.
 std::string AnsiToUtf8(std::string_view ansi);
 
+// Appends the code point `cp` (at most U+10FFFF, no surrogate) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Decodes the UTF-8 sequence at `text[*i]` and moves `*i` past it; nullopt
+// (and `*i` unmoved) for a malformed sequence: a stray or missing
+// continuation byte, an overlong form, a surrogate, a value beyond U+10FFFF.
+std::optional<char32_t> NextCodePoint(std::string_view text, size_t* i);
+
 }  // namespace zevro
 
 #endif  // ZEVRO_PLATFORM_ANSI_H_

@@ -222,25 +222,23 @@ class PosixDirectory final : public Directory {
     return Nanoseconds(st.st_mtim);
   }
 
-  std::optional<std::vector<DirectoryEntry>> List() override {
+  bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) override {
     const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return false;
     DIR* d = ::fdopendir(fd);
     if (d == nullptr) {
       ::close(fd);
-      return std::nullopt;
+      return false;
     }
-    std::vector<DirectoryEntry> entries;
     while (struct dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
+      const std::string_view n = e->d_name;
       if (n == "." || n == "..") continue;
-      const EntryKind kind = e->d_type == DT_REG       ? EntryKind::kRegularFile
-                             : e->d_type == DT_UNKNOWN ? EntryKind::kUnknown
-                                                       : EntryKind::kOther;
-      entries.push_back({std::string(n), kind});
+      take(n, e->d_type == DT_REG       ? EntryKind::kRegularFile
+              : e->d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                        : EntryKind::kOther);
     }
     ::closedir(d);
-    return entries;
+    return true;
   }
 
   bool EntryExists(const std::string& name) override {
@@ -557,9 +555,9 @@ class PosixEnvImpl final : public Env {
       Listing listing{st.st_dev, st.st_ino, st.st_mtim, FoldedNames(ReadNames(dir))};
       found = listings_.insert_or_assign(dir, std::move(listing)).first;
     }
-    const std::string* match = found->second.names.Find(name);
-    if (match == nullptr) return std::nullopt;
-    return *match;
+    const std::optional<FoldedNames::Entry> match = found->second.names.Find(name);
+    if (!match) return std::nullopt;
+    return std::string(match->name);
   }
 
   static std::vector<std::string> ReadNames(const std::string& dir) {

@@ -8,13 +8,8 @@ class PathDirectory final : public Directory {
  public:
   PathDirectory(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
   std::optional<int64_t> ModificationTime() override { return env_.ModificationTime(path_); }
-  std::optional<std::vector<DirectoryEntry>> List() override {
-    std::optional<std::vector<std::string>> names = env_.ListDirectory(path_);
-    if (!names) return std::nullopt;
-    std::vector<DirectoryEntry> entries;
-    entries.reserve(names->size());
-    for (std::string& name : *names) entries.push_back({std::move(name), EntryKind::kUnknown});
-    return entries;
+  bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) override {
+    return env_.ForEachName(path_, [&](std::string_view name) { take(name, EntryKind::kUnknown); });
   }
   bool EntryExists(const std::string& name) override { return env_.EntryExists(Path(name)); }
   // Open itself looks at what the name is before it opens anything.

@@ -102,15 +102,10 @@ class WritableFile {
 };
 
 // What a directory entry is, as a listing tells it.
-enum class EntryKind {
+enum class EntryKind : uint8_t {
   kRegularFile,
   kOther,    // a directory, link, FIFO, device or socket
   kUnknown,  // the listing does not say
-};
-
-struct DirectoryEntry {
-  std::string name;
-  EntryKind kind = EntryKind::kUnknown;
 };
 
 // A directory held open, whose entries are looked at relative to it: a
@@ -123,9 +118,11 @@ class Directory {
   // Last-modification time of the directory in nanoseconds since the
   // epoch, or nullopt.
   virtual std::optional<int64_t> ModificationTime() = 0;
-  // Its entries (every kind, without "." and ".."), in no set order, or
-  // nullopt when it cannot be read.
-  virtual std::optional<std::vector<DirectoryEntry>> List() = 0;
+  // Hands each of its entries (every kind, without "." and ".."), in no set
+  // order, to `take` as it is read, so that a large directory is never held
+  // whole: the entry's name (valid during the call) and what it is. False
+  // when it cannot be read.
+  virtual bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) = 0;
   // True when an entry of any kind is there under `name`; a link is not
   // followed.
   virtual bool EntryExists(const std::string& name) = 0;
@@ -192,7 +189,7 @@ class Env {
   // The directory `path` (found without regard to case), held open. Never
   // nullptr: a directory that cannot be opened gives one whose calls fail
   // as they would on its path. This form is built on ModificationTime,
-  // ListDirectory, EntryExists and Open of `path` + "/" + name.
+  // ForEachName, EntryExists and Open of `path` + "/" + name.
   virtual std::unique_ptr<Directory> OpenDirectory(const std::string& path);
 
   // Removes the entry `path` (a link is removed as a link, never followed);

@@ -3,115 +3,117 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ascii_case.h"
+#include "platform/byte_words.h"
 
 namespace zevro {
 namespace {
 
-// Names of at most this many bytes are kept in a slot.
-constexpr size_t kSlotNameBytes = 15;
+// The words a name is read in hold eight of its bytes each.
+constexpr size_t kWordBytes = 8;
+// The highest place a slot holds.
+constexpr uint64_t kMostPlace = UINT32_MAX;
 
-// The bytes of `word` with the ASCII capitals A to Z made small, eight at a
-// time: a byte's top bit marks it as a capital, and its 0x20 bit is set.
-uint64_t FoldAsciiCapitals(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  const uint64_t low7 = word & ~kTops;
-  const uint64_t from_a = low7 + (0x80 - 'A') * kOnes;      // top bit: at least 'A'
-  const uint64_t past_z = low7 + (0x80 - 'Z' - 1) * kOnes;  // top bit: beyond 'Z'
-  const uint64_t capitals = from_a & ~past_z & ~word & kTops;
-  return word | (capitals >> 2);
+// The `n` (at most eight) bytes at `p` as a word, zeros behind, with the
+// ASCII capitals A to Z made small (a capital's 0x20 bit set).
+uint64_t FoldedWord(const char* p, size_t n) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, n);
+  return word | (BytesInRange(word, 'A', 'Z') >> 2);
 }
 
-bool FoldedLess(const std::pair<std::string, uint32_t>& a, const std::string& b) {
-  return a.first < b;
+// The hash of a name as folded: every byte moves every bit (the finishing
+// steps of MurmurHash3 after each word).
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = name.size() * 0x9E3779B97F4A7C15u;
+  for (size_t at = 0; at < name.size(); at += kWordBytes) {
+    h ^= FoldedWord(name.data() + at, std::min(kWordBytes, name.size() - at));
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
+  }
+  return h;
 }
+
+uint64_t Tag(uint64_t hash) { return hash & ~kMostPlace; }
 
 }  // namespace
 
-FoldedNames::FoldedNames(std::vector<std::string> names) : names_(std::move(names)) {
-  size_t size = 16;
-  while (size < names_.size() + names_.size() / 2) size *= 2;
-  slots_.resize(size);
-  slot_names_.resize(size);
-  for (uint32_t i = 0; i < names_.size(); ++i) {
-    const std::string& name = names_[i];
-    Slot key;
-    if (!MakeKey(name, &key)) {
-      if (!name.empty()) long_names_.emplace_back(AsciiLowered(name), i);
-      continue;
-    }
-    size_t slot = Hash(key) & (slots_.size() - 1);
-    while (!slots_[slot].empty() && !(slots_[slot] == key)) slot = (slot + 1) & (slots_.size() - 1);
-    // Of several case twins, the first in byte order stays.
-    if (slots_[slot].empty() || name < names_[slot_names_[slot]]) {
-      slots_[slot] = key;
-      slot_names_[slot] = i;
-    }
+FoldedNames::FoldedNames(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (!Add(name)) break;
   }
-  // Case twins in byte order of their names, the first of them first.
-  std::sort(long_names_.begin(), long_names_.end(), [this](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : names_[a.second] < names_[b.second];
-  });
+  Index();
 }
 
-const std::string* FoldedNames::Find(std::string_view name) const {
-  Slot key;
-  if (!MakeKey(name, &key)) return FindLong(name);
-  const size_t slot = SlotOf(key);
-  return slot == kNoSlot ? nullptr : &names_[slot_names_[slot]];
-}
-
-std::optional<size_t> FoldedNames::IndexOf(std::string_view name) const {
-  const std::string* found = Find(name);
-  if (found == nullptr) return std::nullopt;
-  return static_cast<size_t>(found - names_.data());
-}
-
-bool FoldedNames::Contains(std::string_view name) const {
-  Slot key;
-  if (!MakeKey(name, &key)) return FindLong(name) != nullptr;
-  return SlotOf(key) != kNoSlot;
-}
-
-size_t FoldedNames::SlotOf(const Slot& key) const {
-  for (size_t slot = Hash(key) & (slots_.size() - 1); !slots_[slot].empty();
-       slot = (slot + 1) & (slots_.size() - 1)) {
-    if (slots_[slot] == key) return slot;
-  }
-  return kNoSlot;
-}
-
-const std::string* FoldedNames::FindLong(std::string_view name) const {
-  if (name.empty()) return nullptr;
-  const std::string folded = AsciiLowered(name);
-  auto found = std::lower_bound(long_names_.begin(), long_names_.end(), folded, FoldedLess);
-  if (found == long_names_.end() || found->first != folded) return nullptr;
-  return &names_[found->second];
-}
-
-size_t FoldedNames::Hash(const Slot& key) {
-  // Every byte of the key moves the low bits, which pick the slot (the
-  // finishing steps of MurmurHash3).
-  uint64_t h = key.low ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDu;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53u;
-  return static_cast<size_t>(h ^ (h >> 33));
-}
-
-bool FoldedNames::MakeKey(std::string_view name, Slot* key) {
-  if (name.empty() || name.size() > kSlotNameBytes) return false;
-  unsigned char bytes[16] = {};
-  bytes[0] = static_cast<unsigned char>(name.size());
-  std::memcpy(bytes + 1, name.data(), name.size());
-  std::memcpy(&key->low, bytes, 8);
-  std::memcpy(&key->high, bytes + 8, 8);
-  // The length byte is below 'A' and stays as it is.
-  key->low = FoldAsciiCapitals(key->low);
-  key->high = FoldAsciiCapitals(key->high);
+bool FoldedNames::Add(std::string_view name, uint8_t note) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return true;
+  // The note, the name and its zero byte, and the eight bytes of the end.
+  if (bytes_.size() + 1 + name.size() + 1 + kWordBytes > kMostPlace) return false;
+  bytes_ += static_cast<char>(note);
+  bytes_.append(name);
+  bytes_ += '\0';
   return true;
+}
+
+void FoldedNames::Index() {
+  size_t count = 0;
+  for (size_t place = 1; place < bytes_.size();
+       place += NameAt(static_cast<uint32_t>(place)).size() + 2) {
+    ++count;
+  }
+  // At most three slots in four taken.
+  slots_.assign(count + count / 3 + 1, 0);
+  for (size_t place = 1; place < bytes_.size();) {
+    const std::string_view name = NameAt(static_cast<uint32_t>(place));
+    const uint64_t hash = FoldedHash(name);
+    uint64_t& slot = slots_[SlotOf(name, hash)];
+    // Of several case twins, the first in byte order stays.
+    if (slot == 0 || name < NameAt(static_cast<uint32_t>(slot))) slot = Tag(hash) | place;
+    place += name.size() + 2;
+  }
+  bytes_.append(kWordBytes, '\0');
+}
+
+std::string_view FoldedNames::NameAt(uint32_t place) const {
+  return std::string_view(bytes_.data() + place);
+}
+
+bool FoldedNames::NameIs(uint32_t place, std::string_view name) const {
+  // Word by word: a stored name that is shorter differs in the word that
+  // holds its zero byte, which, with the eight bytes of the end, lies
+  // inside bytes_.
+  const char* stored = bytes_.data() + place;
+  for (size_t at = 0; at < name.size(); at += kWordBytes) {
+    const size_t n = std::min(kWordBytes, name.size() - at);
+    if (FoldedWord(stored + at, n) != FoldedWord(name.data() + at, n)) return false;
+  }
+  return stored[name.size()] == '\0';
+}
+
+size_t FoldedNames::SlotOf(std::string_view name, uint64_t hash) const {
+  const size_t size = slots_.size();
+  // The low half of the hash picks the first slot, the high half is the tag.
+  size_t slot = static_cast<size_t>(((hash & kMostPlace) * size) >> 32);
+  for (;; slot = slot + 1 == size ? 0 : slot + 1) {
+    const uint64_t held = slots_[slot];
+    if (held == 0) return slot;
+    if ((held & ~kMostPlace) == Tag(hash) && NameIs(static_cast<uint32_t>(held), name)) {
+      return slot;
+    }
+  }
+}
+
+std::optional<FoldedNames::Entry> FoldedNames::Find(std::string_view name) const {
+  if (slots_.empty() || name.empty() || name.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const size_t slot = SlotOf(name, FoldedHash(name));
+  const uint64_t held = slots_[slot];
+  if (held == 0) return std::nullopt;
+  const auto place = static_cast<uint32_t>(held);
+  return Entry{NameAt(place), static_cast<uint8_t>(bytes_[place - 1]), slot};
 }
 
 }  // namespace zevro

@@ -4,9 +4,11 @@
 // in whatever order they are given, so that a directory's listing gives the
 // same match on every run.
 //
-// Names of up to 15 bytes (every DOS name) lie in the table's slots
-// themselves, so that looking one up touches one slot and allocates
-// nothing; longer names are kept folded and sorted beside the table.
+// Kept compactly, for directories of hundreds of thousands of files: every
+// name once, in one block of bytes, and a table of 8-byte slots that each
+// hold the place of a name and 32 bits of its hash, so that a look-up
+// compares a name only where those bits agree. A DOS name takes about 25
+// bytes in all.
 #ifndef ZEVRO_PLATFORM_FOLDED_NAMES_H_
 #define ZEVRO_PLATFORM_FOLDED_NAMES_H_
 
@@ -15,53 +17,55 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zevro {
 
 class FoldedNames {
  public:
-  // The entries' names as the directory holds them; the empty name is never
-  // found.
-  explicit FoldedNames(std::vector<std::string> names);
+  // An entry found: its name as the directory holds it, the note added with
+  // it, and its number, below ids(), which no other entry found has.
+  struct Entry {
+    std::string_view name;
+    uint8_t note = 0;
+    size_t id = 0;
+  };
 
-  // The entry whose name equals `name` without regard to case, as the
-  // directory names it; nullptr when there is none. Valid while this lives.
-  const std::string* Find(std::string_view name) const;
+  FoldedNames() = default;
+  // The names as the directory holds them, each added, then indexed.
+  explicit FoldedNames(const std::vector<std::string>& names);
 
-  // Whether Find(name) finds an entry; for a short name it touches only the
-  // table.
-  bool Contains(std::string_view name) const;
+  // Adds a name, with a byte that the caller keeps with it (what the entry
+  // is, say). An empty name, or one that holds a zero byte, is never found.
+  // False, and nothing added, once the names would pass the 4 GiB that the
+  // slots reach.
+  bool Add(std::string_view name, uint8_t note = 0);
+  // After the last Add: makes the table. Only names added before are found.
+  void Index();
 
-  // The place, among the names given, of the entry that Find finds; nullopt
-  // when there is none.
-  std::optional<size_t> IndexOf(std::string_view name) const;
-  // The name given at that place.
-  const std::string& NameAt(size_t index) const { return names_[index]; }
+  // The entry whose name equals `name` without regard to case. The views
+  // are valid while this lives.
+  std::optional<Entry> Find(std::string_view name) const;
+  bool Contains(std::string_view name) const { return Find(name).has_value(); }
+
+  // The bound of the entries' ids.
+  size_t ids() const { return slots_.size(); }
 
  private:
-  static constexpr size_t kNoSlot = ~size_t{0};
-  // A name of 1 to 15 bytes as a key: its length in the first byte, its
-  // folded bytes after it, zeros behind. An empty slot is all zeros.
-  struct Slot {
-    uint64_t low = 0;
-    uint64_t high = 0;
-    bool empty() const { return low == 0 && high == 0; }
-    bool operator==(const Slot&) const = default;
-  };
-  // The key of a name of 1 to 15 bytes; false for any other name.
-  static bool MakeKey(std::string_view name, Slot* key);
-  static size_t Hash(const Slot& key);
-  // The slot that holds `key`, or kNoSlot.
-  size_t SlotOf(const Slot& key) const;
-  // The entry of a name that has no key, or nullptr.
-  const std::string* FindLong(std::string_view name) const;
+  // The entry whose name begins at `place` (after its note) in bytes_.
+  std::string_view NameAt(uint32_t place) const;
+  // Whether the name at `place` equals `name` without regard to case.
+  bool NameIs(uint32_t place, std::string_view name) const;
+  // The slot of `name` (hashed to `hash`): the one that holds it, or the
+  // empty one where it would go.
+  size_t SlotOf(std::string_view name, uint64_t hash) const;
 
-  std::vector<std::string> names_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> slot_names_;                          // index into names_, by slot
-  std::vector<std::pair<std::string, uint32_t>> long_names_;  // folded, sorted
+  // Each name as its note, its bytes and a zero byte; after Index, eight
+  // zero bytes more, so that a name is read a word at a time.
+  std::string bytes_;
+  // By slot: the place of a name's first byte in bytes_ in the low half (0:
+  // an empty slot, as no name begins at 0), its hash's high half above.
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace zevro

@@ -36,6 +36,19 @@ StandardOption FindStandardOption(int argc, char** argv) {
   return StandardOption::kNone;
 }
 
+std::optional<int> AnswerStandardOption(int argc, char** argv, std::string_view program,
+                                        std::string_view usage) {
+  switch (FindStandardOption(argc, argv)) {
+    case StandardOption::kHelp:
+      return PrintUsage(program, usage);
+    case StandardOption::kVersion:
+      return PrintVersion(program);
+    case StandardOption::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string_view ZevroVersion() { return ZEVRO_VERSION; }
 
 std::string VersionLine(std::string_view program) {

@@ -5,6 +5,7 @@
 #ifndef ZEVRO_PLATFORM_STANDARD_OPTIONS_H_
 #define ZEVRO_PLATFORM_STANDARD_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ int PrintVersion(std::string_view program);
 
 // Writes `usage` (whole lines) to standard output; the status as above.
 int PrintUsage(std::string_view program, std::string_view usage);
+
+// Answers the first of --help (with `usage`) and --version among the
+// arguments: the exit status to end with, or nullopt when neither is there.
+std::optional<int> AnswerStandardOption(int argc, char** argv, std::string_view program,
+                                        std::string_view usage);
 
 }  // namespace zevro
 

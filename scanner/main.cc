@@ -34,13 +34,8 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv) {
   // Answered before any lock, display, settings file or other file.
-  switch (zevro::FindStandardOption(argc, argv)) {
-    case zevro::StandardOption::kHelp:
-      return zevro::PrintUsage(kProgram, kUsage);
-    case zevro::StandardOption::kVersion:
-      return zevro::PrintVersion(kProgram);
-    case zevro::StandardOption::kNone:
-      break;
+  if (const std::optional<int> status = zevro::AnswerStandardOption(argc, argv, kProgram, kUsage)) {
+    return *status;
   }
   const std::string module_path = zevro::ModuleFileName();
   zevro::InstanceLock lock(module_path);

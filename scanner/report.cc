@@ -1,11 +1,10 @@
 #include "scanner/report.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "shared/credits.h"
+#include "shared/html_text.h"
 
 namespace zevro {
 namespace {
@@ -73,56 +72,6 @@ ShortString ShortenUrl(const ShortString& url) {
   return ShortString(shortened);
 }
 
-constexpr std::array<bool, 256> MakeSpecialTable() {
-  std::array<bool, 256> table{};
-  for (char c : std::string_view("&<>\"")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kIsHtmlSpecial = MakeSpecialTable();
-
-// True when one of the eight bytes of `word` is & < > or ".
-inline bool HasHtmlSpecial(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHighs = 0x8080808080808080u;
-  const uint64_t a = word ^ (kOnes * '&');
-  const uint64_t b = word ^ (kOnes * '<');
-  const uint64_t c = word ^ (kOnes * '>');
-  const uint64_t d = word ^ (kOnes * '"');
-  return (((a - kOnes) & ~a) | ((b - kOnes) & ~b) | ((c - kOnes) & ~c) | ((d - kOnes) & ~d)) &
-         kHighs;
-}
-
-void AppendHtmlEscaped(std::string_view text, std::string* out) {
-  for (;;) {
-    size_t special = 0;
-    // Eight bytes at a time while none of them needs escaping.
-    for (uint64_t word; special + 8 <= text.size(); special += 8) {
-      std::memcpy(&word, text.data() + special, 8);
-      if (HasHtmlSpecial(word)) break;
-    }
-    while (special < text.size() && !kIsHtmlSpecial[static_cast<unsigned char>(text[special])]) {
-      ++special;
-    }
-    out->append(text.substr(0, special));
-    if (special == text.size()) return;
-    switch (text[special]) {
-      case '&':
-        out->append("&amp;");
-        break;
-      case '<':
-        out->append("&lt;");
-        break;
-      case '>':
-        out->append("&gt;");
-        break;
-      default:
-        out->append("&quot;");
-        break;
-    }
-    text.remove_prefix(special + 1);
-  }
-}
-
 void ReportWriter::WriteLine(std::string_view text) {
   std::string& line = out_.BeginLine();
   line += text;
@@ -160,22 +109,22 @@ void ReportWriter::WriteReportEntry(const ReportEntry& entry) {
   }
   std::string& line = out_.BeginLine();
   if (options_.ShowLocalName) {
-    AppendHtmlEscaped(local_name, &line);
+    AppendHtmlEscaped(local_name, Apostrophes::kKept, &line);
     line += kTab;
   }
   if (options_.ShowType) {
-    AppendHtmlEscaped(type, &line);
+    AppendHtmlEscaped(type, Apostrophes::kKept, &line);
     line += kTab;
   }
   line += "<A HREF=\"";
   const size_t url_start = line.size();
-  AppendHtmlEscaped(url, &line);
+  AppendHtmlEscaped(url, Apostrophes::kKept, &line);
   const bool url_escaped = line.size() != url_start + url.size();
   line += "\">";
   if (url_escaped) {
     shortened_.clear();
     AppendShortenedUrl(url, &shortened_);
-    AppendHtmlEscaped(shortened_, &line);
+    AppendHtmlEscaped(shortened_, Apostrophes::kKept, &line);
   } else {
     AppendShortenedUrl(url, &line);  // a part of a URL with nothing to escape
   }

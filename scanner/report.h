@@ -37,9 +37,6 @@ struct ReportOptions {
 // 17 characters.
 ShortString ShortenUrl(const ShortString& url);
 
-// Appends `text` with & < > " written as character references.
-void AppendHtmlEscaped(std::string_view text, std::string* out);
-
 class ReportWriter {
  public:
   // Gives the title of the cached file with that local name.

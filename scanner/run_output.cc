@@ -6,7 +6,7 @@ namespace zevro {
 
 RunOutput::RunOutput(Env& env, const std::string& cache_directory, const ReportOptions& options)
     : env_(env),
-      cached_files_(env, cache_directory),
+      cached_files_(env, cache_directory, ListingRefresh()),
       titles_(cached_files_),
       writer_(options, *this,
               [this](std::string_view local_name) { return titles_.Title(local_name); }) {}
@@ -21,7 +21,7 @@ void RunOutput::OpenIndexFile(const LocatedPath& path) {
 
 void RunOutput::Fail(const std::string& path) { files_.Fail(path); }
 
-void RunOutput::OnBlock(uint64_t, size_t) { cached_files_.EnterBlock(); }
+void RunOutput::OnBlock(uint64_t, size_t) { cached_files_.Refresh(); }
 
 void RunOutput::OnIndexLine(uint64_t position, std::string_view local_name) {
   AppendIndexLine(position, local_name, &files_.BeginLine(OutputFiles::kIndexFile));

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "platform/env.h"
-#include "scanner/cached_files.h"
 #include "scanner/output_files.h"
 #include "scanner/report.h"
 #include "scanner/scan.h"
 #include "scanner/title.h"
+#include "shared/cached_files.h"
 #include "shared/program_files.h"
 
 namespace zevro {

@@ -57,7 +57,7 @@ ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name) {
 }
 
 std::string_view PageTitles::Title(std::string_view local_name) {
-  const std::optional<size_t> entry = files_.EntryOf(local_name);
+  const std::optional<CachedFiles::Entry> entry = files_.EntryOf(local_name);
   if (!entry) {
     // Not in a listing (asked name by name, or no such entry): read.
     read_ = ReadPageTitle(files_, local_name);
@@ -66,23 +66,24 @@ std::string_view PageTitles::Title(std::string_view local_name) {
   // A new listing may see other files, at other places: nothing is kept.
   if (files_.listings() != listings_) {
     listings_ = files_.listings();
-    kept_at_.assign(files_.entries(), kNone);
+    kept_at_.assign(files_.ids(), kNone);
     kept_.clear();
     oldest_ = 0;
   }
-  if (kept_at_[*entry] != kNone) return kept_[kept_at_[*entry]].title.view();
+  const size_t id = entry->id;
+  if (kept_at_[id] != kNone) return kept_[kept_at_[id]].title.view();
   std::unique_ptr<ReadableFile> file = files_.OpenEntry(*entry);
   ShortString title = file != nullptr ? ReadTitleOf(*file) : ShortString();
   size_t place = kept_.size();
   if (place < kTitleMemoNames) {
-    kept_.push_back({*entry, std::move(title)});
+    kept_.push_back({id, std::move(title)});
   } else {
     place = oldest_;
     oldest_ = (oldest_ + 1) % kTitleMemoNames;
-    kept_at_[kept_[place].entry] = kNone;
-    kept_[place] = {*entry, std::move(title)};
+    kept_at_[kept_[place].id] = kNone;
+    kept_[place] = {id, std::move(title)};
   }
-  kept_at_[*entry] = static_cast<uint32_t>(place);
+  kept_at_[id] = static_cast<uint32_t>(place);
   return kept_[place].title.view();
 }
 

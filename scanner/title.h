@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scanner/cached_files.h"
+#include "shared/cached_files.h"
 #include "shared/short_string.h"
 
 namespace zevro {
@@ -36,7 +36,7 @@ ShortString ReadPageTitle(CachedFiles& files, std::string_view local_name);
 
 // ReadPageTitle for the pages of one run, each read once while the cache
 // directory's listing stays the same, for the last kTitleMemoNames pages.
-// The titles are kept by the entries' places in the listing, so a look-up
+// The titles are kept by the entries' ids in the listing, so a look-up
 // costs no more than finding the entry.
 class PageTitles {
  public:
@@ -48,13 +48,13 @@ class PageTitles {
  private:
   static constexpr uint32_t kNone = ~uint32_t{0};
   struct Kept {
-    size_t entry;
+    size_t id;  // the entry's
     ShortString title;
   };
 
   CachedFiles& files_;
   uint64_t listings_ = 0;          // the listing the titles are kept for
-  std::vector<uint32_t> kept_at_;  // by entry: its place in kept_, or kNone
+  std::vector<uint32_t> kept_at_;  // by entry id: its place in kept_, or kNone
   std::vector<Kept> kept_;         // at most kTitleMemoNames, the oldest replaced first
   size_t oldest_ = 0;
   ShortString read_;  // a title read without being kept

@@ -25,7 +25,7 @@ demo=$(mktemp -d)
 trap 'rm -rf "$demo"' EXIT
 "$bin/zevmkcache" --demo "$demo/cache" >/dev/null
 mkdir -p "$work/fuzz_scan" "$work/fuzz_title" "$work/fuzz_settings" "$work/fuzz_index_file" \
-  "$work/fuzz_search" "$work/fuzz_cacheindex" "$work/fuzz_mirror_page"
+  "$work/fuzz_search" "$work/fuzz_cacheindex" "$work/fuzz_mirror_page" "$work/fuzz_page_words"
 for options in 0 1 2 3 4 5 6 7; do
   { printf "\\x0$options"; cat "$demo/cache/fat.db"; } > "$work/fuzz_scan/demo-$options"
 done
@@ -70,6 +70,14 @@ for f in samples/dbcache/M0*.HTM; do
       "$site/stijl.css" "$site/kaart.htm?stad=ams&taal=nl" "http://www.gids.example/"
     printf '\0'; cat "$f"; } > "$work/fuzz_mirror_page/$(basename "$f")"
 done
+# The pages and text files of the real-library sample, read in each way,
+# searched for words they hold.
+for f in samples/dbcache/M0*.HTM samples/dbcache/M0*.TXT; do
+  for choice in '\x00' '\x02' '\x81' '\x05'; do
+    { printf "$choice"; printf 'gids caf\xe9 amster\0'; cat "$f"; } \
+      > "$work/fuzz_page_words/$(basename "$f")-$(printf '%s' "$choice" | tr -d '\\x')"
+  done
+done
 # Inputs that once broke a target stay in the corpus as regressions.
 for dir in tests/fuzz/regressions/*/; do
   [ -d "$dir" ] && cp "$dir"* "$work/$(basename "$dir")/" 2>/dev/null || true
@@ -78,7 +86,7 @@ done
 total_findings=0
 printf '%-18s %12s %9s\n' target executions findings
 targets="${FUZZ_TARGETS:-fuzz_scan fuzz_title fuzz_settings fuzz_index_file fuzz_search
-  fuzz_cacheindex fuzz_mirror_page}"
+  fuzz_cacheindex fuzz_mirror_page fuzz_page_words}"
 for target in $targets; do
   [ -x "$bin/$target" ] || continue
   mkdir -p "$work/$target" "$findings/$target"

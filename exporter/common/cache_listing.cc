@@ -47,7 +47,7 @@ class Lister final : public cacheindex::CacheIndexVisitor {
  private:
   template <typename Text>
   CachedFile FileOf(const std::optional<Text>& local_name) {
-    return find_files_ && local_name ? files_.Find(*local_name) : CachedFile{};
+    return find_files_ && local_name ? FindCachedFile(files_, *local_name) : CachedFile{};
   }
 
   CachedFiles& files_;
@@ -71,7 +71,7 @@ ListingResult ListCache(Env& env, const std::string& cache_directory,
   CachedFiles files(env, cache_directory);
   // "fat.db" without its leading separator.
   const std::string_view index_name = kCacheIndexFileName.substr(1);
-  const CachedFile index = files.Find(index_name);
+  const CachedFile index = FindCachedFile(files, index_name);
   result.index_path =
       index.exists ? index.path : cache_directory + std::string(kCacheIndexFileName);
   std::unique_ptr<ReadableFile> file = env.Open(result.index_path, OpenMode::kReadOnly);

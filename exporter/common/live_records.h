@@ -28,11 +28,8 @@ struct LiveRecord {
   CachedFile file;
 
   // Whether the cached file can be copied: a regular file (never a link).
-  bool HasFile() const { return file.exists && file.size.has_value(); }
+  bool HasFile() const { return exporter::HasFile(file); }
 };
-
-// Whether the cached file of a record as listed can be copied.
-inline bool HasFile(const CachedFile& file) { return file.exists && file.size.has_value(); }
 
 struct LiveRecords {
   ListingStatus status = ListingStatus::kOk;

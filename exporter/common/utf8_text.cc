@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/ansi.h"
+#include "platform/byte_words.h"
 
 namespace zevro::exporter {
 namespace {
@@ -47,7 +48,6 @@ void AppendAnsiAsUtf8(std::string_view ansi, std::string* out) {
 }
 
 char* WriteAnsiAsUtf8(std::string_view ansi, char* out) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
   const std::array<Utf8Char, 256>& table = Utf8Table();
   const char* in = ansi.data();
   const char* const end = in + ansi.size();
@@ -55,11 +55,8 @@ char* WriteAnsiAsUtf8(std::string_view ansi, char* out) {
     if (end - in >= 8) {
       // Eight bytes at a time: the room of 24 takes them. The ASCII bytes
       // before the first high one go on at once.
-      uint64_t word;
-      std::memcpy(&word, in, 8);
-      std::memcpy(out, &word, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-      const uint64_t high = word & kHighBits;
+      std::memcpy(out, in, 8);
+      const uint64_t high = LoadWord(in) & kHighBits;
       if (high == 0) {
         in += 8;
         out += 8;

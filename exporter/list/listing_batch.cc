@@ -127,7 +127,8 @@ void ListingBatch::Replay(ListingVisitor& visitor, CachedFiles& files) const {
         where.page = head.page;
         where.offset = head.offset;
         where.big = (head.flags & kBig) != 0;
-        const CachedFile file = view.local_name ? files.Find(*view.local_name) : CachedFile{};
+        const CachedFile file =
+            view.local_name ? FindCachedFile(files, *view.local_name) : CachedFile{};
         HandOver({view, where, file}, visitor, &copy);
         break;
       }

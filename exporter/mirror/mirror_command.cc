@@ -19,6 +19,9 @@
 #include "exporter/mirror/mirror_layout.h"
 #include "exporter/mirror/mirror_report.h"
 #include "exporter/mirror/page_rewriter.h"
+#include "exporter/search/html_tree.h"
+#include "exporter/search/page_text.h"
+#include "exporter/search/word_index.h"
 #include "platform/output_tree.h"
 #include "platform/real_path.h"
 #include "platform/scratch_file.h"
@@ -47,6 +50,9 @@ std::string HelpText() {
          "last visited, last changed, cached file): click a column's heading to sort, type in "
          "the search field to filter. Above it is a chart of the pages visited per day or week. "
          "The page works from the disk, without a network; its texts are in Dutch."),
+      Tr("Words typed into its second search field find the pages that hold every one of "
+         "them, whatever their case and accents, each with a piece of its text around the first "
+         "hit, as zevexport search finds them; the words of the pages are in OUT_DIR/search."),
       Tr("OUT_DIR must be missing, empty, or an earlier mirror of zevexport, which zevexport "
          "knows by OUT_DIR/.zevexport.lst, the list of the files it wrote. Of an earlier mirror "
          "only the files on that list are replaced, and removed when this run does not write "
@@ -151,13 +157,13 @@ class Mirror {
 
   // Writes the copy of a record to `place`: its body, decoded when the
   // record names an encoding that is decoded here (body_decoding.h), or as
-  // it was stored when it does not decode; its title, for a page.
-  // `progress` is wiped before each error line.
+  // it was stored when it does not decode; the text its rewriting read, for
+  // a page that was read. `progress` is wiped before each error line.
   bool Copy(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
-            std::string* title, Progress& progress) {
+            std::optional<PageText>* text, Progress& progress) {
     progress_ = &progress;
     const BodyEncoding encoding = EncodingOf(live.record.content_encoding);
-    const BodyRead read = CopyBody(live, place, links, encoding, title);
+    const BodyRead read = CopyBody(live, place, links, encoding, text);
     if (read == BodyRead::kWhole) return true;
     if (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge) return false;
     progress_->Clear();
@@ -173,12 +179,37 @@ class Mirror {
                    live.file.path.c_str(),
                    static_cast<unsigned long long>(DecodedBound(live.file.size.value_or(0))));
     }
-    title->clear();
-    return CopyBody(live, place, links, BodyEncoding::kNone, title) == BodyRead::kWhole;
+    text->reset();
+    return CopyBody(live, place, links, BodyEncoding::kNone, text) == BodyRead::kWhole;
   }
 
-  // The pages copied with their links pointed at the copies.  // The pages copied with their links
-  // pointed at the copies.
+  // Adds the text of a copied record to the index: the text its rewriting
+  // read (`read`, or nullptr), else the cached file read for it; its title
+  // into `title`.
+  bool Index(const ListedRecord& live, PageText* read, uint32_t row, WordIndexWriter& index,
+             std::string* title, Progress& progress) {
+    bool unreadable = false;
+    std::optional<PageText> text =
+        CachedFileText(*context_.env, live.file.path, live.record, &unreadable, read);
+    if (unreadable) {
+      progress.Clear();
+      PrintMessage(context_.err, Tr("%s: the cached file cannot be read"), live.file.path.c_str());
+      return false;
+    }
+    if (!text) return true;
+    *title = std::move(text->title);
+    if (index.Add(row, text->text)) return true;
+    progress.Clear();
+    return IndexFailed();
+  }
+
+  bool IndexFailed() {
+    PrintMessage(context_.err, Tr("file error: %s/%s cannot be written"),
+                 options_.out_directory.c_str(), std::string(kSearchFolder).c_str());
+    return false;
+  }
+
+  // The pages copied with their links pointed at the copies.
   uint64_t pages_rewritten() const { return pages_rewritten_; }
 
   // Writes the report: its head, the rows gathered in `rows` and its foot.
@@ -206,7 +237,7 @@ class Mirror {
   // whose stored bytes are copied because they do not decode is copied as
   // it is.
   BodyRead CopyBody(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
-                    BodyEncoding encoding, std::string* title) {
+                    BodyEncoding encoding, std::optional<PageText>* text) {
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return Failed(WriteFailed(place));
     const bool undecoded = encoding == BodyEncoding::kNone &&
@@ -216,7 +247,7 @@ class Mirror {
       bool too_large = false;
       const BodyRead read =
           ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
-            if (page.size() + piece.size() > kMaxRewrittenPage) {
+            if (page.size() + piece.size() > kMaxParsedPage) {
               too_large = true;
               return false;
             }
@@ -225,7 +256,7 @@ class Mirror {
           });
       if (read == BodyRead::kWhole) {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
-        *title = std::move(rewritten.title);
+        if (rewritten.read) *text = std::move(rewritten.text);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return Failed(WriteFailed(place));
         ++pages_rewritten_;
         return BodyRead::kWhole;
@@ -283,26 +314,33 @@ class Mirror {
 };
 
 // The files the run writes, in the order of PathBefore: the layout's
-// copies (their indices as ids) and the files of OUT_DIR itself (the
-// report, with the id size()).
+// copies (their indices as ids), then, by ids from size() of the layout on,
+// the report and the files of the word index.
 class NewFiles {
  public:
-  explicit NewFiles(const MirrorLayout& layout) : layout_(layout) {}
+  NewFiles(const MirrorLayout& layout, const std::vector<std::string>& index) : layout_(layout) {
+    others_.emplace_back(kReportFileName);
+    others_.insert(others_.end(), index.begin(), index.end());
+    for (size_t k = 0; k < others_.size(); ++k) order_.push_back(k);
+    std::sort(order_.begin(), order_.end(),
+              [this](size_t a, size_t b) { return PathBefore(others_[a], others_[b]); });
+  }
 
-  size_t size() const { return layout_.size() + 1; }
+  size_t size() const { return layout_.size() + others_.size(); }
   size_t report() const { return layout_.size(); }
+  // The ids of the word index's files.
+  size_t index_begin() const { return layout_.size() + 1; }
 
   void ForEach(const PathVisitor& visit) const {
-    const std::string report(kReportFileName);
-    bool told = false;
+    size_t next = 0;  // of order_
     layout_.ForEachPathInOrder([&](size_t index, const std::string& path) {
-      if (!told && PathBefore(report, path)) {
-        visit(this->report(), report);
-        told = true;
+      for (; next < order_.size() && PathBefore(others_[order_[next]], path); ++next) {
+        visit(layout_.size() + order_[next], others_[order_[next]]);
       }
       visit(index, path);
     });
-    if (!told) visit(this->report(), report);
+    for (; next < order_.size(); ++next)
+      visit(layout_.size() + order_[next], others_[order_[next]]);
   }
   PathList List() const {
     return [this](const PathVisitor& visit) { ForEach(visit); };
@@ -310,6 +348,8 @@ class NewFiles {
 
  private:
   const MirrorLayout& layout_;
+  std::vector<std::string> others_;
+  std::vector<size_t> order_;  // of others_, by PathBefore
 };
 
 std::string JoinedPath(const std::vector<std::string>& directories, const std::string& name) {
@@ -504,11 +544,15 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
   MirrorLinks links(layout);
   std::vector<uint32_t> fingerprints;  // of the records with copies, in order
   std::vector<int32_t> page_visits;    // the pages' last visits, for the chart
+  std::vector<uint32_t> text_rows;     // the report's rows whose record may hold text
+  uint32_t rows_listed = 0;
   const LiveRecords live = StreamLiveRecords(
       options.cache_directory, context, {}, [&](const ListedRecord& listed, Progress&) {
         const cacheindex::CacheRecord& record = listed.record;
         if (IsPageRecord(record)) page_visits.push_back(record.last_accessed);
+        const uint32_t row = rows_listed++;
         if (!HasFile(listed.file)) return true;
+        if (TextKindOf(record) != TextKind::kNone) text_rows.push_back(row);
         links.Add(record, layout.size());
         layout.Add({record.url, record.content_type ? std::string_view(*record.content_type)
                                                     : std::string_view()});
@@ -530,7 +574,8 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     return kExitDamaged;
   }
   for (const auto& [directories, name] : examined.stale) tree->RemoveIfStale(directories, name);
-  const NewFiles files(layout);
+  WordIndexWriter index(OpenScratchFile(options.out_directory), std::move(text_rows));
+  const NewFiles files(layout, index.Files());
 
   // First the marker lists what the earlier run and this one write, so that
   // a run ended half-way leaves a mirror that a later run takes for one.
@@ -557,6 +602,8 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
   Mirror mirror(options, context, *tree);
   std::vector<bool> written(files.size());
   size_t copy = 0;
+  uint32_t row_number = 0;
+  bool index_failed = false;
   bool changed = false;
   bool rows_failed = rows == nullptr;
   std::string row_text;
@@ -580,10 +627,17 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
             return false;
           }
           const CopyPlace place = layout.PlaceOf(copy);
-          if (mirror.Copy(listed, place, links, &row.title, progress)) {
+          std::optional<PageText> text;
+          if (mirror.Copy(listed, place, links, &text, progress)) {
             row.href = MirrorHref(place);
             written[copy] = true;
             ++made.written;
+            if (text) row.title = text->title;
+            if (!index_failed && !mirror.Index(listed, text ? &*text : nullptr, row_number, index,
+                                               &row.title, progress)) {
+              failed = true;
+              index_failed = !index.ok();
+            }
           } else {
             failed = true;
           }
@@ -591,6 +645,7 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
           progress.Update(copy, layout.size());
           context.Report(JobStage::kWriting, copy, layout.size());
         }
+        ++row_number;
         AppendReportRow(row, &row_text);
         if (row_text.size() >= kFilePiece) {
           rows_failed = rows_failed || !rows->Append(row_text);
@@ -609,6 +664,12 @@ int RunMirror(const MirrorOptions& options, const ExportContext& context, RunSum
     return kExitDamaged;
   }
   made.pages_rewritten = mirror.pages_rewritten();
+  if (!index_failed && index.Finish(row_number, *tree)) {
+    for (size_t k = files.index_begin(); k < files.size(); ++k) written[k] = true;
+  } else {
+    if (!index_failed) mirror.IndexFailed();
+    failed = true;
+  }
   rows_failed = rows_failed || !rows->Append(row_text);
   if (!rows_failed && mirror.WriteReport(ReportHead(live.listed, made.written, page_visits,
                                                     options.cache_directory),

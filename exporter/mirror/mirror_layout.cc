@@ -190,20 +190,6 @@ void AppendHrefName(std::string_view name, std::string* out) {
 
 }  // namespace
 
-std::string MediaType(std::string_view content_type) {
-  std::string_view type = content_type.substr(0, content_type.find(';'));
-  const size_t first = type.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  type = type.substr(first, type.find_last_not_of(" \t") + 1 - first);
-  return AsciiLowered(type);
-}
-
-bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name) {
-  if (content_type) return MediaType(*content_type) == "text/html";
-  const std::string name = AsciiLowered(local_name);
-  return name.ends_with(".htm") || name.ends_with(".html");
-}
-
 namespace {
 
 constexpr uint32_t kCopyMark = 0x80000000u;  // an owner that is a copy, not a folder

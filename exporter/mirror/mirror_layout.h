@@ -47,6 +47,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exporter/common/media_type.h"
+
 namespace zevro::exporter {
 
 // The folder of the mirror's site tree that holds the copies.
@@ -145,15 +147,6 @@ class MirrorLayout {
   size_t taken_count_ = 0;
   bool finished_ = false;
 };
-
-// The media type that `content_type` (as stored) names: the text before
-// any ';', without spaces and tabs around it, its letters in lower case
-// ("text/html" of " Text/HTML ; charset=x").
-std::string MediaType(std::string_view content_type);
-
-// Whether a record is an HTML page: by its content type (as stored) when it
-// has one, else by its local name's ending (.htm, .html, any case).
-bool IsPage(const std::optional<std::string_view>& content_type, std::string_view local_name);
 
 // The address of the file `name` in `to`, relative to a page whose base is
 // the folder `from` (both below the site folder); with an empty `name`, the

@@ -42,7 +42,7 @@ std::string ReportPage(const std::vector<ReportRow>& rows, std::string_view cach
 std::string ReportHead(uint64_t records, uint64_t copies, const std::vector<int32_t>& page_visits,
                        std::string_view cache_directory);
 void AppendReportRow(const ReportRow& row, std::string* out);
-std::string_view ReportFoot();
+std::string ReportFoot();
 
 }  // namespace zevro::exporter
 

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <unordered_set>
 
 #include "exporter/common/url_resolver.h"
 #include "exporter/common/utf8_text.h"
-#include "exporter/mirror/html_text.h"
+#include "exporter/search/html_tree.h"
 #include "platform/ansi.h"
 #include "platform/ascii_case.h"
+#include "shared/html_text.h"
 
 namespace zevro::exporter {
 namespace {
@@ -38,54 +38,6 @@ bool HoldsUrl(GumboTag tag, std::string_view name) {
   }
   return false;
 }
-
-// Gumbo's memory, every block on a list, so that all of it goes at once at
-// the end: gumbo's own freeing of the tree recurses once per level of
-// nesting, which a hostile page could make deep enough to end the stack.
-class ParseMemory {
- public:
-  ParseMemory() = default;
-  ParseMemory(const ParseMemory&) = delete;
-  ParseMemory& operator=(const ParseMemory&) = delete;
-  ~ParseMemory() {
-    while (head_ != nullptr) {
-      Block* next = head_->next;
-      std::free(head_);
-      head_ = next;
-    }
-  }
-
-  static void* Allocate(void* userdata, size_t size) {
-    auto* memory = static_cast<ParseMemory*>(userdata);
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-    if (block == nullptr) std::abort();  // as gumbo's own malloc would end it
-    block->previous = nullptr;
-    block->next = memory->head_;
-    if (memory->head_ != nullptr) memory->head_->previous = block;
-    memory->head_ = block;
-    return block + 1;
-  }
-
-  static void Free(void* userdata, void* pointer) {
-    if (pointer == nullptr) return;
-    auto* memory = static_cast<ParseMemory*>(userdata);
-    Block* block = static_cast<Block*>(pointer) - 1;
-    if (block->previous != nullptr) {
-      block->previous->next = block->next;
-    } else {
-      memory->head_ = block->next;
-    }
-    if (block->next != nullptr) block->next->previous = block->previous;
-    std::free(block);
-  }
-
- private:
-  struct alignas(16) Block {
-    Block* previous;
-    Block* next;
-  };
-  Block* head_ = nullptr;
-};
 
 // The page as UTF-8, with the place of each of its bytes in it.
 struct Utf8Page {
@@ -152,54 +104,11 @@ struct Found {
   GumboAttribute* base = nullptr;  // the first BASE HREF
   std::vector<GumboAttribute*> urls;
   std::vector<GumboAttribute*> refreshes;  // CONTENT of a refresh
-  std::string title;
 };
-
-std::string_view AttributeValue(const GumboElement& element, std::string_view name) {
-  for (unsigned i = 0; i < element.attributes.length; ++i) {
-    const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-    if (name == attribute->name) return attribute->value;
-  }
-  return {};
-}
-
-void CollectTitle(const GumboElement& title, std::string* out) {
-  for (unsigned i = 0; i < title.children.length; ++i) {
-    const auto* child = static_cast<const GumboNode*>(title.children.data[i]);
-    if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE) {
-      *out += child->v.text.text;
-    }
-  }
-}
-
-// The title with its runs of white space made one space, cut to
-// kMaxTitleChars whole characters.
-std::string TidyTitle(std::string_view text) {
-  std::string title;
-  size_t chars = 0;
-  bool space = false;
-  for (const char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-      space = !title.empty();
-      continue;
-    }
-    const bool starts_char = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (starts_char && chars + (space ? 1 : 0) >= kMaxTitleChars) break;
-    if (space) {
-      title += ' ';
-      ++chars;
-      space = false;
-    }
-    title += c;
-    if (starts_char) ++chars;
-  }
-  return title;
-}
 
 // Walks the tree without recursion, in the order of the page.
 Found Walk(GumboNode* root) {
   Found found;
-  bool have_title = false;
   std::unordered_set<const char*> seen;  // elements cloned by the tree builder share values
   std::vector<GumboNode*> stack = {root};
   while (!stack.empty()) {
@@ -211,10 +120,6 @@ Found Walk(GumboNode* root) {
     } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
       GumboElement& element = node->v.element;
       children = &element.children;
-      if (element.tag == GUMBO_TAG_TITLE && !have_title) {
-        have_title = true;
-        CollectTitle(element, &found.title);
-      }
       const bool refresh = element.tag == GUMBO_TAG_META &&
                            EqualIgnoringAsciiCase(AttributeValue(element, "http-equiv"), "refresh");
       for (unsigned i = 0; i < element.attributes.length; ++i) {
@@ -279,17 +184,17 @@ class Rewriter {
     edit.offset = begin;
     edit.length = end - begin;
     if (quote == 0) edit.text += '"';
-    AppendHtmlText(text, &edit.text);
+    AppendHtmlEscaped(text, Apostrophes::kEscaped, &edit.text);
     if (quote == 0) edit.text += '"';
     edits_.push_back(std::move(edit));
   }
 
-  RewrittenPage Finish(std::string title) {
+  RewrittenPage Finish(PageText text) {
     std::sort(edits_.begin(), edits_.end(),
               [](const PageEdit& a, const PageEdit& b) { return a.offset < b.offset; });
     RewrittenPage result;
     result.read = true;
-    result.title = std::move(title);
+    result.text = std::move(text);
     size_t at = 0;
     for (PageEdit& edit : edits_) {
       if (edit.offset < at) continue;  // never two edits over one byte
@@ -312,30 +217,24 @@ class Rewriter {
 
 RewrittenPage RewritePage(std::string_view page, std::string_view page_url,
                           const Folder& page_folder, const PageLinks& links) {
-  if (page.size() > kMaxRewrittenPage ||
-      static_cast<size_t>(std::count(page.begin(), page.end(), '<')) > kMaxRewrittenTags) {
+  if (TooLargeToParse(page)) {
     RewrittenPage unread;
     unread.bytes = std::string(page);
     return unread;
   }
   const Utf8Page utf8 = ToUtf8(page);
-  ParseMemory memory;
-  GumboOptions options = kGumboDefaultOptions;
-  options.allocator = &ParseMemory::Allocate;
-  options.deallocator = &ParseMemory::Free;
-  options.userdata = &memory;
-  options.max_errors = 0;  // errors are not wanted, and each one copies the open elements
-  GumboOutput* output = gumbo_parse_with_options(&options, utf8.text.data(), utf8.text.size());
-  Found found = Walk(output->document);
+  const HtmlTree tree(utf8.text);
+  Found found = Walk(tree.root());
   Rewriter rewriter(page, utf8);
-  const std::string title = TidyTitle(found.title);
+  PageText text = TextOfTree(tree.root());
 
   std::string base(page_url);
   Folder from = page_folder;
   if (found.base != nullptr) {
     const std::optional<ResolvedUrl> resolved =
         ResolveReference(page_url, AddressText(found.base->value));
-    if (!resolved) return rewriter.Finish(title);  // a base no link can be resolved against
+    if (!resolved)
+      return rewriter.Finish(std::move(text));  // a base no link can be resolved against
     base = resolved->key;
     from = links.FolderOfDirectory(resolved->key);
     rewriter.Replace(*found.base, RelativeHref(page_folder, from, ""));
@@ -363,7 +262,7 @@ RewrittenPage RewritePage(std::string_view page, std::string_view page_url,
       rewriter.Replace(*attribute, content.substr(0, start) + *href);
     }
   }
-  return rewriter.Finish(title);
+  return rewriter.Finish(std::move(text));
 }
 
 }  // namespace zevro::exporter

@@ -23,10 +23,8 @@
 // Form actions are left alone (a copy cannot answer a form). Attributes of
 // tags that the HTML5 tree builder drops (a FRAMESET after the body has
 // begun, a repeated attribute) stay as they were, as a browser of today
-// ignores them too. A page larger than kMaxRewrittenPage bytes, or with
-// more than kMaxRewrittenTags '<' bytes, is left as it is: the tree
-// builder's time grows with the square of the nesting depth, so that such a
-// page could take minutes.
+// ignores them too. A page beyond the limits of html_tree.h is left as it
+// is. The same reading gives the page's title and text (page_text.h).
 #ifndef ZEVRO_EXPORTER_MIRROR_PAGE_REWRITER_H_
 #define ZEVRO_EXPORTER_MIRROR_PAGE_REWRITER_H_
 
@@ -36,13 +34,9 @@
 #include <vector>
 
 #include "exporter/mirror/mirror_layout.h"
+#include "exporter/search/page_text.h"
 
 namespace zevro::exporter {
-
-inline constexpr size_t kMaxRewrittenPage = 8 * 1024 * 1024;
-inline constexpr size_t kMaxRewrittenTags = 20000;
-// The title is cut to this many characters.
-inline constexpr size_t kMaxTitleChars = 200;
 
 // What the mirror holds, as a page rewriter asks for it.
 class PageLinks {
@@ -66,7 +60,7 @@ struct PageEdit {
 struct RewrittenPage {
   std::string bytes;            // the page as the mirror holds it
   std::vector<PageEdit> edits;  // in the order of the page
-  std::string title;            // the TITLE's text as UTF-8, spaces collapsed
+  PageText text;                // its title and text, as read as Windows-1252
   bool read = false;            // false when the page was too large to be read
 };
 

@@ -2,13 +2,13 @@
 
 #include <array>
 #include <bit>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "frontend/logic/fold.h"
+#include "platform/byte_words.h"
 
 namespace zevro {
 namespace {
@@ -44,31 +44,12 @@ struct Probes {
 // character with more would be sifted byte by byte.
 constexpr size_t kMaxSieveProbes = 16;
 
-// Eight bytes at a time in plain C++ (SWAR). Words are taken in memory
-// order, byte 0 in the low bits, whatever the machine's byte order.
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-
-inline uint64_t LoadWord(const unsigned char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
-    word = swapped;
-  }
-  return word;
-}
-
-// 0x80 in each byte of `x` that is zero, 0 in every other byte. Exact: no
-// carry runs from one byte into the next.
-inline uint64_t ZeroBytes(uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
-
+// Eight bytes at a time in plain C++ (platform/byte_words.h).
 struct WordProbes {
   explicit WordProbes(const Probes& probes) : count(probes.count) {
     for (size_t k = 0; k < count && k < kMaxSieveProbes; ++k) {
-      set[k] = probes.set[k] * kEveryByte;
-      value[k] = probes.value[k] * kEveryByte;
+      set[k] = EachByte(probes.set[k]);
+      value[k] = EachByte(probes.value[k]);
     }
   }
   // 0x80 in each byte of `word` that folds to the character.

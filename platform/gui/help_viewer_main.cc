@@ -54,13 +54,8 @@ void PlaceBeside(QWidget& viewer, const zevro::ScreenRect& owner) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  switch (zevro::FindStandardOption(argc, argv)) {
-    case zevro::StandardOption::kHelp:
-      return zevro::PrintUsage(kProgram, kUsage);
-    case zevro::StandardOption::kVersion:
-      return zevro::PrintVersion(kProgram);
-    case zevro::StandardOption::kNone:
-      break;
+  if (const std::optional<int> status = zevro::AnswerStandardOption(argc, argv, kProgram, kUsage)) {
+    return *status;
   }
   std::optional<zevro::ScreenRect> beside;
   if (argc == 3) {

@@ -49,7 +49,7 @@ TEST(ZevexportDamageTest, HeaderThatClaimsTooFewBuckets) {
   const RunResult intact = RunZevexport({"list", sample, "--stale"});
   ASSERT_EQ(intact.status, 0) << intact.err;
   const std::vector<std::string> intact_rows = Lines(intact.out);
-  ASSERT_EQ(intact_rows.size(), 1 + 53u);  // the header row and 53 live records
+  ASSERT_EQ(intact_rows.size(), 1 + 56u);  // the header row and 56 live records
   TempDir out;
   ASSERT_EQ(RunZevexport({"mirror", sample, out.path() + "/intact"}).status, 0);
   const std::set<std::string> intact_copies = FilesBelow(out.path() + "/intact/site");
@@ -173,6 +173,10 @@ TEST(ZevexportUsageTest, WrongCommandLines) {
       {"warc", "/tmp"},
       {"warc", "/tmp", "/tmp/x.warc.gz", "--date"},
       {"warc", "/tmp", "/tmp/x.warc.gz", "--stale"},
+      {"search"},
+      {"search", "/tmp"},
+      {"search", "/tmp", "woord", "--format", "xml"},
+      {"search", "/tmp", "--", "..."},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(args.empty() ? "" : args.back());
@@ -216,6 +220,13 @@ TEST(ZevexportUsageTest, HelpExplainsEverything) {
        {"OUT_DIR/site/HOST/PATH", "index.html", "BASE", "%XX", "~2", "differ only in case",
         "without a network", "link", "--quiet", "summary", "Exit status"}) {
     EXPECT_NE(Unwrapped(mirror.out).find(word), std::string::npos) << word;
+  }
+  EXPECT_NE(top.out.find("search"), std::string::npos);
+  const RunResult search = RunZevexport({"search", "--help"});
+  EXPECT_EQ(search.status, 0);
+  for (const char* word : {"WORD", "--format", "text", "csv", "json", "Café", "ALT", "Windows-1252",
+                           "snippet", "Exit status", "3 nothing was found"}) {
+    EXPECT_NE(search.out.find(word), std::string::npos) << word;
   }
   const RunResult warc = RunZevexport({"warc", "--help"});
   EXPECT_EQ(warc.status, 0);

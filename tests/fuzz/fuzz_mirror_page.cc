@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rebuilt.append(page.substr(at));
   if (rebuilt != rewritten.bytes) Fail("bytes outside the edits changed");
   size_t chars = 0;
-  for (const char c : rewritten.title) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (const char c : rewritten.text.title) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   if (chars > kMaxTitleChars) Fail("a title too long");
   return 0;
 }

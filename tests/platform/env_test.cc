@@ -144,10 +144,9 @@ TEST_F(PosixEnvTest, DirectoryHeldOpenLooksAtItsOwnEntries) {
   ASSERT_EQ(utimensat(AT_FDCWD, cache.c_str(), old_times, 0), 0);
 
   std::unique_ptr<Directory> directory = env_.OpenDirectory(dir_ + "/cache");  // case-blind
-  const std::optional<std::vector<DirectoryEntry>> listed = directory->List();
-  ASSERT_TRUE(listed);
   std::map<std::string, EntryKind> kinds;
-  for (const DirectoryEntry& entry : *listed) kinds[entry.name] = entry.kind;
+  ASSERT_TRUE(directory->ForEachEntry(
+      [&](std::string_view name, EntryKind kind) { kinds[std::string(name)] = kind; }));
   ASSERT_EQ(kinds.size(), 4u);
   EXPECT_NE(kinds["M0A.HTM"], EntryKind::kOther);
   for (const char* name : {"M0DIR", "M0LINK", "M0FIFO"}) {
@@ -177,7 +176,7 @@ TEST_F(PosixEnvTest, DirectoryHeldOpenLooksAtItsOwnEntries) {
 
   std::unique_ptr<Directory> none = env_.OpenDirectory(dir_ + "/none");
   ASSERT_NE(none, nullptr);
-  EXPECT_FALSE(none->List());
+  EXPECT_FALSE(none->ForEachEntry([](std::string_view, EntryKind) {}));
   EXPECT_FALSE(none->ModificationTime());
   EXPECT_FALSE(none->EntryExists("M0A.HTM"));
   EXPECT_EQ(none->OpenFile("M0A.HTM"), nullptr);
@@ -194,7 +193,8 @@ TEST_F(PosixEnvTest, DirectoryThatMayNotBeReadIsAskedNameByName) {
   fs::permissions(cache, fs::perms(0711));
   EXPECT_EQ(RunAsUnprivileged([&] {
               std::unique_ptr<Directory> directory = PosixEnv().OpenDirectory(cache);
-              return !directory->List() && directory->EntryExists("M0A.HTM") &&
+              return !directory->ForEachEntry([](std::string_view, EntryKind) {}) &&
+                             directory->EntryExists("M0A.HTM") &&
                              directory->OpenFile("M0A.HTM") != nullptr
                          ? 1
                          : 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,11 @@ TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
   const std::string long_name = "M0" + std::string(30, 'x') + ".HTM";
   const std::vector<std::string> given = {"M0A.HTM", "m0b.gif", long_name, "fifteen_bytes.x",
                                           "sixteen_bytes.xy"};
-  const FoldedNames names(given);
+  // Each with its place among the names as its note.
+  FoldedNames names;
+  for (size_t i = 0; i < given.size(); ++i)
+    ASSERT_TRUE(names.Add(given[i], static_cast<uint8_t>(i)));
+  names.Index();
   struct Case {
     std::string name;
     const char* found;  // the entry as the directory names it, or nullptr
@@ -27,24 +33,27 @@ TEST(FoldedNamesTest, FindsTheEntryWithoutRegardToCase) {
       {"M0A.HTMX", nullptr},
       {"M0" + std::string(30, 'X') + ".htm", long_name.c_str()},
       {"M0" + std::string(29, 'X') + ".htm", nullptr},
-      {"FIFTEEN_BYTES.X", "fifteen_bytes.x"},  // the longest name kept in a slot
+      {"FIFTEEN_BYTES.X", "fifteen_bytes.x"},
       {"SIXTEEN_BYTES.XY", "sixteen_bytes.xy"},
+      {"SIXTEEN_BYTES.X", nullptr},    // a stored name that is longer
+      {"SIXTEEN_BYTES.XYZ", nullptr},  // and shorter
+      {std::string("M0A.HTM\0", 8), nullptr},
       {"", nullptr},
   };
+  std::set<size_t> ids;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string* found = names.Find(c.name);
-    ASSERT_EQ(found != nullptr, c.found != nullptr);
-    if (found != nullptr) {
-      EXPECT_EQ(*found, c.found);
-    }
+    const std::optional<FoldedNames::Entry> found = names.Find(c.name);
+    ASSERT_EQ(found.has_value(), c.found != nullptr);
     EXPECT_EQ(names.Contains(c.name), c.found != nullptr);
-    const std::optional<size_t> index = names.IndexOf(c.name);
-    ASSERT_EQ(index.has_value(), c.found != nullptr);
-    if (index) {
-      EXPECT_EQ(given[*index], c.found);
+    if (found) {
+      EXPECT_EQ(found->name, c.found);
+      EXPECT_EQ(given[found->note], c.found);
+      EXPECT_LT(found->id, names.ids());
+      ids.insert(found->id);
     }
   }
+  EXPECT_EQ(ids.size(), given.size());  // one id for each entry
 }
 
 // Of names that differ only in case, the first in byte order is the one
@@ -59,10 +68,10 @@ TEST(FoldedNamesTest, FirstOfCaseTwinsInByteOrderWins) {
         std::vector<std::string>{long_mixed, long_lower, long_upper, "m0A.htm", "m0a.htm",
                                  "M0A.HTM"}}) {
     const FoldedNames names(given);
-    ASSERT_NE(names.Find("M0a.Htm"), nullptr);
-    EXPECT_EQ(*names.Find("M0a.Htm"), "M0A.HTM");
-    ASSERT_NE(names.Find(long_lower), nullptr);
-    EXPECT_EQ(*names.Find(long_lower), long_upper);
+    ASSERT_TRUE(names.Find("M0a.Htm"));
+    EXPECT_EQ(names.Find("M0a.Htm")->name, "M0A.HTM");
+    ASSERT_TRUE(names.Find(long_lower));
+    EXPECT_EQ(names.Find(long_lower)->name, long_upper);
   }
 }
 
@@ -92,7 +101,8 @@ TEST(FoldedNamesTest, ManyNamesAreAllFound) {
     ASSERT_TRUE(names.Contains("m0" + std::to_string(i) + ".htm")) << i;
   }
   EXPECT_FALSE(names.Contains("M05000.HTM"));
-  EXPECT_FALSE(FoldedNames({}).Contains("M0A.HTM"));
+  EXPECT_FALSE(FoldedNames(std::vector<std::string>{}).Contains("M0A.HTM"));
+  EXPECT_FALSE(FoldedNames().Contains("M0A.HTM"));  // not indexed
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(PageTitlesTest, ReadsEachPageOnceWithinABoundedMemo) {
     base.SetFile("/c/M0" + std::to_string(i), Pad("<title>T" + std::to_string(i) + "</title>", 60));
   }
   FaultEnv env(base);  // logs every open
-  CachedFiles files(env, "/c");
+  CachedFiles files(env, "/c", ListingRefresh());
   PageTitles titles(files);
   auto opens = [&](const std::string& name) {
     return std::count(env.log().begin(), env.log().end(), "open /c/" + name);
@@ -107,7 +107,7 @@ TEST(PageTitlesTest, ReadsEachPageOnceWithinABoundedMemo) {
   EXPECT_EQ(opens("M00"), 2);
   // A new listing: every page is read anew.
   base.SetFile("/c/M0NEW", "");
-  files.EnterBlock();
+  files.Refresh();
   base.SetFile("/c/M01", Pad("<title>Anders</title>", 60));
   EXPECT_EQ(titles.Title("M01"), "Anders");
   EXPECT_EQ(opens("M01"), 2);

@@ -174,6 +174,34 @@ const std::vector<SiteDocument>& LinkedSite() {
        "/* doc:stijl */\r\nbody { font-family: serif; }\r\n"},
       {"http://www.gids.example/gids/menu.js", "application/x-javascript", "JS",
        "/* doc:menu-js */\r\nvar gids = 1;\r\n"},
+      {"http://www.gids.example/gids/cafe.htm", "text/html", "HTM",
+       Page("<HTML>\n<HEAD><TITLE>Caf\xE9 de Gids</TITLE>\n"
+            "<STYLE>.stijlwoord { color: red }</STYLE>\n"
+            "<SCRIPT LANGUAGE=\"JavaScript\"><!--\nvar scriptwoord = \"verborgen\";\n// "
+            "--></SCRIPT>\n"
+            "</HEAD>\n<BODY>\n<!-- doc:cafe commentaarwoord -->\n"
+            "<H1>CAF\xC9 &amp; Stra&szlig;e</H1>\n"
+            "<P>In het caf&eacute; aan de Stra\xDF"
+            "e drinkt men <B>koffie</B>,<I>thee</I> en\n"
+            "<A HREF=\"welkom.htm\">w&#233;lkom</A>-bier bij <FONT COLOR=red>Amster</FONT>dam.\n"
+            "<P>Een \x8Cuvre en een \x9Cuvre, een \x8Akoda, L'HA\x9F-LES-ROSES, \xC6r\xF8,\n"
+            "\xD8resund, Jo\xE3o en na\xEF"
+            "ef; \x93"
+            "aanhalingstekens\x94 voor \x80 5,-.\n"
+            "<TABLE><TR><TD>cel<TD>rij</TABLE>voor<BR>beeld\n"
+            "<P><IMG SRC=\"plaatjes/logo.gif\" ALT=\"Fietsenstalling\">\n"
+            "<NOSCRIPT>zonderscript</NOSCRIPT>\n</BODY>\n</HTML>\n")},
+      {"http://www.gids.example/gids/zurich.htm", "text/html", "HTM",
+       Page("<HTML><HEAD><TITLE>Z\xC3\xBCrich</TITLE></HEAD>\n<BODY><!-- doc:zurich -->\n"
+            "<P>Gr\xC3\xBC\xC3\x9F"
+            "e aus Z\xC3\xBCrich, \xC5\x81\xC3\xB3"
+            "d\xC5\xBA en "
+            "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1.</BODY></HTML>\n"),
+       "utf-8"},
+      {"http://www.gids.example/gids/lees.txt", "text/plain", "TXT",
+       "Leesmij van de gids: cr\xE8"
+       "me br\xFBl\xE9"
+       "e, tekstbestand <B>zonder</B> opmaak.\r\n"},
   };
   return site;
 }

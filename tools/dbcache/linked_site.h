@@ -6,7 +6,11 @@
 // address with a Windows-1252 letter, and links to pages that are not in
 // the cache and to javascript: and mailto: addresses; and addresses that
 // differ from others only in case or by a trailing '/'. The images are real
-// GIF images, so that a browser shows them.
+// GIF images, so that a browser shows them. And pages for search: words with
+// accents and Windows-1252 letters, written as bytes and as references,
+// words against markup and markup inside a word, words that only a script,
+// a style, a comment or a NOSCRIPT holds, an ALT text, a page in UTF-8 whose
+// record names its charset, and a text file.
 #ifndef ZEVRO_TOOLS_DBCACHE_LINKED_SITE_H_
 #define ZEVRO_TOOLS_DBCACHE_LINKED_SITE_H_
 
@@ -24,6 +28,7 @@ struct SiteDocument {
   std::string content_type;  // as stored
   std::string extension;     // of its local name: "HTM", "GIF", ...
   std::string contents;      // the cached file
+  std::string charset = "";  // the record's charset, or empty
 };
 
 // The site's documents, in the order they are stored.

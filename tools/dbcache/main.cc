@@ -2,6 +2,7 @@
 //   zevdbcache DIR [--records N] [--seed S] [--deleted N] [--refetched N]
 //              [--revisited N] [--post N] [--big N] [--version 3|4|5]
 //              [--bucket-size B] [--big-endian] [--no-files] [--linked-site]
+//              [--varied-text]
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,7 @@ constexpr const char kUsage[] =
     "usage: zevdbcache DIR [--records N] [--seed S] [--deleted N] [--refetched N]\n"
     "                  [--revisited N] [--post N] [--big N] [--version 3|4|5]\n"
     "                  [--bucket-size B] [--big-endian] [--no-files] [--linked-site]\n"
+    "                  [--varied-text]\n"
     "Writes DIR/fat.db through libdb1.so.2 (the 4.4BSD DB 1.85 hash format) and\n"
     "the cached files M0xxxxxx.EXT beside it. The same arguments give the same\n"
     "bytes. N records (default 1000) are fetched over one year; of them --deleted\n"
@@ -28,7 +30,9 @@ constexpr const char kUsage[] =
     "(N/20), --revisited stored again over their old version (N/10), --post\n"
     "have a form's MD5 in the key (N/20), --big are pairs bigger than a page\n"
     "(N/200, at least 2). --linked-site adds a small site on www.gids.example whose\n"
-    "pages link to one another (frames, BASE, an image map, images, a style sheet).\n"
+    "pages link to one another (frames, BASE, an image map, images, a style sheet)\n"
+    "and pages for search. --varied-text fills the pages with text of a vocabulary\n"
+    "of 30 000 words drawn by Zipf's law instead of one sentence said again.\n"
     "Exit status 3 when the library is not installed.\n";
 
 int Usage() {
@@ -54,6 +58,10 @@ int main(int argc, char** argv) {
     }
     if (flag == "--linked-site") {
       options.linked_site = true;
+      continue;
+    }
+    if (flag == "--varied-text") {
+      options.varied_text = true;
       continue;
     }
     uint64_t value = 0;

@@ -13,6 +13,7 @@
 #include "tools/cachegen/cache_builder.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/dbcache/linked_site.h"
+#include "tools/dbcache/prose.h"
 
 namespace zevro::dbcache {
 namespace {
@@ -131,8 +132,6 @@ uint64_t NameSeed(std::string_view name) {
   return hash;
 }
 
-// The bytes of a record's cached file, made from its URL and local name
-// alone, so that they need not be kept until the files are written.
 // `bytes` as one gzip member with no name and no time, so that the same
 // bytes give the same member: as a server sent a body of content encoding
 // gzip, and the cache kept it.
@@ -153,19 +152,24 @@ std::string Gzipped(const std::string& bytes) {
   return status == Z_STREAM_END ? out : bytes;
 }
 
-std::string FileContents(const CacheEntry& entry) {
+// The bytes of a record's cached file, made from its URL and local name
+// alone, so that they need not be kept until the files are written. A page
+// holds one sentence again and again, or varied text (prose.h).
+std::string FileContents(const CacheEntry& entry, bool varied_text) {
   const std::string name = entry.local_name.value_or("");
   Random random(NameSeed(name));
   if (entry.content_encoding == "x-gzip") {
     CacheEntry plain = entry;
     plain.content_encoding.reset();
-    return Gzipped(FileContents(plain));
+    return Gzipped(FileContents(plain, varied_text));
   }
   switch (KindOfExtension(ExtensionOf(entry)).kind) {
     case Kind::kPage: {
       std::string title = "Pagina " + name.substr(0, name.find('.'));
-      return cachegen::HtmlPage(title, "<P>Bewaard van " + entry.url.substr(0, 200) + "</P>",
-                                random.Between(300, 3000));
+      std::string body = "<P>Bewaard van " + entry.url.substr(0, 200) + "</P>";
+      const size_t size = random.Between(300, 3000);
+      if (varied_text) body += "\r\n" + ProseParagraphs(random, size);
+      return cachegen::HtmlPage(title, body, size);
     }
     case Kind::kGif:
       return cachegen::TinyGif();
@@ -383,7 +387,7 @@ CacheEntry UsedCacheWriter::Fetch(const Document& document, int32_t when) {
   if (entry.version >= 5 && random.Below(100) < 10) {
     entry.page_services_url = "http://" + std::string(document.host) + "/diensten.html";
   }
-  entry.content_length = static_cast<uint32_t>(FileContents(entry).size());
+  entry.content_length = static_cast<uint32_t>(FileContents(entry, options_.varied_text).size());
   entry.real_content_length = entry.content_length;
   if (random.Below(100) < 2) {
     entry.incomplete = 1;
@@ -473,6 +477,7 @@ bool UsedCacheWriter::StoreLinkedSite(HashFile& file, uint64_t* event_number) {
     entry.last_modified = entry.last_accessed - 40 * kDaySeconds;
     entry.local_name = cachegen::MakeLocalName(next_name_++, document.extension);
     entry.content_type = document.content_type;
+    if (!document.charset.empty()) entry.charset = document.charset;
     entry.content_length = static_cast<uint32_t>(document.contents.size());
     entry.real_content_length = entry.content_length;
     const std::string key = EncodeKey(entry);
@@ -519,8 +524,9 @@ uint64_t UsedCacheWriter::WriteFiles(const std::string& directory, UsedCacheSumm
     if (!record.entry.local_name || !options_.cached_files) continue;
     if (record.file_name.empty()) continue;
     const auto site_file = site_files_.find(*record.entry.local_name);
-    const std::string contents =
-        site_file != site_files_.end() ? site_file->second : FileContents(record.entry);
+    const std::string contents = site_file != site_files_.end()
+                                     ? site_file->second
+                                     : FileContents(record.entry, options_.varied_text);
     if (cachegen::WriteCachedFile(directory, record.file_name, contents)) {
       ++summary.files;
     } else {

@@ -36,6 +36,7 @@ struct UsedCacheOptions {
   HashOptions hash;
   bool cached_files = true;  // write the cached files too
   bool linked_site = false;  // store the pages and images of LinkedSite() too
+  bool varied_text = false;  // pages of varied text (prose.h) instead of one sentence
 };
 
 // A live record of the written cache.

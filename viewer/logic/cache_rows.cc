@@ -157,7 +157,7 @@ ReadResult ReadRows(Env& env, const std::string& cache_directory, RowSink& sink)
     }
     if (std::optional<std::string> head = Head(env, pages[k].path)) {
       exporter::RewrittenPage page = exporter::RewritePage(*head, pages[k].url, {}, no_links);
-      if (!page.title.empty()) titles.push_back({pages[k].row, std::move(page.title)});
+      if (!page.text.title.empty()) titles.push_back({pages[k].row, std::move(page.text.title)});
     }
     if (batcher.Due(titles.size())) {
       sink.OnTitles(std::exchange(titles, {}));

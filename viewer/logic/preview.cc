@@ -161,7 +161,7 @@ PreparedPage PreparePage(std::string_view page, std::string_view url,
   const PreviewLinks links(addresses, *missing);
   exporter::RewrittenPage rewritten = exporter::RewritePage(page, url, {}, links);
   prepared.bytes = std::move(rewritten.bytes);
-  prepared.title = std::move(rewritten.title);
+  prepared.title = std::move(rewritten.text.title);
   return prepared;
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi.h"
 #include "tests/exporter/archive/archive_fixture.h"
+#include "tests/exporter/search_reference.h"
 #include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 
@@ -29,6 +32,74 @@ TEST(MirrorInBrowserTest, TheReportAndTheCopiesWorkFromDisk) {
   ASSERT_EQ(run.status, 0) << run.err;
   const ProgramRun browser = RunNode(
       "mirror_in_browser.mjs", {dir.path() + "/spiegel", std::to_string(summary->live.size())});
+  EXPECT_EQ(browser.status, 0) << browser.out << browser.err;
+}
+
+// The search of the report (search_in_browser.mjs says what is checked
+// there), each search against a reading of the cached files of the test's
+// own: enough pages that some searches find more than a batch of rows.
+TEST(MirrorInBrowserTest, TheReportFindsThePagesThatHoldTheWordsTyped) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  std::string why;
+  if (!NodeModules(&why)) GTEST_SKIP() << why;
+  TempDir dir;
+  std::string error;
+  const std::string cache = dir.path() + "/cache";
+  const auto summary = WriteLinkedCache(cache, 600, 24, &error);
+  ASSERT_TRUE(summary) << error;
+  const exporter::RunResult run =
+      exporter::RunZevexport({"mirror", cache, dir.path() + "/spiegel"});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  struct Read {
+    std::string url;  // UTF-8
+    exporter::ReferencePage page;
+  };
+  std::vector<Read> pages;
+  for (const dbcache::LiveRecord& live : summary->live) {
+    const std::string type = live.entry.content_type.value_or("");
+    if (live.file_name.empty() || (type != "text/html" && type != "text/plain")) continue;
+    pages.push_back({AnsiToUtf8(live.entry.url),
+                     exporter::ReferenceRead(ReadFile(cache + "/" + live.file_name),
+                                             type == "text/html", live.entry.charset.value_or(""),
+                                             live.entry.content_encoding.value_or(""))});
+  }
+  struct Case {
+    const char* filter;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"", "cafe"},         {"", "CAFÉ amster"},
+      {"", "welkom bier "}, {"", "Straße"},
+      {"", "oeuvre sk"},    {"", "zurich gr"},
+      {"", "creme brul"},   {"", "pagina voorbeeld"},
+      {"", "scriptwoord "}, {"gids.example", "gids"},
+  };
+  nlohmann::json all = {{"rows", summary->live.size()}, {"cases", nlohmann::json::array()}};
+  size_t most = 0;
+  for (const Case& c : cases) {
+    const std::string typed = c.typed;
+    const bool prefix = !typed.ends_with(" ");
+    const std::vector<std::string> words = exporter::ReferenceWords(typed);
+    nlohmann::json urls = nlohmann::json::array();
+    for (const Read& read : pages) {
+      std::string lowered = read.url;
+      std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                     [](char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b); });
+      if (lowered.find(c.filter) == std::string::npos) continue;
+      if (exporter::ReferenceHolds(read.page, words, prefix)) urls.push_back(read.url);
+    }
+    most = std::max(most, urls.size());
+    all["cases"].push_back({{"filter", c.filter},
+                            {"typed", typed},
+                            {"words", words},
+                            {"prefix", prefix},
+                            {"urls", urls}});
+  }
+  ASSERT_GT(most, 200u);  // more than a batch
+  WriteFile(dir.path() + "/cases.json", all.dump());
+  const ProgramRun browser =
+      RunNode("search_in_browser.mjs", {dir.path() + "/spiegel", dir.path() + "/cases.json"});
   EXPECT_EQ(browser.status, 0) << browser.out << browser.err;
 }
 

@@ -76,7 +76,7 @@ TEST_F(CachedFilesTest, FindsNamesAsTheScannerDoes) {
   CachedFiles files(PosixEnv(), cache_.string());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.local_name);
-    const CachedFile file = files.Find(c.local_name);
+    const CachedFile file = FindCachedFile(files, c.local_name);
     EXPECT_EQ(file.exists, c.exists);
     EXPECT_EQ(file.path, c.exists ? (cache_ / c.on_disk).string() : "");
     EXPECT_EQ(file.size, c.size);
@@ -124,12 +124,12 @@ class ListingEnv final : public Env {
 TEST_F(CachedFilesTest, ADirectoryThatCannotBeListedIsAskedNameByName) {
   ListingEnv env(std::nullopt);
   CachedFiles files(env, cache_.string());
-  const CachedFile found = files.Find("M0AB.HTM");
+  const CachedFile found = FindCachedFile(files, "M0AB.HTM");
   EXPECT_TRUE(found.exists);
   EXPECT_EQ(found.path, (cache_ / "M0AB.HTM").string());
   EXPECT_EQ(found.size, 5u);
-  EXPECT_FALSE(files.Find("M0GONE.HTM").exists);
-  EXPECT_FALSE(files.Find("../outside.htm").exists);
+  EXPECT_FALSE(FindCachedFile(files, "M0GONE.HTM").exists);
+  EXPECT_FALSE(FindCachedFile(files, "../outside.htm").exists);
   EXPECT_EQ(env.asked, 2);
 }
 
@@ -168,7 +168,7 @@ TEST(CachedFilesFoldingTest, EveryByteAnywhereInANameAsAsciiLowerSays) {
     for (const std::string& query : {other_case, moved}) {
       SCOPED_TRACE(testing::PrintToString(query));
       const bool expected = folded.count(AsciiLowered(query)) != 0 && IsPlainDosFileName(query);
-      ASSERT_EQ(files.Find(query).exists, expected);
+      ASSERT_EQ(FindCachedFile(files, query).exists, expected);
     }
   }
 }

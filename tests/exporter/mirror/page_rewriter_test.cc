@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "exporter/search/html_tree.h"
+
 namespace zevro::exporter {
 namespace {
 
@@ -156,12 +158,12 @@ TEST(PageRewriterTest, ReplacedValuesAreEscapedForTheirQuotes) {
 }
 
 TEST(PageRewriterTest, Title) {
-  EXPECT_EQ(Rewrite("<title>  Welkom\r\n in   de gids </title>").title, "Welkom in de gids");
-  EXPECT_EQ(Rewrite("<TITLE>Caf\xE9 &amp; bar</TITLE><title>Tweede</title>").title,
+  EXPECT_EQ(Rewrite("<title>  Welkom\r\n in   de gids </title>").text.title, "Welkom in de gids");
+  EXPECT_EQ(Rewrite("<TITLE>Caf\xE9 &amp; bar</TITLE><title>Tweede</title>").text.title,
             "Caf\xC3\xA9 & bar");
-  EXPECT_EQ(Rewrite("<p>geen titel</p>").title, "");
+  EXPECT_EQ(Rewrite("<p>geen titel</p>").text.title, "");
   const RewrittenPage long_title = Rewrite("<title>" + std::string(300, '\xE9') + "</title>");
-  EXPECT_EQ(long_title.title.size(), 2 * kMaxTitleChars);
+  EXPECT_EQ(long_title.text.title.size(), 2 * kMaxTitleChars);
 }
 
 TEST(PageRewriterTest, HostilePagesEndQuickly) {
@@ -175,7 +177,7 @@ TEST(PageRewriterTest, HostilePagesEndQuickly) {
   // A page with more tags than the tree builder gets through in time is
   // copied as it is.
   std::string many;
-  for (size_t i = 0; i <= kMaxRewrittenTags; ++i) many += "<div>";
+  for (size_t i = 0; i <= kMaxParsedTags; ++i) many += "<div>";
   many += "<a href=b.htm>";
   const RewrittenPage unread = Rewrite(many);
   EXPECT_FALSE(unread.read);

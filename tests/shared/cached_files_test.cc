@@ -1,4 +1,4 @@
-#include "scanner/cached_files.h"
+#include "shared/cached_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -37,28 +37,38 @@ TEST(CachedFilesTest, NamesAreFoundWithoutRegardToCase) {
       {"M0X*Y", false},  // no plain DOS name, though an entry holds it
       {"", false},        {"M0A.HTM\r", false}, {"../c/M0A.HTM", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(files.Exists(c.name), c.exists) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.Exists(c.name), c.exists) << c.name;
+    EXPECT_EQ(files.Find(c.name).has_value(), c.exists) << c.name;
+  }
 }
 
-// A change to the directory is seen from the next block on; within a block
-// the listing holds.
+// Under the scanner's rule a change to the directory is seen from the next
+// block (Refresh) on; within a block the listing holds. Without a rule the
+// first listing holds for good.
 TEST(CachedFilesTest, ChangesAreSeenFromTheNextBlockOn) {
   MemEnv env;
   env.AddDirectory(kCache);
   env.SetFile("/c/M0OLD", "");
-  CachedFiles files(env, kCache);
-  files.EnterBlock();  // nothing listed yet: listed when first asked
+  CachedFiles files(env, kCache, ListingRefresh());
+  CachedFiles kept(env, kCache);
+  files.Refresh();  // nothing listed yet: listed when first asked
   ASSERT_TRUE(files.Exists("M0OLD"));
+  ASSERT_TRUE(kept.Exists("M0OLD"));
   env.SetFile("/c/M0NEW", "");
   env.Delete("/c/M0OLD");
   EXPECT_FALSE(files.Exists("M0NEW"));  // the same block
   EXPECT_TRUE(files.Exists("M0OLD"));
-  files.EnterBlock();
+  files.Refresh();
+  kept.Refresh();
   EXPECT_TRUE(files.Exists("M0NEW"));
   EXPECT_FALSE(files.Exists("M0OLD"));
   EXPECT_EQ(files.listings(), 2u);
-  files.EnterBlock();  // unchanged: the listing holds
+  files.Refresh();  // unchanged: the listing holds
   EXPECT_EQ(files.listings(), 2u);
+  EXPECT_FALSE(kept.Exists("M0NEW"));
+  EXPECT_EQ(kept.Find("m0old"), "M0OLD");
+  EXPECT_EQ(kept.listings(), 1u);
 }
 
 // On a real file system: a change made in the same tick of the directory's
@@ -82,10 +92,10 @@ TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
   ASSERT_TRUE(files.Exists("M0OLD"));
   WriteFile(cache / "M0NEW", "");
   set_stamp(st.st_mtim);  // as if within the same tick
-  files.EnterBlock();
+  files.Refresh();
   EXPECT_FALSE(files.Exists("M0NEW"));
   now = stamp + kStampSlack;
-  files.EnterBlock();
+  files.Refresh();
   EXPECT_TRUE(files.Exists("M0NEW"));
 
   // An old directory changed later gets a new time: seen at once.
@@ -93,7 +103,7 @@ TEST(CachedFilesTest, RecentListingIsTakenAgainAfterTheSlack) {
   CachedFiles old(PosixEnv(), cache.string(), ListingRefresh([&] { return now; }));
   ASSERT_FALSE(old.Exists("M0THIRD"));
   WriteFile(cache / "M0THIRD", "");
-  old.EnterBlock();
+  old.Refresh();
   EXPECT_TRUE(old.Exists("M0THIRD"));
 }
 

@@ -1,0 +1,70 @@
+#include "platform/charset.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+namespace zevro {
+namespace {
+
+constexpr size_t kMaxNameBytes = 40;
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == ':';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+class Converter {
+ public:
+  explicit Converter(const std::string& from) : cd_(::iconv_open("UTF-8", from.c_str())) {}
+  ~Converter() {
+    if (ok()) ::iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::optional<std::string> CharsetToUtf8(std::string_view bytes, std::string_view charset) {
+  if (!PlainName(charset)) return std::nullopt;
+  const Converter converter{std::string(charset)};
+  if (!converter.ok()) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2 + 16);
+  char room[4096];
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* at = room;
+    size_t room_left = sizeof room;
+    const size_t done = ::iconv(converter.get(), &in, &in_left, &at, &room_left);
+    out.append(room, static_cast<size_t>(at - room));
+    if (done != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: no character starts here, or the text ends inside
+    // one.
+    out.append(kReplacement);
+    ++in;
+    --in_left;
+    ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  // The end of a stateful set (a shift back) may still write bytes.
+  char* at = room;
+  size_t room_left = sizeof room;
+  ::iconv(converter.get(), nullptr, nullptr, &at, &room_left);
+  out.append(room, static_cast<size_t>(at - room));
+  return out;
+}
+
+}  // namespace zevro
