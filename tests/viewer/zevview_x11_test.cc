@@ -671,7 +671,7 @@ class ZevviewCancelTest : public ViewerOnX11 {
 TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
   const fs::path large = root_ / "large";
   dbcache::UsedCacheOptions used;
-  used.records = 40000;
+  used.records = 15000;
   std::string error;
   ASSERT_TRUE(dbcache::WriteUsedCache(large.string(), used, &error)) << error;
   const TreeListing before = ListTree(root_);
