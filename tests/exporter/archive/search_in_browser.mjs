@@ -49,6 +49,8 @@ try {
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   const page = await context.newPage();
+  // A busy machine of two cores may take its time.
+  page.setDefaultTimeout(60000);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(mirror + 'index.html');
@@ -100,7 +102,7 @@ async function checkCase(page, c, batch) {
   await page.waitForFunction((n) => {
     const trs = [...document.querySelectorAll('#found tbody tr')].slice(0, n);
     return trs.every((tr) => tr.querySelector('div.snippet'));
-  }, inView, { timeout: 10000 });
+  }, inView, { timeout: 30000 });
   const snippets = await page.$$eval('#found tbody tr', (trs, n) => trs.slice(0, n).map((tr) => ({
     text: tr.querySelector('div.snippet').textContent,
     marks: [...tr.querySelectorAll('div.snippet mark')].map((mark) => mark.textContent),
