@@ -23,7 +23,7 @@ inline constexpr size_t kTitleTailRoom = 50;
 // Pages whose titles a run keeps, the last ones read: a page named again by
 // a later record is not read again, and memory stays flat however long the
 // cache index is.
-inline constexpr size_t kTitleMemoNames = 8192;
+inline constexpr size_t kTitleMemoNames = 32768;
 
 // The title found in the first `n` bytes of a page (n at most 500 in use).
 // A title with no '<' after it runs to the end of the bytes.
