@@ -157,13 +157,15 @@ int main(int argc, char** argv) {
   std::deque<ChildRuns> child_runs;  // stable references
   struct Indexes {
     size_t read = 0, minimal = 0, least = 0, listing = 0, writing = 0, strings = 0;
-    std::vector<size_t> off, on;  // into child_runs, by scanner
+    size_t titles_least = 0, page_count = 0;  // with titles: each page read once, as a title is
+    std::vector<size_t> off, on;              // into child_runs, by scanner
     std::vector<BenchProgram> off_programs;
     std::vector<size_t> sifts;  // into child_runs: in process, plain loop and best sift
   };
   std::vector<Indexes> at(targets.size());
   uint64_t strings_count = 0;
-  std::deque<std::string> held;  // the files of a first run, for the least work
+  std::deque<std::string> held;                // the files of a first run, for the least work
+  std::deque<std::vector<std::string>> pages;  // of the caches with titles
   // Runs that take turns: measurement k of the group runs the k-th, or on
   // every other round the k-th from the end.
   auto add_in_turn = [&](std::vector<std::function<std::optional<double>()>> runs) {
@@ -278,6 +280,14 @@ int main(int argc, char** argv) {
     measurements.push_back([&report_bytes, &index_bytes, least_directory] {
       return zevro::bench::TimeWriting(report_bytes, index_bytes, least_directory);
     });
+    if (target.titles) {
+      pages.push_back(zevro::bench::PageNames(target.cache));
+      ix.page_count = pages.back().size();
+      ix.titles_least = measurements.size();
+      measurements.push_back([cache = target.cache, &names = pages.back()] {
+        return zevro::bench::TimeTitlesLeastWork(cache, names);
+      });
+    }
     ix.minimal = measurements.size();
     const std::string minimal_out = work + "/minimal-" + std::to_string(t) + ".dat";
     measurements.push_back([index_path, minimal_out]() -> std::optional<double> {
@@ -373,7 +383,12 @@ int main(int argc, char** argv) {
       std::printf("\n");
     };
     row("whole run", ix.off);
-    if (target.titles) row("whole run, titles on", ix.on);
+    if (target.titles) {
+      row("whole run, titles on", ix.on);
+      std::printf("%-58s %12.4f  (%zu pages)\n",
+                  (target.label + ": titles' least work, each page once").c_str(),
+                  m[ix.titles_least], ix.page_count);
+    }
     if (!ix.sifts.empty()) {
       std::printf("%-58s %12.4f\n", (target.label + ": in process, plain loop").c_str(),
                   secs(ix.sifts[0]));
@@ -429,6 +444,16 @@ int main(int argc, char** argv) {
       const double limit = target.strings ? kTargetTitlesSynthetic : kTargetTitlesReal;
       figure(target.label + ": titles on / off", limit, true,
              [&](size_t s) { return ratios(child_secs(ix.on[s]), child_secs(ix.off[s])); });
+      // The least that titles can add: each page read once, as a title is.
+      no_target(
+          target.label + ": (titles off + titles' least work) / off",
+          [&](size_t s) {
+            std::vector<double> with = child_secs(ix.off[s]);
+            const std::vector<double>& least = ref(ix.titles_least);
+            for (size_t i = 0; i < with.size() && i < least.size(); ++i) with[i] += least[i];
+            return ratios(with, child_secs(ix.off[s]));
+          },
+          scanners.size());
     }
     if (!ix.sifts.empty()) {
       // The sift stays only where it takes a tenth or more off the run.

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "bench/harness/rounds.h"
 #include "platform/env.h"
 #include "scanner/run.h"
+#include "scanner/title.h"
 #include "tools/cachegen/cached_files.h"
 #include "tools/cachegen/synthetic_cache.h"
 
@@ -177,6 +180,38 @@ std::optional<double> TimeWriting(const std::string& report, const std::string& 
                                   const std::string& directory) {
   const auto start = Now();
   if (!WriteFiles(report, index_file, directory)) return std::nullopt;
+  return SecondsSince(start);
+}
+
+std::vector<std::string> PageNames(const BenchCache& cache) {
+  std::vector<std::string> pages;
+  DIR* listing = ::opendir(cache.cache_directory.c_str());
+  if (listing == nullptr) return pages;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.ends_with(".htm") || name.ends_with(".html")) pages.emplace_back(entry->d_name);
+  }
+  ::closedir(listing);
+  return pages;
+}
+
+std::optional<double> TimeTitlesLeastWork(const BenchCache& cache,
+                                          const std::vector<std::string>& pages) {
+  const auto start = Now();
+  const int dir = ::open(cache.cache_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return std::nullopt;
+  char head[kTitleReadSize];
+  size_t read = 0;
+  for (const std::string& page : pages) {
+    const int fd = ::openat(dir, page.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, sizeof head) > 0) ++read;
+    ::close(fd);
+  }
+  ::close(dir);
+  if (read == 0) return std::nullopt;
   return SecondsSince(start);
 }
 

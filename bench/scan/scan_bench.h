@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/harness/child_run.h"
 #include "scanner/sift.h"
@@ -68,6 +69,15 @@ std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& 
 std::optional<double> TimeListing(const BenchCache& cache);
 std::optional<double> TimeWriting(const std::string& report, const std::string& index_file,
                                   const std::string& directory);
+
+// The pages of the cache directory: the names that end in ".htm" or
+// ".html" in any case.
+std::vector<std::string> PageNames(const BenchCache& cache);
+// Seconds of the least work of the titles: each of `pages` read once as a
+// run reads a title (opened relative to the open cache directory, never
+// through a link, one fstat, one read of 500 bytes, close).
+std::optional<double> TimeTitlesLeastWork(const BenchCache& cache,
+                                          const std::vector<std::string>& pages);
 
 // Seconds of the whole scanner run in this process, with `program`'s
 // program directory and files, its searches made with `sift`; nothing
