@@ -73,9 +73,15 @@ class PosixReadableFile final : public ReadableFile {
 
 // Buffers whole records; on any failure the file is cut back to the end of
 // the last record that reached it whole, and every later call fails.
+//
+// A file that existed is written over from its start rather than emptied
+// first, and cut to the bytes written when it is closed: emptying a file
+// of the page cache and filling it again costs the kernel about three
+// times as much as writing over its pages.
 class PosixWritableFile final : public WritableFile {
  public:
-  explicit PosixWritableFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
+  // `held`: the bytes the file held when it was opened.
+  PosixWritableFile(int fd, uint64_t held) : fd_(fd), held_(held) { buffer_.reserve(kWriteBuffer); }
   ~PosixWritableFile() override { Close(); }
 
   bool Append(std::string_view record) override {
@@ -117,10 +123,8 @@ class PosixWritableFile final : public WritableFile {
       // The records up to `size` are still buffered: write them.
       const uint64_t wanted = size - committed_;
       ok = !failed_ && wanted <= buffer_.size() && WriteBuffered(static_cast<size_t>(wanted));
-    } else if (size < committed_) {
-      ok = ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
-      if (ok) committed_ = size;
     }
+    if (ok && (size < committed_ || size < held_)) ok = CutTo(size);
     buffer_.clear();
     record_ends_.clear();
     failed_ = true;
@@ -129,7 +133,9 @@ class PosixWritableFile final : public WritableFile {
 
   bool Close() override {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && WriteBuffered(buffer_.size());
+    // What the file held past the bytes written goes.
+    bool ok =
+        !failed_ && WriteBuffered(buffer_.size()) && (committed_ >= held_ || CutTo(committed_));
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     failed_ = !ok;
@@ -147,7 +153,7 @@ class PosixWritableFile final : public WritableFile {
       for (size_t end : record_ends_) {
         if (end <= written) keep = end;
       }
-      if (::ftruncate(fd_, static_cast<off_t>(committed_ + keep)) != 0) {
+      if (!CutTo(committed_ + keep)) {
         // Nothing more can be done; the file stays as the kernel left it.
       }
       committed_ += keep;
@@ -166,7 +172,16 @@ class PosixWritableFile final : public WritableFile {
     return true;
   }
 
+  // The file ends at `size` now, the bytes past it gone.
+  bool CutTo(uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+    committed_ = std::min(committed_, size);
+    held_ = std::min(held_, size);
+    return true;
+  }
+
   int fd_;
+  uint64_t held_;  // bytes of the file past committed_ may be what it held before
   bool failed_ = false;
   uint64_t committed_ = 0;
   std::string buffer_;
@@ -305,18 +320,18 @@ class PosixEnvImpl final : public Env {
             if (errno == ELOOP || errno == ENOENT) continue;
             return nullptr;
           }
-          // Emptied only once it is known to be a regular file.
-          if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+          // Written over only once it is known to be a regular file.
+          if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return nullptr;
           }
-          return std::make_unique<PosixWritableFile>(fd);
+          return std::make_unique<PosixWritableFile>(fd, static_cast<uint64_t>(st.st_size));
         }
       } else if (errno != ENOENT) {
         return nullptr;
       }
       int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) return std::make_unique<PosixWritableFile>(fd);
+      if (fd >= 0) return std::make_unique<PosixWritableFile>(fd, 0);
       if (errno != EEXIST) return nullptr;
     }
     return nullptr;
