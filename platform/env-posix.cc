@@ -73,15 +73,9 @@ class PosixReadableFile final : public ReadableFile {
 
 // Buffers whole records; on any failure the file is cut back to the end of
 // the last record that reached it whole, and every later call fails.
-//
-// A file that existed is written over from its start rather than emptied
-// first, and cut to the bytes written when it is closed: emptying a file
-// of the page cache and filling it again costs the kernel about three
-// times as much as writing over its pages.
 class PosixWritableFile final : public WritableFile {
  public:
-  // `held`: the bytes the file held when it was opened.
-  PosixWritableFile(int fd, uint64_t held) : fd_(fd), held_(held) { buffer_.reserve(kWriteBuffer); }
+  explicit PosixWritableFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
   ~PosixWritableFile() override { Close(); }
 
   bool Append(std::string_view record) override {
@@ -123,8 +117,10 @@ class PosixWritableFile final : public WritableFile {
       // The records up to `size` are still buffered: write them.
       const uint64_t wanted = size - committed_;
       ok = !failed_ && wanted <= buffer_.size() && WriteBuffered(static_cast<size_t>(wanted));
+    } else if (size < committed_) {
+      ok = ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+      if (ok) committed_ = size;
     }
-    if (ok && (size < committed_ || size < held_)) ok = CutTo(size);
     buffer_.clear();
     record_ends_.clear();
     failed_ = true;
@@ -133,9 +129,7 @@ class PosixWritableFile final : public WritableFile {
 
   bool Close() override {
     if (fd_ < 0) return false;
-    // What the file held past the bytes written goes.
-    bool ok =
-        !failed_ && WriteBuffered(buffer_.size()) && (committed_ >= held_ || CutTo(committed_));
+    bool ok = !failed_ && WriteBuffered(buffer_.size());
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     failed_ = !ok;
@@ -153,7 +147,7 @@ class PosixWritableFile final : public WritableFile {
       for (size_t end : record_ends_) {
         if (end <= written) keep = end;
       }
-      if (!CutTo(committed_ + keep)) {
+      if (::ftruncate(fd_, static_cast<off_t>(committed_ + keep)) != 0) {
         // Nothing more can be done; the file stays as the kernel left it.
       }
       committed_ += keep;
@@ -172,16 +166,7 @@ class PosixWritableFile final : public WritableFile {
     return true;
   }
 
-  // The file ends at `size` now, the bytes past it gone.
-  bool CutTo(uint64_t size) {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
-    committed_ = std::min(committed_, size);
-    held_ = std::min(held_, size);
-    return true;
-  }
-
   int fd_;
-  uint64_t held_;  // bytes of the file past committed_ may be what it held before
   bool failed_ = false;
   uint64_t committed_ = 0;
   std::string buffer_;
@@ -320,18 +305,18 @@ class PosixEnvImpl final : public Env {
             if (errno == ELOOP || errno == ENOENT) continue;
             return nullptr;
           }
-          // Written over only once it is known to be a regular file.
-          if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+          // Emptied only once it is known to be a regular file.
+          if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
             ::close(fd);
             return nullptr;
           }
-          return std::make_unique<PosixWritableFile>(fd, static_cast<uint64_t>(st.st_size));
+          return std::make_unique<PosixWritableFile>(fd);
         }
       } else if (errno != ENOENT) {
         return nullptr;
       }
       int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) return std::make_unique<PosixWritableFile>(fd, 0);
+      if (fd >= 0) return std::make_unique<PosixWritableFile>(fd);
       if (errno != EEXIST) return nullptr;
     }
     return nullptr;

@@ -160,8 +160,7 @@ class Env {
                                                       Links links, OpenError* error);
 
   // Creates a file for writing, or replaces the content of an existing one
-  // (found without regard to case): written over from its start, and cut
-  // to the bytes written when it is closed or fails. Never written through a link: a link
+  // (found without regard to case). Never written through a link: a link
   // under the name is removed and a new file created in its place. Opened
   // without blocking and only as a regular file: a directory, FIFO or
   // device under the name fails. nullptr on failure.

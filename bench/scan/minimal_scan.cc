@@ -45,8 +45,7 @@ bool WriteAllOut(int fd, const std::string& out) {
 std::optional<uint64_t> MinimalScan(const std::string& index_path, const std::string& out_path) {
   const int in = ::open(index_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return std::nullopt;
-  // Written over and cut at the end, as zevscan writes its files.
-  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out_fd < 0) {
     ::close(in);
     return std::nullopt;
@@ -122,8 +121,6 @@ std::optional<uint64_t> MinimalScan(const std::string& index_path, const std::st
     if (last) break;
   }
   if (ok && !WriteAllOut(out_fd, out)) ok = false;
-  const off_t written = ::lseek(out_fd, 0, SEEK_CUR);
-  if (!ok || written < 0 || ::ftruncate(out_fd, written) != 0) ok = false;
   if (::close(out_fd) != 0) ok = false;
   ::close(in);
   if (!ok) return std::nullopt;

@@ -57,10 +57,8 @@ bool ShortEnough(const std::string& directory) {
   return false;
 }
 
-// Written over from the start and cut to its bytes at the end, as zevscan
-// writes its files.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {
@@ -68,7 +66,6 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
     ok = n > 0;
     if (ok) done += static_cast<size_t>(n);
   }
-  ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   return ::close(fd) == 0 && ok;
 }
 

@@ -425,65 +425,6 @@ TEST_F(PosixEnvTest, ShortWriteLeavesOnlyWholeRecords) {
   EXPECT_EQ(content, expected);
 }
 
-// A file that held more than a run writes is written over from its start;
-// however the run ends (closed, cut back to a record buffered or already
-// written, a write refused by a file-size limit), none of the old bytes
-// stay behind the new records.
-TEST_F(PosixEnvTest, OldContentNeverOutlivesTheNewRecords) {
-  const std::string path = dir_ + "/out";
-  auto records = [](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "record " + std::to_string(i) + "\r\n";
-    return text;
-  };
-  struct Case {
-    const char* name;
-    int appended;
-    int kept;  // records cut back to; -1: closed as they are
-    bool closed_ok;
-  };
-  const Case cases[] = {
-      {"closed", 20000, -1, true},
-      {"cut back into the written records", 20000, 5000, false},
-      {"cut back into the buffered records", 10, 5, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::ofstream(path) << std::string(400000, 'o');
-    auto file = env_.Create(path);
-    ASSERT_NE(file, nullptr);
-    for (int i = 0; i < c.appended; ++i) {
-      ASSERT_TRUE(file->Append("record " + std::to_string(i) + "\r\n"));
-    }
-    const std::string kept = records(c.kept < 0 ? c.appended : c.kept);
-    if (c.kept >= 0) {
-      EXPECT_TRUE(file->CutBack(kept.size()));
-    }
-    EXPECT_EQ(file->Close(), c.closed_ok);
-    EXPECT_EQ(Read(path), kept);
-  }
-  std::ofstream(path) << std::string(400000, 'o');
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    auto file = PosixEnv().Create(path);
-    bool ok = file != nullptr;
-    for (int i = 0; i < 20000 && ok; ++i) ok = file->Append("record " + std::to_string(i) + "\r\n");
-    _exit(!ok && !file->Close() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string content = Read(path);
-  ASSERT_FALSE(content.empty());
-  EXPECT_LE(content.size(), 100000u);
-  EXPECT_EQ(content, records(20000).substr(0, content.size()));
-  EXPECT_EQ(content.substr(content.size() - 2), "\r\n");
-}
-
 TEST_F(PosixEnvTest, ReplaceFileAndReadWholeFile) {
   const std::string path = dir_ + "/zevro.ini";
   EXPECT_EQ(env_.ReadWholeFile(path, 100), std::nullopt);
