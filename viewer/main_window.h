@@ -101,6 +101,7 @@ class MainWindow final : public QMainWindow {
   QString dropped_;  // the folder of the drag over the window
   QStringList damage_;
   bool loading_ = false;
+  bool reading_texts_ = false;  // the records are read; the pages' texts are being read
   ReadResult result_;
   // The mirror of this cache that "Open in browser" uses: one the user made
   // here, else a temporary one (mode 0700, removed when the viewer ends).

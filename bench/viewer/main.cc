@@ -34,6 +34,7 @@
 #include "bench/harness/rounds.h"
 #include "platform/env.h"
 #include "viewer/logic/cache_rows.h"
+#include "viewer/logic/page_words.h"
 #include "viewer/main_window.h"
 #include "viewer/record_model.h"
 
@@ -99,6 +100,8 @@ class InlineSink final : public zevro::viewer::RowSink {
     model_.Append(std::move(rows));
   }
   void OnTitles(std::vector<zevro::viewer::TitleOf> titles) override { model_.SetTitles(titles); }
+  void OnReadingTexts() override {}
+  void OnWords(std::unique_ptr<zevro::viewer::PageWords>) override {}
   void OnProgress(uint64_t, uint64_t) override {}
   void OnDamage(const std::string&) override {}
   bool Cancelled() override { return false; }
