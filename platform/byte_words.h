@@ -36,22 +36,10 @@ inline uint64_t LoadWord(const void* p) {
 // this test may flag others too, which is why it only says whether.)
 constexpr bool HasZeroByte(uint64_t word) { return ((word - kEachByte) & ~word & kHighBits) != 0; }
 
-// Whether any byte of `word` is `b`.
-constexpr bool HasByte(uint64_t word, unsigned char b) { return HasZeroByte(word ^ EachByte(b)); }
-
 // 0x80 in each byte of `word` that is zero, 0 in every other byte: exact,
 // no carry runs from one byte into the next.
 constexpr uint64_t ZeroBytes(uint64_t word) {
   return ~(((word & kLow7Bits) + kLow7Bits) | word | kLow7Bits);
-}
-
-// 0x80 in each byte of `word` from `low` to `high` (both at most 0x7F),
-// 0 in every other byte; exact.
-constexpr uint64_t BytesInRange(uint64_t word, unsigned char low, unsigned char high) {
-  const uint64_t low7 = word & kLow7Bits;
-  const uint64_t from_low = low7 + EachByte(static_cast<unsigned char>(0x80 - low));
-  const uint64_t past_high = low7 + EachByte(static_cast<unsigned char>(0x7F - high));
-  return from_low & ~past_high & ~word & kHighBits;
 }
 
 }  // namespace zevro

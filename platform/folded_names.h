@@ -5,10 +5,10 @@
 // same match on every run.
 //
 // Kept compactly, for directories of hundreds of thousands of files: every
-// name once, in one block of bytes, and a table of 8-byte slots that each
-// hold the place of a name and 32 bits of its hash, so that a look-up
-// compares a name only where those bits agree. A DOS name takes about 25
-// bytes in all.
+// name once, in one block of bytes, and a table of 16-byte slots that each
+// hold the first 12 bytes of a name, folded, and the place of the name, so
+// that finding a DOS name (at most 12 bytes) touches its slot alone. A DOS
+// name takes about 35 bytes in all.
 #ifndef ZEVRO_PLATFORM_FOLDED_NAMES_H_
 #define ZEVRO_PLATFORM_FOLDED_NAMES_H_
 
@@ -46,26 +46,36 @@ class FoldedNames {
   // The entry whose name equals `name` without regard to case. The views
   // are valid while this lives.
   std::optional<Entry> Find(std::string_view name) const;
-  bool Contains(std::string_view name) const { return Find(name).has_value(); }
+  bool Contains(std::string_view name) const;
 
   // The bound of the entries' ids.
   size_t ids() const { return slots_.size(); }
 
  private:
-  // The entry whose name begins at `place` (after its note) in bytes_.
-  std::string_view NameAt(uint32_t place) const;
-  // Whether the name at `place` equals `name` without regard to case.
-  bool NameIs(uint32_t place, std::string_view name) const;
-  // The slot of `name` (hashed to `hash`): the one that holds it, or the
-  // empty one where it would go.
-  size_t SlotOf(std::string_view name, uint64_t hash) const;
+  // The bytes of a name that a slot holds, folded, zeros behind.
+  static constexpr size_t kKeyBytes = 12;
+  struct Slot {
+    char key[kKeyBytes] = {};
+    // The place of the name's first byte in bytes_ (0: an empty slot, as no
+    // name begins at 0), with kLonger set for a name of more than
+    // kKeyBytes bytes.
+    uint32_t place = 0;
+  };
+  static constexpr uint32_t kLonger = 0x80000000;
 
-  // Each name as its note, its bytes and a zero byte; after Index, eight
-  // zero bytes more, so that a name is read a word at a time.
+  // The key of `name`, and its hash as folded; false for a name that is
+  // never found.
+  static bool MakeKey(std::string_view name, Slot* key, uint64_t* hash);
+  std::string_view NameAt(uint32_t place) const;
+  // The slot of `name`, whose key and hash are these: the one that holds
+  // it, or the empty one where it would go.
+  size_t SlotOf(std::string_view name, const Slot& key, uint64_t hash) const;
+  // The slot that holds `name`, or nullopt.
+  std::optional<size_t> SlotOf(std::string_view name) const;
+
+  // Each name as its note, its bytes and a zero byte.
   std::string bytes_;
-  // By slot: the place of a name's first byte in bytes_ in the low half (0:
-  // an empty slot, as no name begins at 0), its hash's high half above.
-  std::vector<uint64_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace zevro

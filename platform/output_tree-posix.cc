@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace zevro {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr size_t kOpenDirectories = 256;
 
 // Opens the directory `name` in `parent`, making it when missing and
 // replacing a link or another kind of entry that stands in its place.
@@ -178,26 +180,35 @@ class PosixOutputTree final : public OutputTree {
   }
 
   // The directory below the root, each step taken without following a link;
-  // -1 when it cannot be had. The directories of the last call stay open,
-  // so that files written folder by folder open each folder once.
+  // -1 when it cannot be had. The directories opened stay open (up to
+  // kOpenDirectories; then they are closed and the count starts again), so
+  // that the files of a folder, written in any order, open it about once.
   int OpenDirectory(const std::vector<std::string>& directories) {
-    size_t kept = 0;
-    while (kept < open_.size() && kept < directories.size() &&
-           open_[kept].first == directories[kept]) {
-      ++kept;
+    std::vector<std::string> keys(directories.size());
+    for (size_t i = 0; i < directories.size(); ++i) {
+      keys[i] = (i == 0 ? std::string() : keys[i - 1] + "/") + directories[i];
     }
-    open_.resize(kept);
-    for (size_t i = kept; i < directories.size(); ++i) {
-      const int parent = i == 0 ? root_.get() : open_.back().second.get();
+    int parent = root_.get();
+    size_t known = directories.size();
+    for (; known > 0; --known) {
+      const auto found = open_.find(keys[known - 1]);
+      if (found != open_.end()) {
+        parent = found->second.get();
+        break;
+      }
+    }
+    for (size_t i = known; i < directories.size(); ++i) {
       Descriptor next = OpenOrMakeDirectory(parent, directories[i]);
       if (!next.valid()) return -1;
-      open_.emplace_back(directories[i], std::move(next));
+      if (open_.size() >= kOpenDirectories) open_.clear();  // `parent` is used no more
+      parent = next.get();
+      open_.emplace(keys[i], std::move(next));
     }
-    return open_.empty() ? root_.get() : open_.back().second.get();
+    return parent;
   }
 
   Descriptor root_;
-  std::vector<std::pair<std::string, Descriptor>> open_;
+  std::unordered_map<std::string, Descriptor> open_;  // by their path below the root
 };
 
 }  // namespace

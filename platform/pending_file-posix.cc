@@ -31,9 +31,7 @@ std::unique_ptr<PendingFile> PendingFile::Begin(Descriptor directory, mode_t mod
   if (!directory.valid()) return nullptr;
   if (tidy) RemoveStaleTemporaries(directory.get());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::unique_ptr<PendingFile> file(
-        new PendingFile(Duplicate(directory.get()), NewTemporaryName()));
-    if (!file->directory_.valid()) return nullptr;
+    std::unique_ptr<PendingFile> file(new PendingFile(std::move(directory), NewTemporaryName()));
     file->fd_ = Descriptor(
         ::openat(file->directory_.get(), file->temporary_.c_str(), kTemporaryFlags, mode));
     if (file->fd_.valid()) return file;
@@ -43,6 +41,9 @@ std::unique_ptr<PendingFile> PendingFile::Begin(Descriptor directory, mode_t mod
       errno = error;
       return nullptr;
     }
+    // The name is someone's: another one, in the same directory.
+    file->guard_.Release();
+    directory = std::move(file->directory_);
   }
   return nullptr;
 }

@@ -41,7 +41,11 @@ void OutputFiles::EndLine(Which which) {
 
 void OutputFiles::Forget(File& f) {
   const uint64_t stored = f.file->StoredSize();
-  while (!f.pending.empty() && f.pending.front().end <= stored) f.pending.pop_front();
+  while (f.any_pending() && f.pending[f.first].end <= stored) ++f.first;
+  if (!f.any_pending()) {
+    f.pending.clear();
+    f.first = 0;
+  }
 }
 
 void OutputFiles::LineFailed(Which which) {
@@ -50,15 +54,16 @@ void OutputFiles::LineFailed(Which which) {
     File& other = files_[1 - which];
     f.done = true;
     Forget(f);
-    if (f.pending.empty()) {
+    if (!f.any_pending()) {
       // Every line of it is in the file: what failed came after them.
       Fail(f.path);
       return;
     }
     // The first line that did not reach the file. Whatever failure was
     // known before lies later in the run: everything kept precedes it.
-    const uint64_t cut = f.pending.front().other_size;
+    const uint64_t cut = f.pending[f.first].other_size;
     f.pending.clear();
+    f.first = 0;
     stopped_ = true;
     failed_path_ = f.path;
     if (other.file == nullptr || other.size <= cut) return;

@@ -13,10 +13,10 @@
 #define ZEVRO_SCANNER_OUTPUT_FILES_H_
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -58,7 +58,11 @@ class OutputFiles {
     std::unique_ptr<WritableFile> file;
     std::string path;
     uint64_t size = 0;  // bytes written to it by the run
-    std::deque<Pending> pending;
+    // Its lines not yet known to be in the file: pending[first...], in the
+    // order written.
+    std::vector<Pending> pending;
+    size_t first = 0;
+    bool any_pending() const { return first < pending.size(); }
     bool done = false;  // failed or cut back: nothing more is written
   };
 

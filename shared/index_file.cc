@@ -17,10 +17,8 @@ void AppendIndexLine(uint64_t position, std::string_view local_name, std::string
   std::memcpy(p, digits, count);
   p += count;
   *p++ = ' ';
-  std::memcpy(p, local_name.data(), local_name.size());
-  for (char* end = p + local_name.size(); p != end; ++p) {
-    if (*p == '\r' || *p == '\n') *p = '?';
-  }
+  // A line end inside a name would end its line early.
+  for (const char c : local_name) *p++ = c == '\r' || c == '\n' ? '?' : c;
   p[0] = '\r';
   p[1] = '\n';
 }

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <clocale>
 #include <string>
 
@@ -41,6 +44,34 @@ void QuitOnSignals(QApplication& app) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
+// Where no window manager hands out the keyboard, X leaves it with the
+// root window: the window would show without it, and would not get it
+// back when a dialog closes. So the viewer takes it itself: the window
+// once shown, and whenever a dialog closes the modal dialog still open,
+// else the window.
+class KeyboardKeeper final : public QObject {
+ public:
+  explicit KeyboardKeeper(QWidget* window) : QObject(window), window_(window) {
+    qApp->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(watched) != nullptr) {
+      // Once the dialog's modality has ended and the next one (a job's
+      // report after its progress) has shown.
+      QTimer::singleShot(0, this, [this] {
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == nullptr) next = window_;
+        if (next->isVisible()) next->activateWindow();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +101,9 @@ int main(int argc, char** argv) {
   QuitOnSignals(app);
 
   zevro::viewer::MainWindow window;
+  new KeyboardKeeper(&window);
   window.show();
+  window.activateWindow();
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() > 1) window.OpenCache(arguments.at(1));
   return QApplication::exec();

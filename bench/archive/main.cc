@@ -255,6 +255,19 @@ int main(int argc, char** argv) {
                 static_cast<long long>(build.warc_runs.rss_kib));
   }
   if (builds.size() > 1) {
+    // Paired in each round: the same reference, the same spell of the machine.
+    std::vector<double> mirror_pairs, warc_pairs;
+    for (size_t r = 0; r < builds[0].mirror_runs.seconds.size(); ++r) {
+      mirror_pairs.push_back(builds[0].mirror_runs.seconds[r] / builds[1].mirror_runs.seconds[r]);
+      warc_pairs.push_back(builds[0].warc_runs.seconds[r] / builds[1].warc_runs.seconds[r]);
+    }
+    auto pair_line = [](const char* name, const std::vector<double>& ratios) {
+      std::printf("%s: this build / --against %.3f (%.3f to %.3f)\n", name,
+                  zevro::bench::Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()));
+    };
+    pair_line("mirror", mirror_pairs);
+    pair_line("warc", warc_pairs);
     const TreeComparison mirror = Compare(builds[0].mirror, builds[1].mirror, true);
     if (mirror.first_difference) {
       std::printf("mirror of --against: differs at %s\n", mirror.first_difference->c_str());

@@ -25,6 +25,7 @@
 #include "bench/harness/bench_options.h"
 #include "bench/harness/figures.h"
 #include "bench/harness/plain_read.h"
+#include "bench/harness/resident_file.h"
 #include "bench/harness/rounds.h"
 #include "bench/scan/minimal_scan.h"
 #include "bench/scan/scan_bench.h"
@@ -144,13 +145,17 @@ int main(int argc, char** argv) {
   // of the same files gains from coming second); each keeps its own times.
   std::vector<zevro::bench::Measurement> measurements;
   uint64_t round = 0;
-  measurements.push_back([&round]() -> std::optional<double> {
+  std::deque<zevro::bench::ResidentFile>* resident_files = nullptr;  // set before the rounds
+  measurements.push_back([&round, &resident_files]() -> std::optional<double> {
     ++round;
+    if (resident_files != nullptr) {
+      for (const zevro::bench::ResidentFile& file : *resident_files) file.Refresh();
+    }
     return 0.0;
   });
   std::deque<ChildRuns> child_runs;  // stable references
   struct Indexes {
-    size_t read = 0, minimal = 0, least = 0, strings = 0;
+    size_t read = 0, minimal = 0, least = 0, listing = 0, writing = 0, strings = 0;
     std::vector<size_t> off, on;  // into child_runs, by scanner
     std::vector<BenchProgram> off_programs;
     std::vector<size_t> sifts;  // into child_runs: in process, plain loop and best sift
@@ -232,6 +237,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Each index as readahead brings it in, held in the page cache from here
+  // on (after the memory runs: a child counts this process's pages until it
+  // has started).
+  std::deque<zevro::bench::ResidentFile> resident;
+  bool all_locked = true;
+  for (const Target& t : targets) {
+    if (t.memory_only) continue;
+    all_locked = resident.emplace_back(t.cache.index_path).locked() && all_locked;
+  }
+  std::printf("cache indexes %s\n",
+              all_locked ? "locked in the page cache" : "read again before each round (no lock)");
+
   // The references: the least work with the files of a first run, the
   // minimal scan, strings | grep.
   for (size_t t = 0; t < targets.size(); ++t) {
@@ -253,6 +270,12 @@ int main(int argc, char** argv) {
     ix.least = measurements.size();
     measurements.push_back([cache = target.cache, &report_bytes, &index_bytes, least_directory] {
       return zevro::bench::TimeLeastWork(cache, report_bytes, index_bytes, least_directory);
+    });
+    ix.listing = measurements.size();
+    measurements.push_back([cache = target.cache] { return zevro::bench::TimeListing(cache); });
+    ix.writing = measurements.size();
+    measurements.push_back([&report_bytes, &index_bytes, least_directory] {
+      return zevro::bench::TimeWriting(report_bytes, index_bytes, least_directory);
     });
     ix.minimal = measurements.size();
     const std::string minimal_out = work + "/minimal-" + std::to_string(t) + ".dat";
@@ -287,6 +310,7 @@ int main(int argc, char** argv) {
       add_in_turn(std::move(runs));
     }
   }
+  resident_files = &resident;
   std::printf("median of %llu rounds, each kind once per round\n\n",
               static_cast<unsigned long long>(rounds));
   const auto medians = zevro::bench::MediansOfRounds(rounds, measurements);
@@ -314,10 +338,14 @@ int main(int argc, char** argv) {
     const Target& target = targets[t];
     const Indexes& ix = at[t];
     if (target.memory_only) continue;
-    std::printf("%-58s %12.4f\n", (target.label + ": plain read, 1 MiB reads").c_str(), m[ix.read]);
+    std::printf("%-58s %12.4f  (%.1f GB/s)\n", (target.label + ": plain read, 1 MiB reads").c_str(),
+                m[ix.read], zevro::bench::GBps(target.cache.bytes, m[ix.read]));
     std::printf("%-58s %12.4f\n", (target.label + ": minimal scan").c_str(), m[ix.minimal]);
     std::printf("%-58s %12.4f\n", (target.label + ": least work with the same files").c_str(),
                 m[ix.least]);
+    std::printf("%-58s %12.4f\n", (target.label + ": the listing alone").c_str(), m[ix.listing]);
+    std::printf("%-58s %12.4f\n", (target.label + ": writing the two files alone").c_str(),
+                m[ix.writing]);
     auto row = [&](const std::string& what, const std::vector<size_t>& which) {
       std::printf("%-58s", (target.label + ": " + what).c_str());
       for (size_t i : which) std::printf(" %12.4f", secs(i));
@@ -359,6 +387,12 @@ int main(int argc, char** argv) {
            [&](size_t s) { return secs(ix.off[s]) / m[ix.minimal]; });
     std::printf("%-58s %10.2fx    (no target)\n",
                 (target.label + ": least work / plain read").c_str(), m[ix.least] / m[ix.read]);
+    std::printf("%-58s %10.2fx    (no target)\n",
+                (target.label + ": the listing alone / plain read").c_str(),
+                m[ix.listing] / m[ix.read]);
+    std::printf("%-58s %10.2fx    (no target)\n",
+                (target.label + ": writing the two files alone / plain read").c_str(),
+                m[ix.writing] / m[ix.read]);
     std::printf("%-58s", (target.label + ": whole run / least work").c_str());
     for (size_t s = 0; s < scanners.size(); ++s)
       std::printf(" %10.2fx ", secs(ix.off[s]) / m[ix.least]);

@@ -128,6 +128,26 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path) {
   return result;
 }
 
+namespace {
+
+// The names in the cache directory (at least "." and ".."), or 0.
+size_t ListNames(const BenchCache& cache) {
+  DIR* listing = ::opendir(cache.cache_directory.c_str());
+  if (listing == nullptr) return 0;
+  size_t names = 0;
+  while (::readdir(listing) != nullptr) ++names;
+  ::closedir(listing);
+  return names;
+}
+
+bool WriteFiles(const std::string& report, const std::string& index_file,
+                const std::string& directory) {
+  return WriteWhole(directory + "/result.htm", report) &&
+         WriteWhole(directory + "/zevro.dat", index_file);
+}
+
+}  // namespace
+
 std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& report,
                                     const std::string& index_file, const std::string& directory) {
   const auto start = Now();
@@ -138,16 +158,22 @@ std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& 
   while ((got = ::read(fd, block.data(), block.size())) > 0) {
   }
   ::close(fd);
-  if (got < 0) return std::nullopt;
-  DIR* listing = ::opendir(cache.cache_directory.c_str());
-  if (listing == nullptr) return std::nullopt;
-  size_t names = 0;
-  while (::readdir(listing) != nullptr) ++names;
-  ::closedir(listing);
-  if (names == 0 || !WriteWhole(directory + "/result.htm", report) ||
-      !WriteWhole(directory + "/zevro.dat", index_file)) {
+  if (got < 0 || ListNames(cache) == 0 || !WriteFiles(report, index_file, directory)) {
     return std::nullopt;
   }
+  return SecondsSince(start);
+}
+
+std::optional<double> TimeListing(const BenchCache& cache) {
+  const auto start = Now();
+  if (ListNames(cache) == 0) return std::nullopt;
+  return SecondsSince(start);
+}
+
+std::optional<double> TimeWriting(const std::string& report, const std::string& index_file,
+                                  const std::string& directory) {
+  const auto start = Now();
+  if (!WriteFiles(report, index_file, directory)) return std::nullopt;
   return SecondsSince(start);
 }
 

@@ -62,6 +62,12 @@ std::optional<StringsResult> TimeStringsGrep(const std::string& path);
 // 64 KiB writes, each over the file of the time before.
 std::optional<double> TimeLeastWork(const BenchCache& cache, const std::string& report,
                                     const std::string& index_file, const std::string& directory);
+// Its parts alone: the listing of the cache directory; the writing of the
+// two files (over the files of the time before, as the least work and the
+// scanner write them).
+std::optional<double> TimeListing(const BenchCache& cache);
+std::optional<double> TimeWriting(const std::string& report, const std::string& index_file,
+                                  const std::string& directory);
 
 // Seconds of the whole scanner run in this process, with `program`'s
 // program directory and files, its searches made with `sift`; nothing

@@ -153,25 +153,13 @@ class ZevrowinX11Test : public testing::TestWithParam<WindowManager> {
 
   // Clicks control `id` of `template_name` in `window` with the mouse.
   bool Click(const std::string& window, std::string_view template_name, int id) {
-    std::optional<ScreenArea> area = x_->ClientArea(window);
-    if (!area) return false;
-    QPoint at = QPoint(area->x, area->y) + Centre(template_name, id);
-    // No --sync, which would wait for a move that does not come when the
-    // pointer lies there already (a second click on a button): the server
-    // takes the move before the click.
-    const std::string place = std::to_string(at.x()) + " " + std::to_string(at.y());
-    return x_->Run("xdotool mousemove " + place + " click 1").has_value();
+    const QPoint at = Centre(template_name, id);
+    return x_->Click(window, at.x(), at.y());
   }
 
-  // Presses keys ("alt+a", "Escape") with the pointer in the screen's
-  // corner, over no window: they go wherever the keyboard focus is.
-  bool Key(const std::string& keys) {
-    // No --sync: it would wait for a move that does not come when the
-    // pointer lies there already; the server takes the move before the keys.
-    const std::string corner =
-        std::to_string(kX11ScreenWidth - 1) + " " + std::to_string(kX11ScreenHeight - 1);
-    return x_->Run("xdotool mousemove " + corner + " key " + keys).has_value();
-  }
+  // Presses keys ("alt+a", "Escape") with the pointer over no window: they
+  // go wherever the keyboard focus is.
+  bool Key(const std::string& keys) { return x_->Press(keys); }
 
   // The shown windows whose caption is exactly `caption`.
   std::vector<std::string> Windows(const std::string& caption) const {

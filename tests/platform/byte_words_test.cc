@@ -24,8 +24,8 @@ uint64_t FlagsByByte(uint64_t word, Pick pick) {
 }
 
 // Words of every byte value at every place among bytes that lie next to
-// the edges the tests turn on (0, 1, 0x7F, 0x80, 0xFF, each side of the
-// letters), then words of bytes drawn from those edges at random.
+// the edges the tests turn on (0, 1, 0x7F, 0x80, 0xFF, and a few others),
+// then words of bytes drawn from those edges at random.
 std::vector<uint64_t> Words() {
   const std::array<unsigned char, 10> edges = {0x00, 0x01, 0x20, 0x40, 'A',
                                                'Z',  0x5B, 0x7F, 0x80, 0xFF};
@@ -55,22 +55,11 @@ std::vector<uint64_t> Words() {
 
 TEST(ByteWordsTest, EachTestAgreesWithTheBytesOneByOne) {
   const std::vector<uint64_t> words = Words();
-  struct Range {
-    unsigned char low, high;
-  } const ranges[] = {{'A', 'Z'}, {0, 0x7F}, {0, 0}, {0x7F, 0x7F}, {'a', 'z'}};
   for (const uint64_t word : words) {
     SCOPED_TRACE(testing::Message() << std::hex << word);
     const uint64_t zeros = FlagsByByte(word, [](unsigned char b) { return b == 0; });
     ASSERT_EQ(ZeroBytes(word), zeros);
     ASSERT_EQ(HasZeroByte(word), zeros != 0);
-    for (const unsigned char b : std::array<unsigned char, 5>{'&', '"', 0x00, 0x80, 0xFF}) {
-      ASSERT_EQ(HasByte(word, b), FlagsByByte(word, [b](unsigned char c) { return c == b; }) != 0);
-    }
-    for (const Range& r : ranges) {
-      ASSERT_EQ(BytesInRange(word, r.low, r.high),
-                FlagsByByte(word, [r](unsigned char c) { return c >= r.low && c <= r.high; }))
-          << int(r.low) << ".." << int(r.high);
-    }
   }
 }
 

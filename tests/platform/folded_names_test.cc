@@ -75,12 +75,12 @@ TEST(FoldedNamesTest, FirstOfCaseTwinsInByteOrderWins) {
   }
 }
 
-// Only A to Z fold: every pair of bytes, in the first and the second word
-// of a slot and in a long name, matches exactly when the bytes are equal
+// Only A to Z fold: every pair of bytes, in names of every length around the
+// eight-byte words a name is read in, matches exactly when the bytes are equal
 // after AsciiLower (bytes above 0x7F and the neighbours of the letters, such
 // as '@', '[', '`' and '{', stay as they are).
 TEST(FoldedNamesTest, OnlyAsciiLettersFold) {
-  for (size_t length : {7u, 12u, 20u}) {
+  for (size_t length : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 16u, 20u}) {
     for (int a = 1; a < 256; ++a) {
       const FoldedNames names({std::string(length, static_cast<char>(a))});
       for (int b = 1; b < 256; ++b) {

@@ -38,8 +38,8 @@ TEST(HtmlTextTest, EscapesTheSpecialCharacters) {
   }
 }
 
-// Texts are looked at eight bytes at a time: every byte value at every place
-// of texts of every length around those steps is escaped as alone.
+// Every byte value at every place of texts of several lengths is escaped as
+// it is alone, the bytes around it kept.
 TEST(HtmlTextTest, EveryByteAtEveryPlace) {
   for (const Apostrophes apostrophes : {Apostrophes::kKept, Apostrophes::kEscaped}) {
     for (size_t length = 1; length <= 18; ++length) {

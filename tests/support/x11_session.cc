@@ -34,6 +34,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return pid;
 }
 
+// Moves the pointer to the screen's corner, over no window.
+std::string ToCorner() {
+  return "xdotool mousemove " + std::to_string(kX11ScreenWidth - 1) + " " +
+         std::to_string(kX11ScreenHeight - 1);
+}
+
 void End(pid_t* pid) {
   if (*pid <= 0) return;
   kill(*pid, SIGTERM);
@@ -223,19 +229,43 @@ std::optional<std::string> X11Session::FocusWindow() const {
   return out;
 }
 
+bool X11Session::WaitForFocus(const std::string& window, const std::function<void()>& idle) const {
+  return WaitUntil([&] { return FocusWindow() == window; }, kX11WaitMs, idle);
+}
+
+bool X11Session::WaitUntilGone(const std::string& window, const std::function<void()>& idle) const {
+  // xwininfo tells "IsViewable" of a shown window, and fails for one that
+  // no longer exists.
+  return WaitUntil(
+      [&] { return !Run("xwininfo -id " + window + " 2>/dev/null | grep -q IsViewable"); },
+      kX11WaitMs, idle);
+}
+
+// No --sync for the moves: it waits (15 s) for a move that does not come
+// when the pointer lies there already. The server takes the move before
+// the click or the keys that follow it on the same connection.
 bool X11Session::Click(const std::string& window, int x, int y) const {
-  return Run("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
+  return Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
              std::to_string(y) + " click 1")
       .has_value();
 }
 
-bool X11Session::Type(const std::string& window, const std::string& text) const {
-  return Run("xdotool windowfocus --sync " + window + " type --delay 5 " + ShellQuote(text))
-      .has_value();
+bool X11Session::Press(const std::string& keys) const {
+  return Run(ToCorner() + " key " + keys).has_value();
 }
 
-bool X11Session::Key(const std::string& window, const std::string& keys) const {
-  return Run("xdotool windowfocus --sync " + window + " key " + keys).has_value();
+bool X11Session::TypeText(const std::string& text) const {
+  return Run(ToCorner() + " type --delay 5 " + ShellQuote(text)).has_value();
+}
+
+bool X11Session::Key(const std::string& window, const std::string& keys,
+                     const std::function<void()>& idle) const {
+  return WaitForFocus(window, idle) && Press(keys);
+}
+
+bool X11Session::Type(const std::string& window, const std::string& text,
+                      const std::function<void()>& idle) const {
+  return WaitForFocus(window, idle) && TypeText(text);
 }
 
 }  // namespace zevro

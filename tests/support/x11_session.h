@@ -94,12 +94,23 @@ class X11Session {
   // The whole screen.
   ScreenArea Screen() const { return {0, 0, kX11ScreenWidth, kX11ScreenHeight}; }
 
+  // Waits until the window has the keyboard focus / is no longer shown.
+  bool WaitForFocus(const std::string& window, const std::function<void()>& idle = {}) const;
+  bool WaitUntilGone(const std::string& window, const std::function<void()>& idle = {}) const;
+
   // A click of the left button at (x, y) of the window's client area.
   bool Click(const std::string& window, int x, int y) const;
-  // Gives the window the keyboard, then types `text` / presses `keys`
-  // (xdotool's key names, e.g. "ctrl+o", "Return").
-  bool Type(const std::string& window, const std::string& text) const;
-  bool Key(const std::string& window, const std::string& keys) const;
+  // Presses `keys` (xdotool's key names, e.g. "ctrl+o", "Return") / types
+  // `text` on the keyboard with the pointer over no window: they go where
+  // the keyboard focus is, as a user's do.
+  bool Press(const std::string& keys) const;
+  bool TypeText(const std::string& text) const;
+  // Once the window has the keyboard focus (given by the program or the
+  // window manager, never by this object), presses `keys` / types `text`.
+  bool Key(const std::string& window, const std::string& keys,
+           const std::function<void()>& idle = {}) const;
+  bool Type(const std::string& window, const std::string& text,
+            const std::function<void()>& idle = {}) const;
 
  private:
   pid_t xvfb_ = -1;

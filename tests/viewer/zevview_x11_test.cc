@@ -124,13 +124,15 @@ class ViewerOnX11 : public testing::Test {
     ASSERT_TRUE(dbcache::WriteUsedCache(cache_.string(), used, &error)) << error;
     hostile_ = MakeHostilePage();
     ASSERT_FALSE(hostile_.empty());
-    // The largest record by its size.
-    int64_t most = -1;
-    for (const nlohmann::json& record : Listing()) {
-      const int64_t size = record["content_length"];
-      if (size > most) largest_.clear();
-      if (size >= most) largest_.push_back(record["url"]);
-      most = std::max(most, size);
+    // The smallest and the largest records by their size.
+    const std::vector<nlohmann::json> listing = Listing();
+    const auto [least, most] = std::minmax_element(
+        listing.begin(), listing.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+          return a["content_length"] < b["content_length"];
+        });
+    for (const nlohmann::json& record : listing) {
+      if (record["content_length"] == (*least)["content_length"]) smallest_.insert(record["url"]);
+      if (record["content_length"] == (*most)["content_length"]) largest_.insert(record["url"]);
     }
     for (const char* folder : {"home", "config", "bin", "out", "reference", "tmp"}) {
       fs::create_directories(root_ / folder);
@@ -213,14 +215,15 @@ class ViewerOnX11 : public testing::Test {
   }
 
   // The twin of the viewer's window `window`: same class, same size, and
-  // the same cache read to the end.
-  void MakeTwin(const std::string& window) {
+  // (with `read`) the same cache read to the end.
+  void MakeTwin(const std::string& window, bool read = true) {
     const std::optional<std::pair<int, int>> size = session_.Size(window);
     ASSERT_TRUE(size);
     twin_ = std::make_unique<MainWindow>();
     twin_->setAttribute(Qt::WA_DontShowOnScreen);
     twin_->resize(size->first, size->second);
     twin_->show();
+    if (!read) return;
     twin_->OpenCache(QString::fromStdString(cache_.string()));
     QTableView* table = twin_->findChild<QTableView*>("table");
     ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() > 0 && !Loading(); }, kX11WaitMs,
@@ -287,23 +290,52 @@ class ViewerOnX11 : public testing::Test {
         5000, Idler());
   }
 
-  // Clicks a button of a job's dialog away (the report): Return.
+  // Clicks the tool of `action` until the dialog titled `title` shows (a
+  // job waits until the cache is read); the dialog.
+  std::optional<std::string> PressUntilShown(const std::string& window, const char* action,
+                                             const std::string& title) {
+    const QPoint tool = Tool(action);
+    std::optional<std::string> dialog;
+    WaitUntil(
+        [&] {
+          // A click while the dialog shows goes to the window it blocks.
+          session_.Click(window, tool.x(), tool.y());
+          const std::vector<std::string> shown = session_.Windows("^" + Literal(title) + "$");
+          if (!shown.empty()) dialog = shown.front();
+          return dialog.has_value();
+        },
+        kX11WaitMs, Idler());
+    return dialog;
+  }
+
+  // Keys and text for `window`, once it has the keyboard (the program
+  // gives it, also without a window manager).
+  bool Key(const std::string& window, const std::string& keys) {
+    return session_.Key(window, keys, Idler());
+  }
+  bool Type(const std::string& window, const std::string& text) {
+    return session_.Type(window, text, Idler());
+  }
+
+  // Clicks a button of a job's dialog away (the report): Return. Its title
+  // may be that of the file dialog before it, which has gone by then.
   void Dismiss(const std::string& title) {
     std::optional<std::string> box =
         session_.WaitForWindow("^" + Literal(title) + "$", {}, Idler());
     ASSERT_TRUE(box) << "no report " << title;
-    ASSERT_TRUE(session_.Key(*box, "Return"));
-    ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^" + Literal(title) + "$").empty(); },
-                          kX11WaitMs, Idler()));
+    ASSERT_TRUE(Key(*box, "Return")) << "the report " << title << " has not the keyboard";
+    ASSERT_TRUE(session_.WaitUntilGone(*box, Idler())) << "the report " << title << " stayed";
   }
 
-  // Types `path` into the file dialog titled `title` and accepts it.
+  // Types `path` into the file dialog titled `title` and accepts it; back
+  // once the dialog has gone.
   void Answer(const std::string& title, const std::string& path) {
     std::optional<std::string> dialog =
         session_.WaitForWindow("^" + Literal(title) + "$", {}, Idler());
     ASSERT_TRUE(dialog) << "no dialog " << title;
-    ASSERT_TRUE(session_.Type(*dialog, path));
-    ASSERT_TRUE(session_.Key(*dialog, "Return"));
+    ASSERT_TRUE(Type(*dialog, path)) << "the dialog " << title << " has not the keyboard";
+    ASSERT_TRUE(Key(*dialog, "Return"));
+    ASSERT_TRUE(session_.WaitUntilGone(*dialog, Idler())) << "the dialog " << title << " stayed";
   }
 
   // What the stand-in browser was started with, once it has been.
@@ -334,7 +366,8 @@ class ViewerOnX11 : public testing::Test {
   fs::path root_ = temp_.path();
   fs::path cache_ = root_ / "cache";
   std::string hostile_;
-  std::vector<std::string> largest_;
+  std::set<std::string> smallest_;
+  std::set<std::string> largest_;
   TreeListing cache_before_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<MainWindow> twin_;
@@ -357,32 +390,38 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   std::optional<std::string> window =
       session_.WaitForWindow("^" + Literal(cache) + program, {}, Idler());
   ASSERT_TRUE(window) << "the window did not show";
-  MakeTwin(*window);
+  ASSERT_NO_FATAL_FAILURE(MakeTwin(*window));
   const std::optional<std::pair<int, int>> size_at_start = session_.Size(*window);
 
-  // Sort by size: the header clicked twice, the largest first; its row
-  // clicked shows it in the preview, whose address the title names.
+  // Sort by size: the header clicked once, the smallest first; once more,
+  // the largest. The first row clicked shows its record in the preview,
+  // whose address the title names.
   const QPoint size = HeaderOf(Column::kSize);
-  ASSERT_TRUE(session_.Click(*window, size.x(), size.y()));
-  ASSERT_TRUE(session_.Click(*window, size.x(), size.y()));
-  ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
-  EXPECT_TRUE(session_.WaitForName(*window, " – " + Literal(cache) + program, Idler()));
-  std::string shown = session_.Name(*window);
-  shown = shown.substr(0, shown.find(" – "));
-  EXPECT_NE(std::find(largest_.begin(), largest_.end(), shown), largest_.end())
-      << shown << " is not the largest record";
+  for (const std::set<std::string>* first : {&smallest_, &largest_}) {
+    ASSERT_TRUE(session_.Click(*window, size.x(), size.y()));
+    ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
+    std::string shown;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          shown = session_.Name(*window);
+          shown = shown.substr(0, shown.find(" – "));
+          return first->count(shown) == 1;
+        },
+        kX11WaitMs, Idler()))
+        << shown << " is not the " << (first == &largest_ ? "largest" : "smallest") << " record";
+  }
 
   // Filter by a word: the logo's image, then the welcome page with its text
   // and the same image.
   const QPoint filter = CentreOf(twin_->findChild<QWidget*>("filter"));
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
-  ASSERT_TRUE(session_.Type(*window, "logo.gif"));
+  ASSERT_TRUE(Type(*window, "logo.gif"));
   ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
   ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kLogo) + " – ", Idler()));
   EXPECT_TRUE(Shows(*window, kLogoColour, kLogoWidth, kLogoHeight)) << "the image is not shown";
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
-  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
-  ASSERT_TRUE(session_.Type(*window, "welkom in de gids"));
+  ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(Type(*window, "welkom in de gids"));
   ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
   ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()));
   EXPECT_TRUE(Shows(*window, kLogoColour, kLogoWidth, kLogoHeight)) << "the page's image";
@@ -398,7 +437,7 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   ASSERT_TRUE(session_.Click(*window, amsterdam->x(), amsterdam->y()));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(kAmsterdam) + " – ", Idler()))
       << session_.Name(*window);
-  ASSERT_TRUE(session_.Key(*window, "alt+Left"));
+  ASSERT_TRUE(Key(*window, "alt+Left"));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()))
       << session_.Name(*window);
   std::optional<QPoint> unknown = LinkOf(kWelkom, "Onbekend");
@@ -406,7 +445,7 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   ASSERT_TRUE(session_.Click(*window, unknown->x(), unknown->y()));
   EXPECT_TRUE(session_.WaitForName(*window, "^Not in the cache: " + Literal(kUnknown), Idler()))
       << session_.Name(*window);
-  ASSERT_TRUE(session_.Key(*window, "alt+Left"));
+  ASSERT_TRUE(Key(*window, "alt+Left"));
   ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kWelkom) + " – ", Idler()));
 
   // "Open in browser" with no mirror yet: a temporary one of mode 0700.
@@ -435,13 +474,14 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
 
   // The jobs behind the buttons give what zevexport gives.
   ASSERT_TRUE(session_.Click(*window, Tool("makeMirror").x(), Tool("makeMirror").y()));
-  Answer("Make mirror: the folder of the mirror", (root_ / "out" / "mirror").string());
-  Dismiss("Make mirror");
+  ASSERT_NO_FATAL_FAILURE(
+      Answer("Make mirror: the folder of the mirror", (root_ / "out" / "mirror").string()));
+  ASSERT_NO_FATAL_FAILURE(Dismiss("Make mirror"));
   EXPECT_EQ(ListTree(root_ / "out" / "mirror"), ListTree(reference));
 
   ASSERT_TRUE(session_.Click(*window, Tool("makeWarc").x(), Tool("makeWarc").y()));
-  Answer("Make WARC", (root_ / "out" / "cache.warc.gz").string());
-  Dismiss("Make WARC");
+  ASSERT_NO_FATAL_FAILURE(Answer("Make WARC", (root_ / "out" / "cache.warc.gz").string()));
+  ASSERT_NO_FATAL_FAILURE(Dismiss("Make WARC"));
   const fs::path warc = root_ / "reference" / "cache.warc.gz";
   ASSERT_EQ(
       system((ShellQuote(ZEVEXPORT_PATH) + " warc --date " + exporter::IsoDateOfTime(kWarcDate) +
@@ -451,8 +491,8 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   EXPECT_TRUE(ReadFile(root_ / "out" / "cache.warc.gz") == ReadFile(warc)) << "the WARC differs";
 
   ASSERT_TRUE(session_.Click(*window, Tool("exportList").x(), Tool("exportList").y()));
-  Answer("Export list", (root_ / "out" / "list.csv").string());
-  Dismiss("Export list");
+  ASSERT_NO_FATAL_FAILURE(Answer("Export list", (root_ / "out" / "list.csv").string()));
+  ASSERT_NO_FATAL_FAILURE(Dismiss("Export list"));
   ASSERT_EQ(system((ShellQuote(ZEVEXPORT_PATH) + " list " + ShellQuote(cache) + " > " +
                     ShellQuote((root_ / "reference" / "list.csv").string()))
                        .c_str()),
@@ -476,8 +516,8 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   }
   ASSERT_FALSE(stale.empty());
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
-  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
-  ASSERT_TRUE(session_.Type(*window, stale));
+  ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(Type(*window, stale));
   ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
   const QPoint tick = CentreOf(twin_->findChild<QWidget*>("showStale"));
   ASSERT_TRUE(session_.Click(*window, tick.x(), tick.y()));
@@ -491,8 +531,8 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
 
   // The hostile page: shown as text, and the window goes on answering.
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
-  ASSERT_TRUE(session_.Key(*window, "ctrl+a BackSpace"));
-  ASSERT_TRUE(session_.Type(*window, hostile_));
+  ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(Type(*window, hostile_));
   ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(hostile_) + " – ", Idler()))
       << session_.Name(*window);
@@ -502,34 +542,27 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   const fs::path other = root_ / "not a cache";
   fs::create_directories(other);
   WriteFile(other / "fat.db", "Dit is geen cache-index.\n");
-  ASSERT_TRUE(session_.Key(*window, "ctrl+o"));
-  Answer("Open cache folder", other.string());
+  ASSERT_TRUE(Key(*window, "ctrl+o"));
+  ASSERT_NO_FATAL_FAILURE(Answer("Open cache folder", other.string()));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(other.string()) + program, Idler()))
       << session_.Name(*window);
   EXPECT_NE(ReadFile(root_ / "config" / "zevro" / "zevview.ini").find(cache), std::string::npos);
-  ASSERT_TRUE(session_.Key(*window, "alt+c"));
-  ASSERT_TRUE(session_.Key(*window, "r"));
-  ASSERT_TRUE(session_.Key(*window, "1"));
+  ASSERT_TRUE(Key(*window, "alt+c")) << "the window did not get the keyboard back";
+  ASSERT_TRUE(Key(*window, "r"));
+  ASSERT_TRUE(Key(*window, "1"));
   EXPECT_TRUE(session_.WaitForName(*window, "^" + Literal(cache) + program, Idler()))
       << session_.Name(*window);
 
-  // The cache is never an output: a list into it is refused. (The jobs
-  // wait until the cache opened again is read: pressed until the dialog
-  // shows.)
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        session_.Click(*window, Tool("exportList").x(), Tool("exportList").y());
-        return !session_.Windows("^Export list$").empty();
-      },
-      kX11WaitMs, Idler()));
-  Answer("Export list", (cache_ / "list.csv").string());
-  Dismiss("Zevro viewer");
+  // The cache is never an output: a list into it is refused.
+  ASSERT_TRUE(PressUntilShown(*window, "exportList", "Export list"));
+  ASSERT_NO_FATAL_FAILURE(Answer("Export list", (cache_ / "list.csv").string()));
+  ASSERT_NO_FATAL_FAILURE(Dismiss("Zevro viewer"));
 
   // Nothing shown made the window grow (a long address once did).
   EXPECT_EQ(session_.Size(*window), size_at_start);
 
   // Ctrl+Q ends it; the temporary mirror goes with it, the cache is as it was.
-  ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
+  ASSERT_TRUE(Key(*window, "ctrl+q"));
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
                         Idler()));
@@ -558,13 +591,12 @@ TEST_F(ZevviewDutchTest, TheWindowSpeaksTheUsersLanguage) {
   std::optional<std::string> window =
       session_.WaitForWindow("^" + Literal(cache) + " – Zevro-viewer$", {}, Idler());
   ASSERT_TRUE(window) << "no window with a Dutch title";
-  ASSERT_TRUE(session_.Key(*window, "ctrl+o"));
+  ASSERT_TRUE(Key(*window, "ctrl+o")) << "the window did not take the keyboard at start";
   std::optional<std::string> chooser = session_.WaitForWindow("^Cachemap openen$", {}, Idler());
   ASSERT_TRUE(chooser) << "no Dutch folder chooser";
-  ASSERT_TRUE(session_.Key(*chooser, "Escape"));
-  ASSERT_TRUE(WaitUntil([&] { return session_.Windows("^Cachemap openen$").empty(); }, kX11WaitMs,
-                        Idler()));
-  ASSERT_TRUE(session_.Key(*window, "ctrl+q"));
+  ASSERT_TRUE(Key(*chooser, "Escape"));
+  ASSERT_TRUE(session_.WaitUntilGone(*chooser, Idler()));
+  ASSERT_TRUE(Key(*window, "ctrl+q")) << "the window did not get the keyboard back";
   int status = -1;
   ASSERT_TRUE(WaitUntil([&] { return waitpid(viewer_, &status, WNOHANG) == viewer_; }, kX11WaitMs,
                         Idler()));
@@ -639,7 +671,7 @@ class ZevviewCancelTest : public ViewerOnX11 {
 TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
   const fs::path large = root_ / "large";
   dbcache::UsedCacheOptions used;
-  used.records = 40000;
+  used.records = 15000;
   std::string error;
   ASSERT_TRUE(dbcache::WriteUsedCache(large.string(), used, &error)) << error;
   const TreeListing before = ListTree(root_);
@@ -647,19 +679,14 @@ TEST_F(ZevviewCancelTest, ACancelledMirrorLeavesNothing) {
   std::optional<std::string> window =
       session_.WaitForWindow("^" + Literal(large.string()) + " – Zevro viewer$", {}, Idler());
   ASSERT_TRUE(window);
-  // The jobs may start once the table is read.
   const fs::path mirror = root_ / "out" / "large mirror";
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        session_.Key(*window, "ctrl+m");
-        return !session_.Windows("^Make mirror: the folder of the mirror$").empty();
-      },
-      kX11WaitMs, Idler()));
-  Answer("Make mirror: the folder of the mirror", mirror.string());
+  ASSERT_NO_FATAL_FAILURE(MakeTwin(*window, false));
+  ASSERT_TRUE(PressUntilShown(*window, "makeMirror", "Make mirror: the folder of the mirror"));
+  ASSERT_NO_FATAL_FAILURE(Answer("Make mirror: the folder of the mirror", mirror.string()));
   std::optional<std::string> progress = session_.WaitForWindow("^Making the mirror…$", {}, Idler());
   ASSERT_TRUE(progress) << "no progress dialog";
-  ASSERT_TRUE(session_.Key(*progress, "Escape"));
-  Dismiss("Make mirror");
+  ASSERT_TRUE(Key(*progress, "Escape"));
+  ASSERT_NO_FATAL_FAILURE(Dismiss("Make mirror"));
   EXPECT_FALSE(fs::exists(mirror));
   // What changed is the viewer's own: its recent caches, Qt's runtime folder.
   for (const std::string& entry : ChangedEntries(before, ListTree(root_))) {

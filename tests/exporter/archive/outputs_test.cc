@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,6 +145,9 @@ class Tree {
     std::string command = Q(ZEVEXPORT_PATH);
     for (const std::string& arg : args) command += " " + Q(arg);
     const std::string err = side_.path() + "/stderr";
+    // A log of an earlier run would tell of its stop.
+    fs::remove(err);
+    fs::remove(err + ".strace");
     PausedRun run(Root(), command, Path("cache/" + CachedFile()), 1, err);
     if (!run.WaitForStop() || !meanwhile(run)) return {};
     int ended_by = 0;
@@ -459,13 +463,17 @@ TEST(WarcOutputsTest, TheNamedOutputAsTheShellTreatsIt) {
          }
          EXPECT_EQ(kept, geteuid() == 0 ? 3u : 2u);
        }},
-      {"EndedBySigtermThenRunAgain",
+      {"EndedBySigintSigtermOrSighupThenRunAgain",
        [](Tree& t) { WriteFile(t.Path("oud.warc.gz"), "oud"); },
        [](Tree& t) {
-         return RunResult{t.Signalled({"warc", t.Path("cache"), t.Path("oud.warc.gz")}, SIGTERM),
-                          "", ""};
+         // Each ends the run by itself, its temporary file gone.
+         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+           const int status = t.Signalled({"warc", t.Path("cache"), t.Path("oud.warc.gz")}, signal);
+           if (status != 128 + signal) return RunResult{status, "", strsignal(signal)};
+         }
+         return RunResult{0, "", ""};
        },
-       128 + SIGTERM,
+       0,
        "",
        {},
        [](Tree& t) {
