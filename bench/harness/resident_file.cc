@@ -29,9 +29,6 @@ ResidentFile::ResidentFile(const std::string& path) : path_(path) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) {
     size_ = static_cast<size_t>(st.st_size);
-    // Written out first: only clean pages can be dropped.
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ReadWhole(path);
     void* map = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
     if (map != MAP_FAILED) {

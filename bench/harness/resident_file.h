@@ -1,11 +1,12 @@
-// A file held in the page cache as the kernel's readahead brings it in from
-// disk, for the length of a benchmark. How a file's pages sit in the cache
-// changes how fast it reads: pages written by a program in large writes,
-// read back by readahead, or read back piece by piece after some were
-// evicted read at up to three times different speeds here. So a measured
-// file is first dropped from the cache and read once (the state of a file
-// read since the machine started), then locked there, so that no other
-// work on the machine evicts pages of it between two measurements.
+// A file held in the page cache for the length of a benchmark. How a file's
+// pages sit in the cache changes how fast it reads: here the same 256 MiB
+// read at 6 to 21 GB/s from run to run, as the program that wrote it, or
+// the kernel reading it back, found larger or smaller pieces of free memory
+// for its pages. Other work on the machine evicts pages of a file that is
+// not locked, and reading them back changes that state between two
+// measurements; so a measured file is read once (to bring back what was
+// evicted) and locked as it is. The plain read of the same run tells which
+// state it is in.
 #ifndef ZEVRO_BENCH_HARNESS_RESIDENT_FILE_H_
 #define ZEVRO_BENCH_HARNESS_RESIDENT_FILE_H_
 
@@ -16,7 +17,7 @@ namespace zevro::bench {
 
 class ResidentFile {
  public:
-  // Drops `path` from the page cache, reads it once and locks its pages.
+  // Reads `path` once and locks its pages in the page cache.
   // locked() tells whether the lock held (it needs the right to lock as
   // much memory); without it, Refresh reads the file again.
   explicit ResidentFile(const std::string& path);

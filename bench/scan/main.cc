@@ -9,6 +9,7 @@
 // Run it pinned to one core (taskset -c N) for the figures of bench/README.md.
 //   scan_bench [--mib N] [--large-mib N] [--records N] [--runs R]
 //              [--zevscan PATH] [--against PATH] [--keep] [--dir PARENT]
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -237,9 +238,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Each index as readahead brings it in, held in the page cache from here
-  // on (after the memory runs: a child counts this process's pages until it
-  // has started).
+  // Each index held in the page cache from here on, as the cache writer
+  // left it (after the memory runs: a child counts this process's pages
+  // until it has started).
   std::deque<zevro::bench::ResidentFile> resident;
   bool all_locked = true;
   for (const Target& t : targets) {
@@ -313,11 +314,31 @@ int main(int argc, char** argv) {
   resident_files = &resident;
   std::printf("median of %llu rounds, each kind once per round\n\n",
               static_cast<unsigned long long>(rounds));
-  const auto medians = zevro::bench::MediansOfRounds(rounds, measurements);
-  if (!medians) return Fail("a measurement");
-  const std::vector<double>& m = *medians;
+  const auto runs = zevro::bench::RunRounds(rounds, measurements);
+  if (!runs) return Fail("a measurement");
+  std::vector<double> m;
+  for (const std::vector<double>& one : *runs) m.push_back(zevro::bench::Median(one));
   auto median_of = [](const std::vector<double>& v) { return zevro::bench::Median(v); };
   auto secs = [&](size_t runs_index) { return median_of(child_runs[runs_index].seconds); };
+  // Per round, in round order: a reference's seconds, a child run's.
+  auto ref = [&](size_t measurement) -> const std::vector<double>& { return (*runs)[measurement]; };
+  auto child_secs = [&](size_t runs_index) -> const std::vector<double>& {
+    return child_runs[runs_index].seconds;
+  };
+  // The ratios of two measurements taken in the same rounds, round by round.
+  auto ratios = [](const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+    return r;
+  };
+  // "7.73x (7.10-8.20)": the median of the rounds' ratios and their spread.
+  auto spread = [](const std::vector<double>& r, bool met) {
+    const auto [low, high] = std::minmax_element(r.begin(), r.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx%s (%.2f-%.2f)", zevro::bench::Median(r),
+                  met ? " " : "!", *low, *high);
+    return std::string(text);
+  };
 
   // Each scanner's index file must be the minimal scan's, byte for byte.
   for (size_t t = 0; t < targets.size(); ++t) {
@@ -365,54 +386,64 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(strings_count));
   }
 
-  std::printf("\n%-58s", "figure (target)");
-  for (const Scanner& s : scanners) std::printf(" %12s", s.label.c_str());
+  std::printf("\n%-58s", "figure: median of the rounds (spread) (target)");
+  for (const Scanner& s : scanners) std::printf(" %22s", s.label.c_str());
   std::printf("\n");
-  auto figure = [&](const std::string& what, double target, bool at_most, auto value_of) {
+  auto figure = [&](const std::string& what, double target, bool at_most, auto ratios_of) {
     std::printf("%-58s", what.c_str());
     for (size_t s = 0; s < scanners.size(); ++s) {
-      const double v = value_of(s);
-      const bool met = at_most ? v <= target : v >= target;
-      std::printf(" %10.2fx%s", v, met ? " " : "!");
+      const std::vector<double> r = ratios_of(s);
+      const double v = zevro::bench::Median(r);
+      std::printf(" %22s", spread(r, at_most ? v <= target : v >= target).c_str());
     }
     std::printf("   %s %.1fx\n", at_most ? "<=" : ">=", target);
+  };
+  auto no_target = [&](const std::string& what, auto ratios_of, size_t columns) {
+    std::printf("%-58s", what.c_str());
+    for (size_t s = 0; s < columns; ++s) std::printf(" %22s", spread(ratios_of(s), true).c_str());
+    std::printf("   (no target)\n");
   };
   for (size_t t = 0; t < targets.size(); ++t) {
     const Target& target = targets[t];
     const Indexes& ix = at[t];
     if (target.memory_only) continue;
     figure(target.label + ": whole run / plain read", kTargetReadFactor, true,
-           [&](size_t s) { return secs(ix.off[s]) / m[ix.read]; });
+           [&](size_t s) { return ratios(child_secs(ix.off[s]), ref(ix.read)); });
     figure(target.label + ": whole run / minimal scan", kTargetMinimalFactor, true,
-           [&](size_t s) { return secs(ix.off[s]) / m[ix.minimal]; });
-    std::printf("%-58s %10.2fx    (no target)\n",
-                (target.label + ": least work / plain read").c_str(), m[ix.least] / m[ix.read]);
-    std::printf("%-58s %10.2fx    (no target)\n",
-                (target.label + ": the listing alone / plain read").c_str(),
-                m[ix.listing] / m[ix.read]);
-    std::printf("%-58s %10.2fx    (no target)\n",
-                (target.label + ": writing the two files alone / plain read").c_str(),
-                m[ix.writing] / m[ix.read]);
-    std::printf("%-58s", (target.label + ": whole run / least work").c_str());
-    for (size_t s = 0; s < scanners.size(); ++s)
-      std::printf(" %10.2fx ", secs(ix.off[s]) / m[ix.least]);
-    std::printf("  (no target)\n");
+           [&](size_t s) { return ratios(child_secs(ix.off[s]), ref(ix.minimal)); });
+    no_target(
+        target.label + ": least work / plain read",
+        [&](size_t) { return ratios(ref(ix.least), ref(ix.read)); }, 1);
+    no_target(
+        target.label + ": the listing alone / plain read",
+        [&](size_t) { return ratios(ref(ix.listing), ref(ix.read)); }, 1);
+    no_target(
+        target.label + ": writing the two files alone / plain read",
+        [&](size_t) { return ratios(ref(ix.writing), ref(ix.read)); }, 1);
+    no_target(
+        target.label + ": whole run / least work",
+        [&](size_t s) { return ratios(child_secs(ix.off[s]), ref(ix.least)); }, scanners.size());
     figure(target.label + ": processor time / wall time", kTargetCpuFactor, true,
-           [&](size_t s) { return median_of(child_runs[ix.off[s]].cpu_share); });
+           [&](size_t s) { return child_runs[ix.off[s]].cpu_share; });
     if (target.titles) {
       const double limit = target.strings ? kTargetTitlesSynthetic : kTargetTitlesReal;
       figure(target.label + ": titles on / off", limit, true,
-             [&](size_t s) { return secs(ix.on[s]) / secs(ix.off[s]); });
+             [&](size_t s) { return ratios(child_secs(ix.on[s]), child_secs(ix.off[s])); });
     }
     if (!ix.sifts.empty()) {
       // The sift stays only where it takes a tenth or more off the run.
-      std::printf("%-58s %10.2fx    >= 1.1x keeps the sift\n",
+      std::printf("%-58s %22s   >= 1.1x keeps the sift\n",
                   (target.label + ": plain loop / best sift, in process").c_str(),
-                  secs(ix.sifts[0]) / secs(ix.sifts[1]));
+                  spread(ratios(child_secs(ix.sifts[0]), child_secs(ix.sifts[1])), true).c_str());
     }
     if (target.strings) {
       figure(target.label + ": strings | grep / whole run", kTargetStringsFactor, false,
-             [&](size_t s) { return m[ix.strings] / secs(ix.off[s]); });
+             [&](size_t s) { return ratios(ref(ix.strings), child_secs(ix.off[s])); });
+    }
+    if (scanners.size() > 1) {
+      no_target(
+          target.label + ": whole run, this scanner / the other",
+          [&](size_t) { return ratios(child_secs(ix.off[0]), child_secs(ix.off[1])); }, 1);
     }
   }
   if (large_mib > 0) {

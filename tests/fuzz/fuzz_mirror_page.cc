@@ -37,9 +37,12 @@ class Links final : public PageLinks {
  public:
   explicit Links(const MirrorLayout& layout) : layout_(layout) {}
   void Add(const std::string& key, size_t index) { copies_.emplace(key, index); }
+  // Valid until the next call, as the mirror's own.
   const CopyPlace* CopyOf(const std::string& key) const override {
     const auto found = copies_.find(key);
-    return found == copies_.end() ? nullptr : &layout_.PlaceOf(found->second);
+    if (found == copies_.end()) return nullptr;
+    place_ = layout_.PlaceOf(found->second);
+    return &place_;
   }
   Folder FolderOfDirectory(const std::string& key) const override {
     return layout_.FolderOfDirectory(key);
@@ -48,6 +51,7 @@ class Links final : public PageLinks {
  private:
   const MirrorLayout& layout_;
   std::map<std::string, size_t> copies_;
+  mutable CopyPlace place_;
 };
 
 }  // namespace

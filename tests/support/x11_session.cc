@@ -243,10 +243,11 @@ bool X11Session::WaitUntilGone(const std::string& window, const std::function<vo
 
 // No --sync for the moves: it waits (15 s) for a move that does not come
 // when the pointer lies there already. The server takes the move before
-// the click or the keys that follow it on the same connection.
+// the click or the keys that follow it on the same connection. A click
+// waits its --delay (100 ms by default) even when it is not repeated.
 bool X11Session::Click(const std::string& window, int x, int y) const {
   return Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-             std::to_string(y) + " click 1")
+             std::to_string(y) + " click --delay 0 1")
       .has_value();
 }
 

@@ -88,7 +88,13 @@ async function checkCase(page, c, batch) {
   while (shown.length < c.urls.length) {
     const more = page.locator('#more');
     assert.ok(await more.isVisible(), name);
-    await more.click();
+    // Scrolled into view, the button shows the next batch by itself (and
+    // may hide, the last shown): click it only where it stays, in view
+    // already, once the page has drawn twice and so had the scroll's news.
+    await more.scrollIntoViewIfNeeded();
+    await page.evaluate(() => new Promise((drawn) =>
+      requestAnimationFrame(() => requestAnimationFrame(drawn))));
+    if ((await foundAddresses(page)).length === shown.length) await more.click();
     const next = await foundAddresses(page);
     assert.ok(next.length > shown.length, name);
     shown = next;
