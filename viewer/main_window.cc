@@ -233,9 +233,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     box.exec();
   });
   connect(cancel_, &QPushButton::clicked, loader_, &TableLoader::Cancel);
-  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    preview_->Show(SelectedRow());
-    UpdateActions();
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &MainWindow::ShowSelected);
+  // A new filter changes the table's layout and tells the selection
+  // nothing when the selected row goes (record_model.cc).
+  connect(filter_, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (SelectedRow() != previewed_) ShowSelected();
   });
   connect(loader_, &TableLoader::Rows, this, [this](std::shared_ptr<RowBatch> rows) {
     model_->Append(std::make_unique<RowBatch>(std::move(*rows)));
@@ -282,6 +285,7 @@ void MainWindow::OpenCache(const QString& directory) {
   filter_->sort(-1);
   filter_->SetPageWords(nullptr);
   model_->Clear();
+  previewed_.reset();
   preview_->SetRows(&model_->rows());
   ShowTitle({});
   loading_ = true;
@@ -386,6 +390,12 @@ void MainWindow::UpdateActions() {
   open_in_browser_->setEnabled(readable && record != nullptr && !record->stale &&
                                record->HasFile());
   show_in_folder_->setEnabled(record != nullptr && record->file_present);
+}
+
+void MainWindow::ShowSelected() {
+  previewed_ = SelectedRow();
+  preview_->Show(previewed_);
+  UpdateActions();
 }
 
 std::optional<size_t> MainWindow::SelectedRow() const {

@@ -146,22 +146,28 @@ RecordFilter::RecordFilter(RecordModel* model, QObject* parent)
   setSourceModel(model);
 }
 
+// The rows shown are found again in one change of layout, not by
+// invalidateFilter(): in Qt 6.4 that removes and inserts the rows range by
+// range, which took 0.9 s when a word narrowed 95 000 rows to 12 000
+// scattered ones (against 11 ms this way; bench/README.md).
+void RecordFilter::Refilter() { invalidate(); }
+
 void RecordFilter::SetShowStale(bool show) {
   show_stale_ = show;
-  invalidateFilter();
+  Refilter();
 }
 
 void RecordFilter::SetWords(const QString& words) {
   words_ = words.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
   search_ = exporter::SearchWords::Of(words.toStdString(), true);
   FindPageWords();
-  invalidateFilter();
+  Refilter();
 }
 
 void RecordFilter::SetPageWords(std::shared_ptr<PageWords> words) {
   page_words_ = std::move(words);
   FindPageWords();
-  invalidateFilter();
+  Refilter();
 }
 
 void RecordFilter::FindPageWords() {

@@ -66,7 +66,7 @@ class RecordFilter final : public QSortFilterProxyModel {
   // The words of the rows' pages, once read; nullptr until then.
   void SetPageWords(std::shared_ptr<PageWords> words);
   bool showStale() const { return show_stale_; }
-  bool HasPageWords() const { return page_words_ != nullptr; }
+  const std::shared_ptr<PageWords>& page_words() const { return page_words_; }
 
   // The tool tip of a row that its page's words let in also shows the
   // piece of the page's text where they are (snippet.h), the words marked.
@@ -79,6 +79,7 @@ class RecordFilter final : public QSortFilterProxyModel {
 
  private:
   void FindPageWords();
+  void Refilter();
 
   RecordModel* model_;
   bool show_stale_ = false;
