@@ -153,7 +153,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   auto* filter_row = new QHBoxLayout;
   filter_box_ = new QLineEdit(central);
   filter_box_->setObjectName(QStringLiteral("filter"));
-  filter_box_->setPlaceholderText(Tr("Filter by title, address or type"));
+  filter_box_->setPlaceholderText(Tr("Filter by title, address, type or the words of the pages"));
   filter_box_->setClearButtonEnabled(true);
   show_stale_ = new QCheckBox(Tr("Show &stale records"), central);
   show_stale_->setObjectName(QStringLiteral("showStale"));
@@ -233,9 +233,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     box.exec();
   });
   connect(cancel_, &QPushButton::clicked, loader_, &TableLoader::Cancel);
-  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-    preview_->Show(SelectedRow());
-    UpdateActions();
+  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &MainWindow::ShowSelected);
+  // A new filter changes the table's layout and tells the selection
+  // nothing when the selected row goes (record_model.cc).
+  connect(filter_, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (SelectedRow() != previewed_) ShowSelected();
   });
   connect(loader_, &TableLoader::Rows, this, [this](std::shared_ptr<RowBatch> rows) {
     model_->Append(std::make_unique<RowBatch>(std::move(*rows)));
@@ -243,6 +246,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   });
   connect(loader_, &TableLoader::Titles, this,
           [this](std::shared_ptr<std::vector<TitleOf>> titles) { model_->SetTitles(*titles); });
+  connect(loader_, &TableLoader::ReadingTexts, this, [this] {
+    reading_texts_ = true;
+    ShowCounts();
+  });
+  connect(loader_, &TableLoader::Words, this, [this](std::shared_ptr<PageWords> words) {
+    filter_->SetPageWords(std::move(words));
+    ShowCounts();
+  });
   connect(loader_, &TableLoader::Progress, progress_, &QProgressBar::setValue);
   connect(loader_, &TableLoader::Damage, this,
           [this](const QString& line) { damage_.push_back(line); });
@@ -272,10 +283,13 @@ void MainWindow::OpenCache(const QString& directory) {
   details_->hide();
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   filter_->sort(-1);
+  filter_->SetPageWords(nullptr);
   model_->Clear();
+  previewed_.reset();
   preview_->SetRows(&model_->rows());
   ShowTitle({});
   loading_ = true;
+  reading_texts_ = false;
   progress_->setValue(0);
   progress_->show();
   cancel_->show();
@@ -286,6 +300,7 @@ void MainWindow::OpenCache(const QString& directory) {
 
 void MainWindow::OnFinished(const ReadResult& result) {
   loading_ = false;
+  reading_texts_ = false;
   result_ = result;
   progress_->hide();
   cancel_->hide();
@@ -316,8 +331,19 @@ void MainWindow::OnFinished(const ReadResult& result) {
       details_->show();
       break;
     case ReadStatus::kCancelled:
-      ShowNotice(Tr("The reading was cancelled: only the records read until then are shown."));
+      ShowNotice(result.all_rows
+                     ? Tr("The reading of the pages was cancelled: every record is shown, but "
+                          "not every title, and the filter looks only at titles, addresses and "
+                          "types.")
+                     : Tr("The reading was cancelled: only the records read until then are "
+                          "shown."));
       break;
+  }
+  if (result.all_rows && !result.words && result.status != ReadStatus::kCancelled) {
+    const QString words =
+        Tr("The words of the pages could not be kept (no temporary file could be made): the filter "
+           "looks only at titles, addresses and types.");
+    ShowNotice(!notice_->isHidden() ? notice_->text() + QLatin1Char(' ') + words : words);
   }
   UpdateActions();
   ShowCounts();
@@ -344,7 +370,12 @@ void MainWindow::ShowCounts() {
   size_t stale = 0;
   for (const RecordRow& row : model_->rows()) (row.stale ? stale : live) += 1;
   QString text = Tr("%1 records, %2 stale; %3 shown").arg(live).arg(stale).arg(filter_->rowCount());
-  if (loading_) text += QStringLiteral(" – ") + Tr("reading…");
+  if (loading_) {
+    text += QStringLiteral(" – ") +
+            (reading_texts_ ? Tr("reading the pages' words; until then the filter looks only at "
+                                 "titles, addresses and types…")
+                            : Tr("reading…"));
+  }
   counts_->setText(text);
 }
 
@@ -359,6 +390,12 @@ void MainWindow::UpdateActions() {
   open_in_browser_->setEnabled(readable && record != nullptr && !record->stale &&
                                record->HasFile());
   show_in_folder_->setEnabled(record != nullptr && record->file_present);
+}
+
+void MainWindow::ShowSelected() {
+  previewed_ = SelectedRow();
+  preview_->Show(previewed_);
+  UpdateActions();
 }
 
 std::optional<size_t> MainWindow::SelectedRow() const {

@@ -70,6 +70,8 @@ class MainWindow final : public QMainWindow {
   void FillRecentMenu();
   void Remember(const QString& directory);
   std::optional<size_t> SelectedRow() const;
+  // The preview shows the selected row, or nothing.
+  void ShowSelected();
   // The path of the record's copy in the mirror `mirror` of this cache, or
   // empty when it has none.
   QString CopyIn(const QString& mirror, const RecordRow& row);
@@ -101,7 +103,9 @@ class MainWindow final : public QMainWindow {
   QString dropped_;  // the folder of the drag over the window
   QStringList damage_;
   bool loading_ = false;
+  bool reading_texts_ = false;  // the records are read; the pages' texts are being read
   ReadResult result_;
+  std::optional<size_t> previewed_;  // the row last given to the preview
   // The mirror of this cache that "Open in browser" uses: one the user made
   // here, else a temporary one (mode 0700, removed when the viewer ends).
   QString mirror_;

@@ -8,12 +8,13 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStringDecoder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "exporter/search/page_text.h"
 #include "platform/ansi.h"
 #include "platform/env.h"
+#include "viewer/logic/page_words.h"
 #include "viewer/texts.h"
 
 namespace zevro::viewer {
@@ -40,16 +41,11 @@ std::optional<std::string> ReadHead(const std::string& path, size_t limit) {
   return bytes;
 }
 
-// A page's or text's bytes as text: Windows-1252 unless the record names
-// another charset that Qt can read.
-QString Decode(const std::string& bytes, const std::string& charset) {
-  if (!ReadsAsWindows1252(charset)) {
-    QStringDecoder decoder(charset.c_str());
-    if (decoder.isValid()) {
-      return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    }
-  }
-  return QString::fromStdString(AnsiToUtf8(bytes));
+// A page's or text's bytes as text, read as search reads them: in the
+// charset the record names, else as Windows-1252.
+QString Decode(const std::string& bytes, const RecordRow& record) {
+  return QString::fromStdString(
+      exporter::DecodeText(bytes, exporter::CharsetOf(TextRecordOf(record))));
 }
 
 QString Ansi(const std::string& bytes) { return QString::fromStdString(AnsiToUtf8(bytes)); }
@@ -158,10 +154,10 @@ QString CacheBrowser::PageOf(size_t row) {
         .arg(Tr("This page has too many tags or is nested too deeply to be shown as a page; "
                 "its first bytes follow as text.")
                  .toHtmlEscaped(),
-             Decode(bytes->substr(0, kUnrenderedTextBytes), record.charset).toHtmlEscaped());
+             Decode(bytes->substr(0, kUnrenderedTextBytes), record).toHtmlEscaped());
   }
   const PreparedPage page = PreparePage(*bytes, record.url, Addresses(), &missing_);
-  return Decode(page.bytes, record.charset);
+  return Decode(page.bytes, record);
 }
 
 QVariant CacheBrowser::loadResource(int type, const QUrl& name) {
@@ -304,7 +300,7 @@ void PreviewPane::Show(std::optional<size_t> row) {
         text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         text_->setPlainText(QString::fromLatin1(HexDump(*bytes)));
       } else {
-        text_->setPlainText(Decode(*bytes, record.charset));
+        text_->setPlainText(Decode(*bytes, record));
       }
       stack_->setCurrentWidget(text_);
       return;

@@ -6,6 +6,7 @@
 
 #include "exporter/common/iso_date.h"
 #include "platform/ansi.h"
+#include "platform/env.h"
 #include "viewer/texts.h"
 
 namespace zevro::viewer {
@@ -145,24 +146,71 @@ RecordFilter::RecordFilter(RecordModel* model, QObject* parent)
   setSourceModel(model);
 }
 
+// The rows shown are found again in one change of layout, not by
+// invalidateFilter(): in Qt 6.4 that removes and inserts the rows range by
+// range, which took 0.9 s when a word narrowed 95 000 rows to 12 000
+// scattered ones (against 11 ms this way; bench/README.md).
+void RecordFilter::Refilter() { invalidate(); }
+
 void RecordFilter::SetShowStale(bool show) {
   show_stale_ = show;
-  invalidateFilter();
+  Refilter();
 }
 
 void RecordFilter::SetWords(const QString& words) {
   words_ = words.toCaseFolded().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  invalidateFilter();
+  search_ = exporter::SearchWords::Of(words.toStdString(), true);
+  FindPageWords();
+  Refilter();
+}
+
+void RecordFilter::SetPageWords(std::shared_ptr<PageWords> words) {
+  page_words_ = std::move(words);
+  FindPageWords();
+  Refilter();
+}
+
+void RecordFilter::FindPageWords() {
+  snippet_row_ = -1;
+  by_words_.clear();
+  if (page_words_ != nullptr && !search_.words.empty()) {
+    by_words_ = page_words_->RowsHolding(search_);
+  }
 }
 
 bool RecordFilter::filterAcceptsRow(int source_row, const QModelIndex&) const {
-  const RecordRow& row = model_->rows()[static_cast<size_t>(source_row)];
+  const auto at = static_cast<size_t>(source_row);
+  const RecordRow& row = model_->rows()[at];
   if (row.stale && !show_stale_) return false;
   const QString& haystack = model_->Haystack(source_row);
   for (const QString& word : words_) {
-    if (!haystack.contains(word)) return false;
+    if (!haystack.contains(word)) return at < by_words_.size() && by_words_[at];
   }
   return true;
+}
+
+QVariant RecordFilter::data(const QModelIndex& index, int role) const {
+  QVariant value = QSortFilterProxyModel::data(index, role);
+  if (role != Qt::ToolTipRole || !index.isValid()) return value;
+  const int source = mapToSource(index).row();
+  const auto at = static_cast<size_t>(source);
+  if (source < 0 || at >= by_words_.size() || !by_words_[at]) return value;
+  if (snippet_row_ != source) {
+    snippet_row_ = source;
+    snippet_.clear();
+    const exporter::Snippet snippet = SnippetOf(PosixEnv(), model_->rows()[at], search_);
+    size_t from = 0;
+    for (const auto& [begin, end] : snippet.marks) {
+      snippet_ += QString::fromStdString(snippet.text.substr(from, begin - from)).toHtmlEscaped();
+      snippet_ += QStringLiteral("<b>") +
+                  QString::fromStdString(snippet.text.substr(begin, end - begin)).toHtmlEscaped() +
+                  QStringLiteral("</b>");
+      from = end;
+    }
+    snippet_ += QString::fromStdString(snippet.text.substr(from)).toHtmlEscaped();
+  }
+  if (snippet_.isEmpty()) return value;
+  return QStringLiteral("<p>%1</p><p>%2</p>").arg(value.toString().toHtmlEscaped(), snippet_);
 }
 
 bool RecordFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {

@@ -1,7 +1,8 @@
 // The table of records: a model over the rows read so far (rows come in
 // batches while the reading goes on; titles after them), and the proxy that
 // sorts it by any column and filters it by the check box for stale records
-// and the words of the filter box.
+// and the words of the filter box: in the title, address and type, or,
+// once they are read, in the text of the row's page (page_words.h).
 #ifndef ZEVRO_VIEWER_RECORD_MODEL_H_
 #define ZEVRO_VIEWER_RECORD_MODEL_H_
 
@@ -11,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "exporter/search/snippet.h"
 #include "viewer/logic/cache_rows.h"
+#include "viewer/logic/page_words.h"
 
 namespace zevro::viewer {
 
@@ -55,9 +58,19 @@ class RecordFilter final : public QSortFilterProxyModel {
   explicit RecordFilter(RecordModel* model, QObject* parent = nullptr);
 
   void SetShowStale(bool show);
-  // Rows whose texts hold every word of `words` (case-blind).
+  // Rows whose title, address and type hold every word of `words` (case-
+  // blind, as parts of them), or whose page holds every word of it as
+  // zevexport search finds them (the last one as the start of a word, as
+  // it is still being typed).
   void SetWords(const QString& words);
+  // The words of the rows' pages, once read; nullptr until then.
+  void SetPageWords(std::shared_ptr<PageWords> words);
   bool showStale() const { return show_stale_; }
+  const std::shared_ptr<PageWords>& page_words() const { return page_words_; }
+
+  // The tool tip of a row that its page's words let in also shows the
+  // piece of the page's text where they are (snippet.h), the words marked.
+  QVariant data(const QModelIndex& index, int role) const override;
 
  protected:
   bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
@@ -65,9 +78,18 @@ class RecordFilter final : public QSortFilterProxyModel {
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
+  void FindPageWords();
+  void Refilter();
+
   RecordModel* model_;
   bool show_stale_ = false;
   QStringList words_;
+  exporter::SearchWords search_;
+  std::shared_ptr<PageWords> page_words_;
+  RowSet by_words_;  // the rows whose page holds the words
+  // The snippet of the last row asked for.
+  mutable int snippet_row_ = -1;
+  mutable QString snippet_;
 };
 
 }  // namespace zevro::viewer

@@ -21,6 +21,13 @@ class TableLoader::Sink final : public RowSink {
     auto shared = std::make_shared<std::vector<TitleOf>>(std::move(titles));
     Post([shared](TableLoader* loader) { emit loader->Titles(shared); });
   }
+  void OnReadingTexts() override {
+    Post([](TableLoader* loader) { emit loader->ReadingTexts(); });
+  }
+  void OnWords(std::unique_ptr<PageWords> words) override {
+    std::shared_ptr<PageWords> shared(std::move(words));
+    Post([shared](TableLoader* loader) { emit loader->Words(shared); });
+  }
   void OnProgress(uint64_t done, uint64_t total) override {
     if (total == 0) return;
     const int per_mille = static_cast<int>(std::min(done, total) * 1000 / total);

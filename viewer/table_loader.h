@@ -1,7 +1,7 @@
 // Reads a cache's rows on a thread of its own (logic/cache_rows.h) and
 // hands them to the window's thread as they come, so that the window never
-// waits for the reading: batches of rows, titles, progress, damage, and the
-// end. Cancel ends the reading soon after.
+// waits for the reading: batches of rows, titles, progress, damage, the
+// pages' words, and the end. Cancel ends the reading soon after.
 #ifndef ZEVRO_VIEWER_TABLE_LOADER_H_
 #define ZEVRO_VIEWER_TABLE_LOADER_H_
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "viewer/logic/cache_rows.h"
+#include "viewer/logic/page_words.h"
 
 namespace zevro::viewer {
 
@@ -33,6 +34,10 @@ class TableLoader final : public QObject {
  signals:
   void Rows(std::shared_ptr<zevro::viewer::RowBatch> rows);
   void Titles(std::shared_ptr<std::vector<zevro::viewer::TitleOf>> titles);
+  // Every record is read; the texts of the cached files come next.
+  void ReadingTexts();
+  // The words of the pages (nullptr when they could not be kept).
+  void Words(std::shared_ptr<zevro::viewer::PageWords> words);
   // Per thousand of the index's pages read, then of the pages' titles.
   void Progress(int per_mille);
   void Damage(QString line);

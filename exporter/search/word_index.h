@@ -21,8 +21,8 @@
 // when a row of it is shown.
 //
 // Memory stays bounded however many pages there are: the words of the
-// pages are gathered up to a budget, then sorted and written to a scratch
-// file as a run; the texts go there at once. Finish merges the runs.
+// pages are gathered as word_runs.h says; the texts go to the scratch file
+// at once. Finish merges the runs.
 #ifndef ZEVRO_EXPORTER_SEARCH_WORD_INDEX_H_
 #define ZEVRO_EXPORTER_SEARCH_WORD_INDEX_H_
 
@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exporter/search/word_runs.h"
 #include "platform/output_tree.h"
 #include "platform/scratch_file.h"
 
@@ -82,75 +83,22 @@ class WordIndexWriter {
   bool ok() const { return !failed_; }
   const WordIndexFigures& figures() const { return figures_; }
 
-  // Where merged words go: a new run in the scratch file, or words.js.
-  class Sink {
-   public:
-    virtual ~Sink() = default;
-    virtual bool Take(const std::string& word, const std::vector<uint32_t>& rows) = 0;
-  };
-
  private:
   struct StoredText {
     uint32_t row;
     uint32_t size;
     uint64_t offset;  // in the scratch file
   };
-  struct Run {
-    uint64_t offset;
-    uint64_t size;
-  };
-  class RunReader;
 
-  bool Spill();
   bool Write(uint32_t rows, OutputTree& tree);
   bool WriteTexts(OutputTree& tree, std::vector<uint32_t>* first_rows);
-  bool Merge(const std::vector<Run>& runs, Sink& sink);
 
   std::unique_ptr<ScratchFile> scratch_;
   std::vector<uint32_t> text_rows_;
   WordIndexLimits limits_;
   bool failed_ = false;
-  // The words gathered since the last run: open addressing over one arena
-  // of their bytes, and the rows of all words one after the other, so that
-  // a word met again costs no allocation.
-  class Gathered {
-   public:
-    // Adds `row` to the rows of `word`, once however often the page holds it.
-    void Add(std::string_view word, uint32_t row);
-    // About the bytes it takes.
-    size_t bytes() const;
-    bool empty() const { return words_.empty(); }
-    // Hands each word over in order with its rows ascending; false as soon
-    // as `take` is.
-    template <typename Take>
-    bool InOrder(Take take);
-    void Clear();
-
-   private:
-    static constexpr uint32_t kNone = UINT32_MAX;
-    struct Slot {
-      uint64_t hash = 0;
-      uint32_t word = kNone;  // its index in words_; kNone for a free slot
-      uint32_t newest_row = 0;
-    };
-    struct Word {
-      uint32_t offset;  // in arena_
-      uint32_t size;
-    };
-    struct Posting {
-      uint32_t word;
-      uint32_t row;
-    };
-    void Grow();
-
-    std::vector<Slot> slots_;  // a power of two of them, at most half used
-    std::vector<Word> words_;
-    std::string arena_;
-    std::vector<Posting> postings_;
-  };
-  Gathered words_;
+  WordRuns words_;
   std::vector<StoredText> texts_;
-  std::vector<Run> runs_;
   WordIndexFigures figures_;
 };
 

@@ -1,17 +1,27 @@
 // The viewer's plain logic: which view a cached file gets, the bounds that
 // keep a hostile page from hanging the window, the hex view, the page's
-// links pointed at the cache, and the rows read from caches the real
-// library wrote (and from caches that are no cache).
+// links pointed at the cache, the rows read from caches the real library
+// wrote (and from caches that are no cache), and the pages' words that the
+// filter box finds, against zevexport search of the same cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "exporter/search/word_folding.h"
+#include "platform/ansi.h"
+#include "tests/exporter/zevexport_fixture.h"
 #include "tests/support/dbcache_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dbcache/used_cache.h"
 #include "viewer/logic/cache_rows.h"
+#include "viewer/logic/page_words.h"
 #include "viewer/logic/preview.h"
 
 namespace zevro::viewer {
@@ -124,15 +134,6 @@ TEST(PreparePageTest, LinksLeadIntoTheCacheOrSayTheyAreNot) {
   }
 }
 
-TEST(CharsetTest, Windows1252UnlessAnotherIsNamed) {
-  for (const char* name : {"", "windows-1252", "ISO-8859-1", "us-ascii", "Latin1"}) {
-    EXPECT_TRUE(ReadsAsWindows1252(name)) << name;
-  }
-  for (const char* name : {"utf-8", "koi8-r", "iso-8859-2", "x-unknown"}) {
-    EXPECT_FALSE(ReadsAsWindows1252(name)) << name;
-  }
-}
-
 // Gathers what a reading gives.
 class Gathered final : public RowSink {
  public:
@@ -143,12 +144,15 @@ class Gathered final : public RowSink {
   void OnTitles(std::vector<TitleOf> found) override {
     for (TitleOf& title : found) titles.push_back(std::move(title));
   }
+  void OnReadingTexts() override {}
+  void OnWords(std::unique_ptr<PageWords> found) override { words = std::move(found); }
   void OnProgress(uint64_t, uint64_t) override {}
   void OnDamage(const std::string& line) override { damage.push_back(line); }
   bool Cancelled() override { return cancel_after >= 0 && batches >= cancel_after; }
 
   std::vector<RecordRow> rows;
   std::vector<TitleOf> titles;
+  std::unique_ptr<PageWords> words;
   std::vector<std::string> damage;
   int batches = 0;
   int cancel_after = -1;
@@ -223,6 +227,139 @@ TEST(ReadRowsTest, NoCacheAndNoHashFileAndDamage) {
     if (c.status == ReadStatus::kDamaged) {
       EXPECT_GT(gathered.rows.size(), 100u);
     }
+  }
+}
+
+// The pages' words asked as the filter box asks them (the last word as the
+// start of a word unless a space follows it), on the cache zevexport
+// search's own tests use, against zevexport search of the same words: the
+// same live rows in the same order, with the same titles and snippets.
+TEST(PageWordsTest, TheRowsTitlesAndSnippetsOfZevexportSearch) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  const std::string cache = temp.path() + "/cache";
+  dbcache::UsedCacheOptions used;
+  used.records = 300;
+  used.seed = 24;
+  used.linked_site = true;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
+  Gathered gathered;
+  ASSERT_EQ(ReadRows(PosixEnv(), cache, gathered).status, ReadStatus::kOk);
+  ASSERT_NE(gathered.words, nullptr);
+  std::map<size_t, std::string> titles;
+  for (const TitleOf& title : gathered.titles) titles[title.row] = title.title;
+
+  struct Query {
+    std::string typed;               // into the filter box
+    std::vector<std::string> words;  // given to zevexport search
+  };
+  const Query queries[] = {
+      {"cafe ", {"cafe"}},
+      {"CAF\xC3\x89 ", {"caf\xC3\xA9"}},
+      {"Stra\xC3\x9F"
+       "e ",
+       {"strasse"}},
+      {"welkom bier ", {"welkom", "bier"}},
+      {"aero oresund joao naief ", {"\xC3\x86r\xC3\xB8", "\xC3\x98resund", "jo\xC3\xA3o", "naief"}},
+      {"Z\xC3\xBCrich gr\xC3\xBCsse ", {"zurich", "grusse"}},
+      {"creme brulee ",
+       {"cr\xC3\xA8me",
+        "br\xC3\xBBl\xC3\xA9"
+        "e"}},
+      {"zonder opmaak ", {"zonder", "opmaak"}},  // a text file
+      {"gids ", {"gids"}},
+      {"pagina voorbeeld ", {"pagina", "voorbeeld"}},
+      {"voor beeld cel rij ", {"voor", "beeld", "cel", "rij"}},
+      {"fietsenstal", {"fietsenstalling"}},  // an ALT text, still being typed
+      {"aanhalingstek", {"aanhalingstekens"}},
+      {"scriptwoord ", {"scriptwoord"}},  // only in a script: nowhere
+      {"commentaarwoord ", {"commentaarwoord"}},
+      {"celrij ", {"celrij"}},
+  };
+  using Found = std::tuple<std::string, std::string, std::string>;  // address, title, snippet
+  for (const Query& query : queries) {
+    SCOPED_TRACE(query.typed);
+    std::vector<std::string> args = {"search", cache};
+    args.insert(args.end(), query.words.begin(), query.words.end());
+    args.insert(args.end(), {"--format", "json"});
+    const exporter::RunResult run = exporter::RunZevexport(args);
+    std::vector<Found> expected;
+    for (const nlohmann::ordered_json& line : exporter::ParseJsonLines(run.out)) {
+      expected.emplace_back(line["url"], line["title"].is_null() ? "" : line["title"],
+                            line["snippet"]);
+    }
+    EXPECT_EQ(run.status, expected.empty() ? 3 : 0) << run.err;
+
+    const exporter::SearchWords search = exporter::SearchWords::Of(query.typed, true);
+    const RowSet held = gathered.words->RowsHolding(search);
+    ASSERT_EQ(held.size(), gathered.rows.size());
+    std::vector<Found> found;
+    for (size_t row = 0; row < held.size(); ++row) {
+      const RecordRow& record = gathered.rows[row];
+      if (!held[row] || record.stale) continue;
+      found.emplace_back(AnsiToUtf8(record.url), titles[row],
+                         SnippetOf(PosixEnv(), record, search).text);
+    }
+    EXPECT_EQ(found, expected);
+  }
+}
+
+// The words of many texts spilled in many runs and kept in many blocks:
+// every word and every start of a word finds the rows a plain reading of
+// each text finds, alone and with others.
+TEST(PageWordsTest, SpilledRunsAndBlocksAnswerAsEveryTextReadWhole) {
+  const std::string syllables[] = {"a", "ka", "kaas", "mar", "kt", "st\xC3\xA9", "den", "o", "zz"};
+  std::mt19937 random(26);
+  std::vector<std::string> vocabulary;
+  for (int i = 0; i < 400; ++i) {
+    std::string word;
+    for (size_t n = 1 + random() % 3; n > 0; --n)
+      word += syllables[random() % std::size(syllables)];
+    vocabulary.push_back(word);
+  }
+  constexpr size_t kRows = 700;
+  std::map<size_t, std::string> texts;  // rows without a text too
+  for (size_t row = 0; row < kRows; row += 1 + random() % 2) {
+    std::string& text = texts[row];
+    for (size_t n = random() % 40; n > 0; --n)
+      text += vocabulary[random() % vocabulary.size()] + ", ";
+  }
+  std::vector<size_t> order;
+  for (const auto& [row, text] : texts) order.push_back(row);
+  std::shuffle(order.begin(), order.end(), random);
+  PageWordsBuilder builder({.memory = 1024, .merge_ways = 2});
+  for (const size_t row : order) ASSERT_TRUE(builder.Add(row, texts[row]));
+  std::unique_ptr<PageWords> words = builder.Finish(kRows);
+  ASSERT_NE(words, nullptr);
+
+  std::map<size_t, std::set<std::string>> folded;
+  for (const auto& [row, text] : texts) {
+    for (std::string& word : exporter::FoldedWords(text)) folded[row].insert(std::move(word));
+  }
+  std::vector<std::string> typed = {"", "0", "zzzzzz", "a", "k", "st\xC3\xA9", "STE", "mark"};
+  for (const std::string& word : vocabulary) {
+    typed.push_back(word + " ");
+    typed.push_back(word.substr(0, 1 + random() % word.size()));
+    typed.push_back(vocabulary[random() % vocabulary.size()] + " " + word);
+  }
+  for (const std::string& text : typed) {
+    SCOPED_TRACE(text);
+    const exporter::SearchWords search = exporter::SearchWords::Of(text, true);
+    RowSet expected(kRows, false);
+    for (size_t row = 0; row < kRows && !search.words.empty(); ++row) {
+      const std::set<std::string>& held = folded[row];
+      expected[row] = true;
+      for (size_t i = 0; i < search.words.size(); ++i) {
+        const std::string& want = search.words[i];
+        const bool prefix = search.last_is_prefix && i + 1 == search.words.size();
+        expected[row] =
+            expected[row] && std::any_of(held.begin(), held.end(), [&](const std::string& w) {
+              return prefix ? w.starts_with(want) : w == want;
+            });
+      }
+    }
+    EXPECT_EQ(words->RowsHolding(search), expected);
   }
 }
 

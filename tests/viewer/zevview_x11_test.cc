@@ -62,6 +62,7 @@ constexpr int64_t kWarcDate = 883612800;  // 1998-01-01T00:00:00Z
 constexpr char kWelkom[] = "http://www.gids.example/gids/welkom.htm";
 constexpr char kAmsterdam[] = "http://www.gids.example/gids/steden/amsterdam.htm";
 constexpr char kUnknown[] = "http://www.gids.example/gids/steden/onbekend.htm";
+constexpr char kCafe[] = "http://www.gids.example/gids/cafe.htm";
 constexpr char kLogo[] = "http://www.gids.example/gids/plaatjes/logo.gif";
 // The logo's colour and size (tools/dbcache/linked_site.cc).
 constexpr QRgb kLogoColour = qRgb(0x20, 0x60, 0xC0);
@@ -419,6 +420,20 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
   ASSERT_TRUE(session_.Click(*window, RowOf(0).x(), RowOf(0).y()));
   ASSERT_TRUE(session_.WaitForName(*window, "^" + Literal(kLogo) + " – ", Idler()));
   EXPECT_TRUE(Shows(*window, kLogoColour, kLogoWidth, kLogoHeight)) << "the image is not shown";
+
+  // A word that only the body of a page holds, still being typed: that
+  // page's row appears, once the pages' words are read.
+  ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
+  ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
+  ASSERT_TRUE(Type(*window, "aanhalingstek"));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        session_.Click(*window, RowOf(0).x(), RowOf(0).y());
+        return session_.Name(*window).starts_with(std::string(kCafe) + " – ");
+      },
+      kX11WaitMs, Idler()))
+      << session_.Name(*window);
+
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
   ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
   ASSERT_TRUE(Type(*window, "welkom in de gids"));

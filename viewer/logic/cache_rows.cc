@@ -7,7 +7,8 @@
 #include "exporter/common/damage_text.h"
 #include "exporter/common/url_resolver.h"
 #include "exporter/mirror/mirror_layout.h"
-#include "exporter/mirror/page_rewriter.h"
+#include "exporter/search/page_text.h"
+#include "viewer/logic/page_words.h"
 
 namespace zevro::viewer {
 namespace {
@@ -36,16 +37,21 @@ std::string Or(const std::optional<Text>& text) {
   return text ? std::string(*text) : std::string();
 }
 
-// A page whose title is still to be read.
-struct PageFile {
+// A cached file still to be read for its text: its row, and the fields
+// of the record that say how.
+struct TextFile {
   size_t row;
   std::string path;
-  std::string url;
+  std::string content_type;
+  bool typed;
+  std::string local_name;
+  std::string charset;
+  std::string content_encoding;
 };
 
 class RowCollector final : public exporter::ListingVisitor {
  public:
-  RowCollector(RowSink& sink, std::vector<PageFile>& pages) : sink_(sink), pages_(pages) {}
+  RowCollector(RowSink& sink, std::vector<TextFile>& texts) : sink_(sink), texts_(texts) {}
 
   void OnRecord(const exporter::ListedRecord& listed) override {
     Add(exporter::ListedRecordView{cacheindex::ViewOf(listed.record), listed.where, listed.file});
@@ -66,6 +72,7 @@ class RowCollector final : public exporter::ListingVisitor {
 
   uint64_t live = 0;
   uint64_t stale = 0;
+  size_t count() const { return count_; }
 
  private:
   void Add(const exporter::ListedRecordView& listed) {
@@ -73,7 +80,9 @@ class RowCollector final : public exporter::ListingVisitor {
     RecordRow row;
     row.url = r.url;
     row.content_type = Or(r.content_type);
+    row.typed = r.content_type.has_value();
     row.charset = Or(r.charset);
+    row.content_encoding = Or(r.content_encoding);
     row.local_name = Or(r.local_name);
     row.file_present = listed.file.exists;
     if (listed.file.exists) row.file_path = listed.file.path;
@@ -88,43 +97,28 @@ class RowCollector final : public exporter::ListingVisitor {
     row.post = r.has_post();
     row.key = exporter::UrlKey(r.url).value_or("");
     (row.stale ? stale : live) += 1;
-    if (row.page && row.HasFile()) pages_.push_back({count_, row.file_path, row.url});
+    if (HoldsText(row)) {
+      texts_.push_back({count_, row.file_path, row.content_type, row.typed, row.local_name,
+                        row.charset, row.content_encoding});
+    }
     ++count_;
     rows_->push_back(std::move(row));
     if (batcher_.Due(rows_->size())) Flush();
   }
 
   RowSink& sink_;
-  std::vector<PageFile>& pages_;
+  std::vector<TextFile>& texts_;
   size_t count_ = 0;
   std::unique_ptr<RowBatch> rows_ = std::make_unique<RowBatch>();
   Batcher batcher_;
 };
 
-// A page's links are not needed for its title.
-class NoLinks final : public exporter::PageLinks {
- public:
-  const exporter::CopyPlace* CopyOf(const std::string&) const override { return nullptr; }
-  exporter::Folder FolderOfDirectory(const std::string&) const override { return {}; }
-};
-
-// The first kTitleBytes of a file, or nullopt.
-std::optional<std::string> Head(Env& env, const std::string& path) {
-  std::unique_ptr<ReadableFile> file = env.Open(path, OpenMode::kReadOnly, Links::kNoFollow);
-  if (file == nullptr) return std::nullopt;
-  std::string bytes(kTitleBytes, '\0');
-  const int64_t n = file->ReadAt(0, bytes.data(), bytes.size());
-  if (n < 0) return std::nullopt;
-  bytes.resize(static_cast<size_t>(n));
-  return bytes;
-}
-
 }  // namespace
 
 ReadResult ReadRows(Env& env, const std::string& cache_directory, RowSink& sink) {
   ReadResult result;
-  std::vector<PageFile> pages;
-  RowCollector collector(sink, pages);
+  std::vector<TextFile> texts;
+  RowCollector collector(sink, texts);
   cacheindex::ReadOptions options;
   options.stale = true;
   const exporter::ListingResult listing =
@@ -147,24 +141,40 @@ ReadResult ReadRows(Env& env, const std::string& cache_directory, RowSink& sink)
   }
   if (listing.status == exporter::ListingStatus::kDamaged) result.status = ReadStatus::kDamaged;
 
-  const NoLinks no_links;
+  result.all_rows = true;
+  sink.OnReadingTexts();
+
+  // The texts, each file read once: the titles of the pages, and the words.
+  PageWordsBuilder words;
   std::vector<TitleOf> titles;
   Batcher batcher;
-  for (size_t k = 0; k < pages.size(); ++k) {
+  for (size_t k = 0; k < texts.size(); ++k) {
     if (sink.Cancelled()) {
       result.status = ReadStatus::kCancelled;
       break;
     }
-    if (std::optional<std::string> head = Head(env, pages[k].path)) {
-      exporter::RewrittenPage page = exporter::RewritePage(*head, pages[k].url, {}, no_links);
-      if (!page.text.title.empty()) titles.push_back({pages[k].row, std::move(page.text.title)});
+    const TextFile& file = texts[k];
+    bool unreadable = false;
+    std::optional<exporter::PageText> text = exporter::CachedFileText(
+        env, file.path,
+        TextRecord(file.typed ? std::optional<std::string_view>(file.content_type) : std::nullopt,
+                   file.local_name, file.charset, file.content_encoding),
+        &unreadable);
+    if (text) {
+      if (!text->title.empty()) titles.push_back({file.row, std::move(text->title)});
+      words.Add(file.row, text->text);
     }
-    if (batcher.Due(titles.size())) {
-      sink.OnTitles(std::exchange(titles, {}));
-      sink.OnProgress(k + 1, pages.size());
+    if (batcher.Due(titles.size() + 1)) {
+      if (!titles.empty()) sink.OnTitles(std::exchange(titles, {}));
+      sink.OnProgress(k + 1, texts.size());
     }
   }
   if (!titles.empty()) sink.OnTitles(std::move(titles));
+  if (result.status != ReadStatus::kCancelled) {
+    std::unique_ptr<PageWords> found = words.Finish(collector.count());
+    result.words = found != nullptr;
+    sink.OnWords(std::move(found));
+  }
   return result;
 }
 

@@ -165,12 +165,4 @@ PreparedPage PreparePage(std::string_view page, std::string_view url,
   return prepared;
 }
 
-bool ReadsAsWindows1252(std::string_view charset) {
-  const std::string name = AsciiLowered(charset);
-  static constexpr std::string_view kNames[] = {
-      "",           "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
-      "iso_8859-1", "latin1",       "l1",     "us-ascii", "ascii",      "ansi_x3.4-1968"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
 }  // namespace zevro::viewer

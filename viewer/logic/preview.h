@@ -81,10 +81,6 @@ struct PreparedPage {
 PreparedPage PreparePage(std::string_view page, std::string_view url,
                          const CacheAddresses& addresses, std::vector<std::string>* missing);
 
-// Whether `charset` (as stored) is read as Windows-1252: none, or a name
-// of it or of a subset (ISO-8859-1, US-ASCII).
-bool ReadsAsWindows1252(std::string_view charset);
-
 }  // namespace zevro::viewer
 
 #endif  // ZEVRO_VIEWER_LOGIC_PREVIEW_H_
