@@ -162,6 +162,8 @@ class Mirror {
   bool Copy(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
             std::optional<PageText>* text, Progress& progress) {
     progress_ = &progress;
+    const TextKind kind = TextKindOf(live.record);
+    body_limit_ = kind == TextKind::kNone ? 0 : TextBytesRead(kind);
     const BodyEncoding encoding = EncodingOf(live.record.content_encoding);
     const BodyRead read = CopyBody(live, place, links, encoding, text);
     if (read == BodyRead::kWhole) return true;
@@ -180,17 +182,31 @@ class Mirror {
                    static_cast<unsigned long long>(DecodedBound(live.file.size.value_or(0))));
     }
     text->reset();
+    // The word index reads such a body itself: CachedFileText stops at its
+    // limit, before a fault further on that made the copy give up decoding.
+    body_limit_ = 0;
     return CopyBody(live, place, links, BodyEncoding::kNone, text) == BodyRead::kWhole;
   }
 
-  // Adds the text of a copied record to the index: the text its rewriting
-  // read (`read`, or nullptr), else the cached file read for it; its title
-  // into `title`.
+  // Adds the text of the record copied last to the index: the text its
+  // rewriting read (`read`, or nullptr) when it was read in the record's
+  // character set, else the text of the body the copy kept, else the
+  // cached file read for it; its title into `title`.
   bool Index(const ListedRecord& live, PageText* read, uint32_t row, WordIndexWriter& index,
              std::string* title, Progress& progress) {
+    const TextKind kind = TextKindOf(live.record);
+    if (kind == TextKind::kNone) return true;
+    const std::string charset = CharsetOf(live.record);
     bool unreadable = false;
-    std::optional<PageText> text =
-        CachedFileText(*context_.env, live.file.path, live.record, &unreadable, read);
+    std::optional<PageText> text;
+    if (kind == TextKind::kHtml && read != nullptr && ReadsAsWindows1252(charset)) {
+      text = std::move(*read);
+    } else if (body_limit_ != 0) {
+      text = DocumentText(body_, kind, charset);
+    } else {
+      text = CachedFileText(*context_.env, live.file.path, live.record, &unreadable);
+    }
+    body_.clear();
     if (unreadable) {
       progress.Clear();
       PrintMessage(context_.err, Tr("%s: the cached file cannot be read"), live.file.path.c_str());
@@ -238,6 +254,7 @@ class Mirror {
   // it is.
   BodyRead CopyBody(const ListedRecord& live, const CopyPlace& place, const PageLinks& links,
                     BodyEncoding encoding, std::optional<PageText>* text) {
+    body_.clear();
     std::unique_ptr<OutputFile> out = tree_.Create(SitePath(place.folder), place.name);
     if (out == nullptr) return Failed(WriteFailed(place));
     const bool undecoded = encoding == BodyEncoding::kNone &&
@@ -257,6 +274,7 @@ class Mirror {
       if (read == BodyRead::kWhole) {
         RewrittenPage rewritten = RewritePage(page, live.record.url, place.folder, links);
         if (rewritten.read) *text = std::move(rewritten.text);
+        if (body_limit_ != 0) body_ = std::move(page);
         if (!out->Append(rewritten.bytes) || !out->Commit()) return Failed(WriteFailed(place));
         ++pages_rewritten_;
         return BodyRead::kWhole;
@@ -267,6 +285,7 @@ class Mirror {
     bool written = true;
     const BodyRead read =
         ReadBody(*context_.env, live.file.path, encoding, [&](std::string_view piece) {
+          if (body_.size() < body_limit_) body_.append(piece.substr(0, body_limit_ - body_.size()));
           written = out->Append(piece);
           return written;
         });
@@ -311,6 +330,11 @@ class Mirror {
   OutputTree& tree_;
   Progress* progress_ = nullptr;
   uint64_t pages_rewritten_ = 0;
+  // The first body_limit_ bytes of the body copied last, kept for the word
+  // index so that it does not read the cached file again; 0 when the index
+  // reads the file itself.
+  size_t body_limit_ = 0;
+  std::string body_;
 };
 
 // The files the run writes, in the order of PathBefore: the layout's

@@ -241,20 +241,19 @@ std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
   return TextOfTree(tree.root());
 }
 
+size_t TextBytesRead(TextKind kind) {
+  return kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
+}
+
 std::optional<PageText> CachedFileText(Env& env, const std::string& path,
-                                       const cacheindex::CacheRecord& record, bool* unreadable,
-                                       PageText* read_as_windows_1252) {
+                                       const cacheindex::CacheRecord& record, bool* unreadable) {
   *unreadable = false;
   const TextKind kind = TextKindOf(record);
   if (kind == TextKind::kNone) return std::nullopt;
   const std::string charset = CharsetOf(record);
-  if (kind == TextKind::kHtml && read_as_windows_1252 != nullptr && ReadsAsWindows1252(charset)) {
-    return std::move(*read_as_windows_1252);
-  }
-  // A page one byte beyond the limit is known to be too large; a text file
-  // is read up to its limit. The body is decoded as its record says, or
-  // read as it was stored when it does not decode.
-  const size_t most = kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
+  // The body is decoded as its record says, or read as it was stored when
+  // it does not decode.
+  const size_t most = TextBytesRead(kind);
   std::string bytes;
   BodyRead read = BodyRead::kNotDecoded;
   for (BodyEncoding encoding = EncodingOf(record.content_encoding);;

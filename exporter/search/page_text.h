@@ -62,6 +62,10 @@ std::string DecodeText(std::string_view bytes, std::string_view charset);
 // The text of a page read into a tree (html_tree.h).
 PageText TextOfTree(const GumboInternalNode* root);
 
+// The most bytes of a body of `kind` that are read for its text: a page
+// one byte beyond the largest that is parsed, to know it too large.
+size_t TextBytesRead(TextKind kind);
+
 // The text of a cached file's bytes of `kind` in `charset`; nullopt for a
 // page that is too large to read (html_tree.h) or a kind without text.
 std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
@@ -72,12 +76,8 @@ std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
 // (exporter/common/body_decoding.h), or as stored when it does not decode:
 // nullopt when the record holds no text, the page is too large to read, or
 // the file cannot be read (`*unreadable` then set).
-// `read_as_windows_1252`, when given, is the page's text as read already
-// as Windows-1252: it is taken (moved) when the record's character set reads so,
-// and the file is not read again.
 std::optional<PageText> CachedFileText(Env& env, const std::string& path,
-                                       const cacheindex::CacheRecord& record, bool* unreadable,
-                                       PageText* read_as_windows_1252 = nullptr);
+                                       const cacheindex::CacheRecord& record, bool* unreadable);
 
 }  // namespace zevro::exporter
 
