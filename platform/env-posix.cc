@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/folded_names.h"
+#include "platform/pending_file-posix.h"
 #include "platform/real_path.h"
 
 namespace zevro {
@@ -223,22 +224,11 @@ class PosixDirectory final : public Directory {
   }
 
   bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) override {
-    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* d = ::fdopendir(fd);
-    if (d == nullptr) {
-      ::close(fd);
-      return false;
-    }
-    while (struct dirent* e = ::readdir(d)) {
-      const std::string_view n = e->d_name;
-      if (n == "." || n == "..") continue;
-      take(n, e->d_type == DT_REG       ? EntryKind::kRegularFile
-              : e->d_type == DT_UNKNOWN ? EntryKind::kUnknown
-                                        : EntryKind::kOther);
-    }
-    ::closedir(d);
-    return true;
+    return ForEachEntryOf(fd_, [&](const struct dirent& e) {
+      take(e.d_name, e.d_type == DT_REG       ? EntryKind::kRegularFile
+                     : e.d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                              : EntryKind::kOther);
+    });
   }
 
   bool EntryExists(const std::string& name) override {

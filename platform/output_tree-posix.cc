@@ -141,19 +141,11 @@ class PosixOutputTree final : public OutputTree {
 
   static bool WalkDirectory(int directory, std::vector<std::string>& directories,
                             const WalkVisitor& visit) {
-    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return false;
-    DIR* dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-      ::close(listed);
+    std::vector<std::string> names;
+    if (!ForEachEntryOf(directory,
+                        [&](const struct dirent& entry) { names.emplace_back(entry.d_name); })) {
       return false;
     }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
       struct stat st;

@@ -27,6 +27,24 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 Descriptor Duplicate(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
 
+bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take) {
+  // A descriptor of its own: closedir closes it, and the offset of
+  // `directory` stays where it was.
+  const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return false;
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return false;
+  }
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") take(*entry);
+  }
+  ::closedir(dir);
+  return true;
+}
+
 std::unique_ptr<PendingFile> PendingFile::Begin(Descriptor directory, mode_t mode, bool tidy) {
   if (!directory.valid()) return nullptr;
   if (tidy) RemoveStaleTemporaries(directory.get());

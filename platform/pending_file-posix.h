@@ -1,13 +1,16 @@
 // What the output files of the platform share (for platform/*-posix.cc
-// only): a file descriptor owned by one object, whole writes, and a file
+// only): a file descriptor owned by one object, whole writes, the listing
+// of an open directory, and a file
 // written under a temporary name of the run (platform/temporary_files.h)
 // in an open directory and renamed onto its name there when whole.
 #ifndef ZEVRO_PLATFORM_PENDING_FILE_POSIX_H_
 #define ZEVRO_PLATFORM_PENDING_FILE_POSIX_H_
 
+#include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +51,10 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // A copy of `fd` of its own (close-on-exec), or an invalid one.
 Descriptor Duplicate(int fd);
+
+// Hands every entry of the open directory `directory` but "." and ".." to
+// `take`, in the order the system lists them; false when it cannot be read.
+bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take);
 
 class PendingFile {
  public:

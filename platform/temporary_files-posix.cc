@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/pending_file-posix.h"
+
 namespace zevro {
 namespace {
 
@@ -115,18 +117,10 @@ bool IsStaleTemporary(int directory, std::string_view name) {
 }
 
 void RemoveStaleTemporaries(int directory) {
-  const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* dir = ::fdopendir(listed);
-  if (dir == nullptr) {
-    ::close(listed);
-    return;
-  }
   std::vector<std::string> stale;
-  while (const struct dirent* entry = ::readdir(dir)) {
-    if (IsStaleTemporary(directory, entry->d_name)) stale.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
+  ForEachEntryOf(directory, [&](const struct dirent& entry) {
+    if (IsStaleTemporary(directory, entry.d_name)) stale.emplace_back(entry.d_name);
+  });
   for (const std::string& name : stale) ::unlinkat(directory, name.c_str(), 0);
 }
 

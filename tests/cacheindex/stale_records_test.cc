@@ -25,6 +25,21 @@ std::string KeyOf(const std::string& url, const std::string& post_digest) {
   return dbcache::EncodeKey(entry);
 }
 
+// The bytes of a used cache of 200 records the library wrote, without
+// cached files; empty (and the test failed) when it could not be written.
+std::string SmallUsedCache() {
+  TempDir dir;
+  dbcache::UsedCacheOptions options;
+  options.records = 200;
+  options.cached_files = false;
+  std::string error;
+  if (!dbcache::WriteUsedCache(dir.path(), options, &error)) {
+    ADD_FAILURE() << error;
+    return "";
+  }
+  return ReadFile(dir.path() + "/fat.db");
+}
+
 TEST(StaleRecordsTest, FindsOldVersionsAndNothingElse) {
   ZEVRO_SKIP_WITHOUT_DB185();
   for (uint64_t seed : {1u, 2u, 3u}) {
@@ -92,13 +107,8 @@ TEST(StaleRecordsTest, FindsOldVersionsAndNothingElse) {
 // searched, and at the very end of the bytes.
 TEST(StaleRecordsTest, FindsAStalePairAtEveryPlace) {
   ZEVRO_SKIP_WITHOUT_DB185();
-  TempDir dir;
-  dbcache::UsedCacheOptions options;
-  options.records = 200;
-  options.cached_files = false;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
-  const std::string file = ReadFile(dir.path() + "/fat.db");
+  const std::string file = SmallUsedCache();
+  ASSERT_FALSE(file.empty());
   ASSERT_EQ(file.size() % 4096, 0u);
   dbcache::CacheEntry entry;
   entry.url = "http://stale.example/page.htm";
@@ -131,13 +141,8 @@ TEST(StaleRecordsTest, FindsAStalePairAtEveryPlace) {
 // in its turn or runs on into the live pairs of the page.
 TEST(StaleRecordsTest, APairOverlappedByANewerOneIsNone) {
   ZEVRO_SKIP_WITHOUT_DB185();
-  TempDir dir;
-  dbcache::UsedCacheOptions options;
-  options.records = 200;
-  options.cached_files = false;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(dir.path(), options, &error)) << error;
-  const std::string file = ReadFile(dir.path() + "/fat.db");
+  const std::string file = SmallUsedCache();
+  ASSERT_FALSE(file.empty());
   constexpr size_t kPage = 4096;
   dbcache::CacheEntry entry;
   entry.url = "http://stale.example/cgi-bin/zoek";

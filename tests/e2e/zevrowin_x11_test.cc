@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -49,18 +48,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 30000;
-
 // Lets this process's events run (the clipboard is served from here)
-// until `done` or the time is up.
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = kWaitMs) {
-  QDeadlineTimer deadline(timeout_ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  return true;
+// between two looks at the X server.
+void RunEvents() {
+  QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QThread::msleep(10);
+}
+
+// Waits for `done` while this process's events run.
+bool WaitFor(const std::function<bool()>& done, int timeout_ms = kX11WaitMs) {
+  return WaitUntil(done, timeout_ms, RunEvents);
 }
 
 enum class WindowManager { kNone, kOpenbox };
@@ -169,14 +166,7 @@ class ZevrowinX11Test : public testing::TestWithParam<WindowManager> {
   // The one window with `caption` besides those in `known`, once it shows.
   std::optional<std::string> NewWindow(const std::string& caption,
                                        const std::vector<std::string>& known = {}) {
-    std::optional<std::string> found;
-    WaitFor([&] {
-      for (const std::string& id : Windows(caption)) {
-        if (std::find(known.begin(), known.end(), id) == known.end()) found = id;
-      }
-      return found.has_value();
-    });
-    return found;
+    return x_->WaitForWindow("^" + caption + "$", known, RunEvents);
   }
 
   bool Gone(const std::string& caption, const std::string& window) {
@@ -201,9 +191,7 @@ class ZevrowinX11Test : public testing::TestWithParam<WindowManager> {
   }
 
   // Whether `window` has the keyboard focus, once it has it.
-  bool HasFocus(const std::string& window) {
-    return WaitFor([&] { return x_->FocusWindow() == window; });
-  }
+  bool HasFocus(const std::string& window) { return x_->WaitForFocus(window, RunEvents); }
 
   std::optional<X11Session> x_;
   pid_t zevrowin_ = -1;

@@ -12,7 +12,8 @@
 # Checked there: two users and root each scan a copy of the demo cache from
 # their own program directory with their own settings, and none touches
 # another's files; nothing below /usr changes (a listing with hashes before
-# and after every run); zevexport list, man zevexport, zevrowin started from
+# and after every run); zevexport list, man zevexport, zevexport and zevview
+# in English (LANG=C) and in Dutch (LANGUAGE=nl), zevrowin started from
 # the desktop entry's Exec line (its window appears, and a scan started from
 # it writes the user's report); zevview from its own entry, with a cache
 # (its window appears), and man zevview; the launchers refuse a program directory of
@@ -196,6 +197,21 @@ as_user 1001 zevexport list /home/u1001/dbcache >"$work/list" || fail "zevexport
 cmp -s "$work/list" "$work/list-expected" || fail "zevexport list writes other rows than the build's"
 as_user 1001 MANWIDTH=80 man zevexport >"$work/man" 2>&1 || fail "man zevexport: $(cat "$work/man")"
 grep -q "zevexport list CACHE_DIR" "$work/man" || fail "man zevexport shows no synopsis"
+
+# The root has no locale but C.UTF-8: LANGUAGE picks Dutch there, from the
+# installed catalogue; LANG=C gives the English texts.
+step "zevexport and zevview in English (LANG=C) and in Dutch (LANGUAGE=nl)"
+# Each case: the language's variable, the command, and how its output begins.
+for case in "LANG=C|zevexport --help|Usage: zevexport COMMAND" \
+  "LANGUAGE=nl|zevexport --help|Gebruik: zevexport OPDRACHT" \
+  "LANG=C|zevexport list /home/u1001/missing|zevexport: No cache found! " \
+  "LANGUAGE=nl|zevexport list /home/u1001/missing|zevexport: Geen Cache gevonden ! " \
+  "LANG=C|zevview --help|Usage: zevview " "LANGUAGE=nl|zevview --help|Gebruik: zevview "; do
+  IFS='|' read -r language command begins <<<"$case"
+  # shellcheck disable=SC2086 # the command's words
+  as_user 1001 "$language" $command >"$work/said" 2>&1 || true
+  grep -q "^$begins" "$work/said" || fail "$language $command: $(head -n 1 "$work/said")"
+done
 
 step "zevrowin from the desktop entry's Exec line, on Xvfb"
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/zevrowin.desktop")
