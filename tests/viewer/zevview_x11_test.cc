@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLibraryInfo>
@@ -32,8 +33,10 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTranslator>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -251,6 +254,32 @@ class ViewerOnX11 : public testing::Test {
     const int height = table->verticalHeader()->defaultSectionSize();
     return table->viewport()->mapTo(twin_.get(), QPoint(60, height * row + height / 2));
   }
+  // The height of the tool tip that shows while the pointer rests on the
+  // first row of the viewer's window `window` (0 when none shows); the
+  // pointer is then moved off the window, which takes the tip away.
+  int TipHeightOverRow(const std::string& window) {
+    // A move within the row: the pointer may rest there already from a
+    // click, and a tip comes only after the pointer moved.
+    const QPoint row = RowOf(0) + QPoint(20, 0);
+    if (!session_.Run("xdotool mousemove --window " + window + " " + std::to_string(row.x()) + " " +
+                      std::to_string(row.y()))) {
+      return 0;
+    }
+    int height = 0;
+    WaitUntil(
+        [&] {
+          std::istringstream ids(
+              session_.Run("xdotool search --onlyvisible --class zevview").value_or(""));
+          for (std::string id; std::getline(ids, id);) {
+            if (id.empty() || id == window) continue;
+            if (const auto size = session_.Size(id)) height = std::max(height, size->second);
+          }
+          return height > 0;
+        },
+        kX11WaitMs, Idler());
+    session_.Run("xdotool mousemove 0 0");
+    return height;
+  }
   // Where the link `text` of the page `address` lies in the preview.
   std::optional<QPoint> LinkOf(const std::string& address, const QString& text) {
     QTableView* table = twin_->findChild<QTableView*>("table");
@@ -433,6 +462,13 @@ TEST_P(ZevviewX11Test, BrowseACacheAndMakeItsArchivesByMouseAndKeys) {
       },
       kX11WaitMs, Idler()))
       << session_.Name(*window);
+  // Resting on that row, the pointer brings its tool tip, which shows the
+  // piece of the page's text that holds the word below the row's own text:
+  // two paragraphs at least, where the row's text alone takes one line.
+  const int tip = TipHeightOverRow(*window);
+  const int line = QFontMetrics(QToolTip::font()).height();
+  EXPECT_GE(tip, 3 * line) << "the tool tip (" << tip << " px high, lines of " << line
+                           << " px) shows no piece of the page's text";
 
   ASSERT_TRUE(session_.Click(*window, filter.x(), filter.y()));
   ASSERT_TRUE(Key(*window, "ctrl+a BackSpace"));
