@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/emptied_file.h"
 #include "platform/folded_names.h"
 #include "platform/pending_file-posix.h"
 #include "platform/real_path.h"
@@ -300,7 +301,7 @@ class PosixEnvImpl final : public Env {
             ::close(fd);
             return nullptr;
           }
-          return std::make_unique<PosixWritableFile>(fd);
+          return std::make_unique<PosixWritableFile>(WritableAfterEmptying(fd));
         }
       } else if (errno != ENOENT) {
         return nullptr;

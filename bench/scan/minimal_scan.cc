@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emptied_file.h"
 #include "scanner/scan.h"
 #include "shared/index_file.h"
 #include "shared/short_string.h"
@@ -45,11 +46,12 @@ bool WriteAllOut(int fd, const std::string& out) {
 std::optional<uint64_t> MinimalScan(const std::string& index_path, const std::string& out_path) {
   const int in = ::open(index_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return std::nullopt;
-  const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out_fd < 0) {
+  const int emptied = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (emptied < 0) {
     ::close(in);
     return std::nullopt;
   }
+  const int out_fd = WritableAfterEmptying(emptied);  // as zevscan writes its files
   std::vector<unsigned char> buffer(kPiece + BlockSize);
   unsigned char* const buf = buffer.data();
   uint64_t buf_base = 0;  // file offset of buf[0]

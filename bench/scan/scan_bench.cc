@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/harness/rounds.h"
+#include "platform/emptied_file.h"
 #include "platform/env.h"
 #include "scanner/run.h"
 #include "scanner/title.h"
@@ -58,8 +59,9 @@ bool ShortEnough(const std::string& directory) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  const int emptied = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (emptied < 0) return false;
+  const int fd = WritableAfterEmptying(emptied);  // as zevscan writes its files
   bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, std::min(kWriteSize, bytes.size() - done));

@@ -76,7 +76,9 @@ TEST_F(ZevscanFaultTest, FailedWritesKeepWholeLinesOfACorrectRun) {
       {"result.htm", "write:error=ENOSPC:when=2", true},
       {"zevro.dat", "write:error=ENOSPC:when=1", true},
       {"zevro.dat", "write:error=EIO:when=2", true},
-      {"result.htm", "close:error=EIO:when=1", false},
+      // The report's second close: the first is that of the descriptor that
+      // emptied it, before anything was written.
+      {"result.htm", "close:error=EIO:when=2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.inject);

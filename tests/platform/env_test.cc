@@ -130,6 +130,40 @@ TEST_F(PosixEnvTest, RecordsMadeInPlaceAreRecordsLikeAnyOther) {
   EXPECT_EQ(Read(dir_ + "/out"), expected);
 }
 
+// A file written over is emptied and holds the new records alone, whether
+// it is written through a second open of it or, with no descriptor left
+// for that, through the one that emptied it; either way no descriptor
+// stays open after Close.
+TEST_F(PosixEnvTest, FileWrittenOverHoldsOnlyTheNewRecords) {
+  for (const bool descriptors_left : {true, false}) {
+    SCOPED_TRACE(descriptors_left ? "descriptors left" : "no descriptor left");
+    const std::string path = dir_ + "/out";
+    WriteFile(path, std::string(100000, 'o'));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int lowest_free = ::dup(0);
+      ::close(lowest_free);
+      if (!descriptors_left) {
+        // Room for the one descriptor that opens the file, not a second.
+        const struct rlimit limit = {static_cast<rlim_t>(lowest_free + 1),
+                                     static_cast<rlim_t>(lowest_free + 1)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+      }
+      auto file = PosixEnv().Create(path);
+      const bool written = file != nullptr && file->Append("new\r\n") && file->Close();
+      // The lowest free descriptor is free again: none was left open.
+      const int after = ::dup(0);
+      _exit(written && after == lowest_free ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(path), "new\r\n");
+  }
+}
+
 // A directory held open: its entries with what the listing says they are;
 // a file in it is opened only when it is a regular file, never through a
 // link and without blocking on a FIFO, whatever a listing claimed; the
