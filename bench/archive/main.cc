@@ -25,6 +25,7 @@
 #include "bench/export/export_bench.h"
 #include "bench/harness/bench_options.h"
 #include "bench/harness/child_run.h"
+#include "bench/harness/db_cache.h"
 #include "bench/harness/rounds.h"
 
 namespace {
@@ -37,7 +38,6 @@ constexpr char kCopy[] = "/bin/cp";
 constexpr char kTar[] = "/bin/tar";
 constexpr char kDate[] = "1998-01-01T00:00:00Z";
 // The programs run in this directory with their output dropped.
-const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "archive_bench: %s failed\n", what.c_str());
@@ -177,10 +177,7 @@ int main(int argc, char** argv) {
   if (!made_work) return Fail("mkdtemp");
   const std::string& work = *made_work;
   const std::string cache = work + "/cache";
-  const auto made = zevro::bench::RunChild(
-      {ZEVDBCACHE_PATH, cache, "--records", std::to_string(records), "--linked-site"},
-      kOutputDiscarded);
-  if (!made || made->status != 0) return Fail("zevdbcache (is libdb1-compat installed?)");
+  if (!zevro::bench::WriteDbCache(cache, records, {"--linked-site"})) return Fail("zevdbcache");
   const auto read = zevro::bench::TimeReadingAlone(cache);
   if (!read) return Fail("reading the cache");
   std::printf("cache: %llu records written, %llu live, %llu bytes of fat.db and cached files\n",
@@ -207,9 +204,10 @@ int main(int argc, char** argv) {
   for (uint64_t round = 0; round <= rounds; ++round) {
     fs::remove_all(copy, error);
     fs::remove(tarball, error);
-    const auto copied = zevro::bench::RunChild({kCopy, "-r", cache, copy}, kOutputDiscarded);
-    const auto packed =
-        zevro::bench::RunChild({kTar, "czf", tarball, "-C", work, "cache"}, kOutputDiscarded);
+    const auto copied =
+        zevro::bench::RunChild({kCopy, "-r", cache, copy}, zevro::bench::kOutputDiscarded);
+    const auto packed = zevro::bench::RunChild({kTar, "czf", tarball, "-C", work, "cache"},
+                                               zevro::bench::kOutputDiscarded);
     if (!copied || copied->status != 0) return Fail("cp -r");
     if (!packed || packed->status != 0) return Fail("tar czf");
     std::vector<std::optional<zevro::bench::ChildResult>> mirrored(builds.size());

@@ -22,6 +22,7 @@
 #include "bench/export/export_bench.h"
 #include "bench/harness/bench_options.h"
 #include "bench/harness/child_run.h"
+#include "bench/harness/db_cache.h"
 #include "bench/harness/rounds.h"
 
 namespace {
@@ -36,7 +37,6 @@ constexpr char kSecondWord[] = "haven";
 // Two-word queries for the report, of words common and less so.
 const std::vector<std::string> kQueries = {"museum haven", "trein station", "gids van",
                                            "plein kaart", "stad brug"};
-const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "words_bench: %s failed\n", what.c_str());
@@ -127,18 +127,17 @@ int main(int argc, char** argv) {
   bool measured_report = false;
   for (const uint64_t records : sizes) {
     const std::string cache = work + "/cache-" + std::to_string(records);
-    const auto made =
-        zevro::bench::RunChild({ZEVDBCACHE_PATH, cache, "--records", std::to_string(records),
-                                "--varied-text", "--linked-site"},
-                               kOutputDiscarded);
-    if (!made || made->status != 0) return Fail("zevdbcache (is libdb1-compat installed?)");
+    if (!zevro::bench::WriteDbCache(cache, records, {"--varied-text", "--linked-site"})) {
+      return Fail("zevdbcache");
+    }
     std::printf("cache: %llu records, %llu bytes of fat.db and cached files\n",
                 static_cast<unsigned long long>(records),
                 static_cast<unsigned long long>(TreeBytes(cache)));
 
     std::vector<double> grep, one, two, one_ratio, two_ratio;
     for (uint64_t round = 0; round <= rounds; ++round) {
-      const auto grepped = zevro::bench::RunChild({kGrep, "-ril", kWord, cache}, kOutputDiscarded);
+      const auto grepped =
+          zevro::bench::RunChild({kGrep, "-ril", kWord, cache}, zevro::bench::kOutputDiscarded);
       const auto searched = zevro::bench::RunExporter({"search", cache, kWord});
       const auto both = zevro::bench::RunExporter({"search", cache, kWord, kSecondWord});
       if (!grepped || grepped->status != 0) return Fail("grep -ril");

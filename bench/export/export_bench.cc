@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/harness/db_cache.h"
 #include "bench/harness/rounds.h"
 #include "exporter/common/cache_listing.h"
 #include "platform/env.h"
@@ -13,7 +14,6 @@ namespace zevro::bench {
 namespace {
 
 // zevexport and zevdbcache run in this directory with their output dropped.
-const ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
 
 // Takes each record as the list command does, as views, and drops it.
 class DropRecords final : public exporter::ListingVisitor {
@@ -35,13 +35,7 @@ class DropRecords final : public exporter::ListingVisitor {
 }  // namespace
 
 std::optional<uint64_t> MakeRealCache(const std::string& directory, uint64_t records) {
-  const auto run =
-      RunChild({ZEVDBCACHE_PATH, directory, "--records", std::to_string(records), "--no-files"},
-               kOutputDiscarded);
-  if (!run || run->status != 0) {
-    std::fprintf(stderr, "export_bench: zevdbcache failed (is libdb1-compat installed?)\n");
-    return std::nullopt;
-  }
+  if (!WriteDbCache(directory, records, {"--no-files"})) return std::nullopt;
   std::error_code error;
   const uint64_t bytes = std::filesystem::file_size(directory + "/fat.db", error);
   if (error) return std::nullopt;

@@ -26,6 +26,9 @@ struct ChildOptions {
   bool discard_output = false;  // standard output to /dev/null
 };
 
+// A child in this working directory, its standard output discarded.
+inline const ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
+
 // Runs argv[0] (a path) with the arguments argv[1...]; nothing when it
 // cannot be started or waited for.
 std::optional<ChildResult> RunChild(std::vector<std::string> argv,

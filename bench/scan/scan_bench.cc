@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/harness/db_cache.h"
 #include "bench/harness/rounds.h"
 #include "platform/emptied_file.h"
 #include "platform/env.h"
@@ -85,12 +86,7 @@ std::optional<BenchCache> MakeSyntheticCache(const std::string& directory, uint6
 
 std::optional<BenchCache> MakeRealLibraryCache(const std::string& directory, uint64_t records) {
   if (!ShortEnough(directory)) return std::nullopt;
-  const auto run = RunChild({ZEVDBCACHE_PATH, directory, "--records", std::to_string(records)},
-                            {.directory = "", .discard_output = true});
-  if (!run || run->status != 0) {
-    std::fprintf(stderr, "zevdbcache failed (is libdb1-compat installed?)\n");
-    return std::nullopt;
-  }
+  if (!WriteDbCache(directory, records)) return std::nullopt;
   return Described(directory);
 }
 

@@ -44,6 +44,7 @@
 
 #include "bench/harness/bench_options.h"
 #include "bench/harness/child_run.h"
+#include "bench/harness/db_cache.h"
 #include "bench/harness/rounds.h"
 #include "platform/env.h"
 #include "viewer/logic/cache_rows.h"
@@ -62,7 +63,6 @@ constexpr char kInline[] = "--inline";
 // of the varied text (tools/dbcache/prose.h).
 constexpr char kWord[] = "museum";
 constexpr char kTyped[] = "museum haven";
-const zevro::bench::ChildOptions kOutputDiscarded = {.directory = "", .discard_output = true};
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "viewer_bench: %s failed\n", what.c_str());
@@ -176,8 +176,8 @@ int InlineChild(int argc, char** argv, const std::string& cache, const std::stri
 
 std::optional<Opened> Open(const std::string& self, const std::string& cache, uint64_t live,
                            const std::string& out) {
-  const auto run =
-      zevro::bench::RunChild({self, kChild, cache, std::to_string(live), out}, kOutputDiscarded);
+  const auto run = zevro::bench::RunChild({self, kChild, cache, std::to_string(live), out},
+                                          zevro::bench::kOutputDiscarded);
   if (!run || run->status != 0) return std::nullopt;
   Opened opened;
   FILE* file = std::fopen(out.c_str(), "r");
@@ -198,15 +198,17 @@ bool Measure(const std::string& self, const std::string& cache, uint64_t live,
   std::vector<double> list_ms, search_ms, first_ratio, all_ratio, words_ratio, words_to_rows;
   std::vector<double> rss, empty_rss, list_rss, search_rss, inline_ms, words_mib;
   for (uint64_t round = 0; round <= rounds; ++round) {
-    const auto list = zevro::bench::RunChild({ZEVEXPORT_PATH, "list", cache}, kOutputDiscarded);
-    const auto search =
-        zevro::bench::RunChild({ZEVEXPORT_PATH, "search", cache, kWord}, kOutputDiscarded);
+    const auto list =
+        zevro::bench::RunChild({ZEVEXPORT_PATH, "list", cache}, zevro::bench::kOutputDiscarded);
+    const auto search = zevro::bench::RunChild({ZEVEXPORT_PATH, "search", cache, kWord},
+                                               zevro::bench::kOutputDiscarded);
     const std::optional<Opened> opened = Open(self, cache, live, out);
     const std::optional<Opened> empty = Open(self, "", 0, out);
     if (!list || list->status != 0) return Failed("zevexport list");
     if (!search || search->status != 0) return Failed("zevexport search");
     if (!opened || !empty) return Failed("the viewer");
-    const auto one_thread = zevro::bench::RunChild({self, kInline, cache, out}, kOutputDiscarded);
+    const auto one_thread =
+        zevro::bench::RunChild({self, kInline, cache, out}, zevro::bench::kOutputDiscarded);
     double one_thread_ms = 0;
     FILE* figures = std::fopen(out.c_str(), "r");
     const bool read = one_thread && one_thread->status == 0 && figures != nullptr &&
@@ -290,11 +292,9 @@ int main(int argc, char** argv) {
   const std::string self = fs::canonical("/proc/self/exe").string();
   for (const uint64_t records : sizes) {
     const std::string cache = work + "/cache-" + std::to_string(records);
-    const auto made =
-        zevro::bench::RunChild({ZEVDBCACHE_PATH, cache, "--records", std::to_string(records),
-                                "--varied-text", "--linked-site"},
-                               kOutputDiscarded);
-    if (!made || made->status != 0) return Fail("zevdbcache (is libdb1-compat installed?)");
+    if (!zevro::bench::WriteDbCache(cache, records, {"--varied-text", "--linked-site"})) {
+      return Fail("zevdbcache");
+    }
     // The live records, as zevexport lists them: a line each after the
     // header.
     const std::string listing = work + "/list.csv";
