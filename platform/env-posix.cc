@@ -16,32 +16,17 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/descriptor-posix.h"
+#include "platform/dir_entries-posix.h"
 #include "platform/emptied_file.h"
 #include "platform/folded_names.h"
-#include "platform/pending_file-posix.h"
 #include "platform/real_path.h"
 
 namespace zevro {
 namespace {
 
-// Largest piece handed to one write(2); the kernel may return less anyway.
-constexpr size_t kWriteChunk = 1 << 20;
 // Output is gathered up to this size before it is written.
 constexpr size_t kWriteBuffer = 64 << 10;
-
-// Writes all of `data`, going on after short writes; false on an error or
-// when the kernel accepts nothing.
-bool WriteAll(int fd, const char* data, size_t size, size_t* written) {
-  *written = 0;
-  while (*written < size) {
-    size_t chunk = std::min(size - *written, kWriteChunk);
-    ssize_t n = ::write(fd, data + *written, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    *written += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Reads by position, never past the size the file had when it was opened.
 class PosixReadableFile final : public ReadableFile {
@@ -143,7 +128,7 @@ class PosixWritableFile final : public WritableFile {
   bool WriteBuffered(size_t size) {
     if (size == 0) return true;
     size_t written = 0;
-    if (!WriteAll(fd_, buffer_.data(), size, &written)) {
+    if (!WriteAll(fd_, std::string_view(buffer_.data(), size), &written)) {
       // Keep only the records that reached the file whole.
       size_t keep = 0;
       for (size_t end : record_ends_) {
@@ -407,8 +392,7 @@ class PosixEnvImpl final : public Env {
     name.push_back('\0');
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    size_t written = 0;
-    bool ok = WriteAll(fd, contents.data(), contents.size(), &written);
+    bool ok = WriteAll(fd, contents);
     ok = ok && ::fchmod(fd, mode) == 0;
     ok = ok && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dir_entries-posix.h"
 #include "platform/pending_file-posix.h"
 #include "platform/temporary_files.h"
 

@@ -3,47 +3,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <algorithm>
+#include <unistd.h>
 
 namespace zevro {
 namespace {
 
-// Largest piece handed to one write(2).
-constexpr size_t kWriteChunk = 1 << 20;
 constexpr int kTemporaryFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 }  // namespace
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kWriteChunk));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-Descriptor Duplicate(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, 0)); }
-
-bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take) {
-  // A descriptor of its own: closedir closes it, and the offset of
-  // `directory` stays where it was.
-  const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return false;
-  DIR* dir = ::fdopendir(listed);
-  if (dir == nullptr) {
-    ::close(listed);
-    return false;
-  }
-  while (const struct dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") take(*entry);
-  }
-  ::closedir(dir);
-  return true;
-}
 
 std::unique_ptr<PendingFile> PendingFile::Begin(Descriptor directory, mode_t mode, bool tidy) {
   if (!directory.valid()) return nullptr;

@@ -1,60 +1,21 @@
-// What the output files of the platform share (for platform/*-posix.cc
-// only): a file descriptor owned by one object, whole writes, the listing
-// of an open directory, and a file
-// written under a temporary name of the run (platform/temporary_files.h)
-// in an open directory and renamed onto its name there when whole.
+// A file written under a temporary name of the run
+// (platform/temporary_files.h) in an open directory and renamed onto its
+// name there when whole (for platform/*-posix.cc only).
 #ifndef ZEVRO_PLATFORM_PENDING_FILE_POSIX_H_
 #define ZEVRO_PLATFORM_PENDING_FILE_POSIX_H_
 
-#include <dirent.h>
 #include <sys/types.h>
-#include <unistd.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/descriptor-posix.h"
 #include "platform/temporary_files.h"
 
 namespace zevro {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  void Reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// Writes all of `bytes`, going on after short writes and interruptions;
-// false on an error or when the system takes nothing.
-bool WriteAll(int fd, std::string_view bytes);
-
-// A copy of `fd` of its own (close-on-exec), or an invalid one.
-Descriptor Duplicate(int fd);
-
-// Hands every entry of the open directory `directory` but "." and ".." to
-// `take`, in the order the system lists them; false when it cannot be read.
-bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take);
 
 class PendingFile {
  public:

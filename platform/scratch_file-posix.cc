@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/pending_file-posix.h"
+#include "platform/descriptor-posix.h"
 #include "platform/temporary_files.h"
 
 namespace zevro {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/pending_file-posix.h"
+#include "platform/dir_entries-posix.h"
 
 namespace zevro {
 namespace {

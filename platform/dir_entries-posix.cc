@@ -1,0 +1,28 @@
+#include "platform/dir_entries-posix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+
+namespace zevro {
+
+bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take) {
+  // A descriptor of its own: closedir closes it, and the offset of
+  // `directory` stays where it was.
+  const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return false;
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return false;
+  }
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") take(*entry);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+}  // namespace zevro
