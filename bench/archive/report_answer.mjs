@@ -6,21 +6,12 @@
 // Prints one JSON object: {load, index, fresh: [ms], typed: [ms],
 // snippets: [ms]}.
 //   node report_answer.mjs OUT_DIR ROUNDS QUERY...
-import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { withOfflinePage } from './offline_chromium.mjs';
 
 const [outDir, roundsText, ...queries] = process.argv.slice(2);
-const chromiumPath = ['/usr/bin/chromium', ...(process.env.PATH || '').split(':').map((d) => path.join(d, 'chromium'))]
-  .find((candidate) => fs.existsSync(candidate));
-const browser = await chromium.launch({
-  executablePath: chromiumPath,
-  headless: true,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
-try {
-  const page = await (await browser.newContext({ offline: true, viewport: { width: 1280, height: 900 } })).newPage();
+await withOfflinePage(async (page) => {
   const start = Date.now();
   await page.goto(pathToFileURL(path.resolve(outDir)).href + '/index.html', { timeout: 120000 });
   const load = Date.now() - start;
@@ -70,6 +61,4 @@ try {
     }
   }
   console.log(JSON.stringify(figures));
-} finally {
-  await browser.close();
-}
+});

@@ -85,10 +85,14 @@ bool MeasureReport(const std::string& work, const std::string& mirror) {
                 packages.c_str());
     return false;
   }
+  // The script runs beside the packages, with the browser's start of the
+  // tests that it imports.
   const std::string script = packages + "/report_answer.mjs";
   std::error_code error;
   fs::copy_file(std::string(ZEVRO_BENCH_ARCHIVE_DIR) + "/report_answer.mjs", script,
                 fs::copy_options::overwrite_existing, error);
+  fs::copy_file(std::string(ZEVRO_ARCHIVE_TESTS_DIR) + "/offline_chromium.mjs",
+                packages + "/offline_chromium.mjs", fs::copy_options::overwrite_existing, error);
   const std::string output = work + "/answer.json";
   std::string command = "node '" + script + "' '" + mirror + "' " + std::to_string(kBrowserRounds);
   for (const std::string& query : kQueries) command += " '" + query + "'";

@@ -18,6 +18,9 @@ namespace zevro::archive {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The start of an offline Chromium that the browser scripts import.
+constexpr const char* kOfflineChromium = "offline_chromium.mjs";
 using namespace std::string_literals;
 
 std::string Cell(const std::string& row, size_t* at) {
@@ -216,13 +219,17 @@ ProgramRun RunNode(const std::string& script, const std::vector<std::string>& ar
     run.err = why;
     return run;
   }
-  // The script runs beside the packages, so that its imports find them; it
-  // is put there whole under its name.
+  // The script runs beside the packages, so that its imports find them,
+  // with the browser's start that it imports; each is put there whole under
+  // its name.
+  for (const std::string& name : {script, std::string(kOfflineChromium)}) {
+    const std::string placed = *packages + "/" + name;
+    const std::string temporary = placed + "." + std::to_string(getpid()) + ".tmp";
+    fs::copy_file(std::string(ZEVRO_ARCHIVE_TESTS_DIR) + "/" + name, temporary,
+                  fs::copy_options::overwrite_existing);
+    fs::rename(temporary, placed);
+  }
   const std::string placed = *packages + "/" + script;
-  const std::string temporary = placed + "." + std::to_string(getpid()) + ".tmp";
-  fs::copy_file(std::string(ZEVRO_ARCHIVE_TESTS_DIR) + "/" + script, temporary,
-                fs::copy_options::overwrite_existing);
-  fs::rename(temporary, placed);
 
   std::vector<std::string> words = {"node", placed};
   words.insert(words.end(), args.begin(), args.end());

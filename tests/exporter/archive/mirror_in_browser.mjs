@@ -12,36 +12,15 @@
 // With --charts, only the chart of each report is checked, and its texts
 // printed as one JSON array per report.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { withOfflinePage } from './offline_chromium.mjs';
 
 const [outDir, rowsText, flag, screenshot] = process.argv.slice(2);
 const mirrorOf = (dir) => pathToFileURL(path.resolve(dir)).href + '/';
 const mirror = mirrorOf(outDir);
 
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':').concat(['/usr/bin'])) {
-    const candidate = path.join(dir || '.', 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {}
-  }
-  throw new Error('chromium is not installed (tools/install-deps.sh installs it)');
-}
-
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  headless: true,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
-try {
-  const context = await browser.newContext({ offline: true, viewport: { width: 1280, height: 900 } });
-  const requests = [];
-  context.on('request', (request) => requests.push(request.url()));
-  const page = await context.newPage();
+await withOfflinePage(async (page, requests) => {
   if (outDir === '--charts') {
     for (const dir of process.argv.slice(3)) {
       await page.goto(mirrorOf(dir) + 'index.html');
@@ -56,9 +35,7 @@ try {
       await checkMirror(page, requests);
     }
   }
-} finally {
-  await browser.close();
-}
+});
 
 // The visit chart's texts, each inside the picture, none over another or
 // over a bar, as laid out; gives the texts.

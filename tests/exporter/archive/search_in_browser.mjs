@@ -14,22 +14,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { withOfflinePage } from './offline_chromium.mjs';
 
 const [outDir, casesFile] = process.argv.slice(2);
 const mirror = pathToFileURL(path.resolve(outDir)).href + '/';
 const { rows, cases } = JSON.parse(fs.readFileSync(casesFile, 'utf8'));
-
-function findChromium() {
-  for (const dir of (process.env.PATH || '').split(':').concat(['/usr/bin'])) {
-    const candidate = path.join(dir || '.', 'chromium');
-    try {
-      fs.accessSync(candidate, fs.constants.X_OK);
-      return candidate;
-    } catch {}
-  }
-  throw new Error('chromium is not installed (tools/install-deps.sh installs it)');
-}
 
 // A word as a reader folds it, by Unicode's decomposition (not the report's
 // table): accents off, the letters without one spelled out, lower case.
@@ -39,16 +28,7 @@ function fold(word) {
     .map((c) => spelled[c] ?? c).join('');
 }
 
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  headless: true,
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-});
-try {
-  const context = await browser.newContext({ offline: true, viewport: { width: 1280, height: 900 } });
-  const requests = [];
-  context.on('request', (request) => requests.push(request.url()));
-  const page = await context.newPage();
+await withOfflinePage(async (page, requests) => {
   // A busy machine of two cores may take its time.
   page.setDefaultTimeout(60000);
   const errors = [];
@@ -61,9 +41,7 @@ try {
   assert.deepEqual(errors, []);
   for (const url of requests) assert.ok(url.startsWith(mirror), `a request outside the mirror: ${url}`);
   console.log(`${cases.length} searches, ${requests.length} requests, all within the mirror`);
-} finally {
-  await browser.close();
-}
+});
 
 async function typeInto(page, selector, text) {
   await page.locator(selector).click();
