@@ -241,12 +241,32 @@ std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
   return TextOfTree(tree.root());
 }
 
+std::string TitleOfHead(std::string_view bytes, std::string_view charset) {
+  size_t end = bytes.size();
+  size_t tags = 0;
+  for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+    if (++tags > kMaxParsedTags) {
+      end = at;
+      break;
+    }
+  }
+  if (end > kMaxParsedPage) {
+    // Cut before a tag, never inside a character.
+    const size_t last = bytes.rfind('<', kMaxParsedPage - 1);
+    end = last == std::string_view::npos ? kMaxParsedPage : last;
+  }
+  const std::string utf8 = DecodeText(bytes.substr(0, end), charset);
+  const HtmlTree tree(utf8);
+  return TextOfTree(tree.root()).title;
+}
+
 size_t TextBytesRead(TextKind kind) {
   return kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
 }
 
 std::optional<PageText> CachedFileText(Env& env, const std::string& path,
-                                       const cacheindex::CacheRecord& record, bool* unreadable) {
+                                       const cacheindex::CacheRecord& record, bool* unreadable,
+                                       std::string* head_title) {
   *unreadable = false;
   const TextKind kind = TextKindOf(record);
   if (kind == TextKind::kNone) return std::nullopt;
@@ -272,7 +292,11 @@ std::optional<PageText> CachedFileText(Env& env, const std::string& path,
     *unreadable = true;
     return std::nullopt;
   }
-  return DocumentText(bytes, kind, charset);
+  std::optional<PageText> text = DocumentText(bytes, kind, charset);
+  if (!text && kind == TextKind::kHtml && head_title != nullptr) {
+    *head_title = TitleOfHead(bytes, charset);
+  }
+  return text;
 }
 
 }  // namespace zevro::exporter
