@@ -273,21 +273,9 @@ std::optional<PageText> CachedFileText(Env& env, const std::string& path,
   const std::string charset = CharsetOf(record);
   // The body is decoded as its record says, or read as it was stored when
   // it does not decode.
-  const size_t most = TextBytesRead(kind);
   std::string bytes;
-  BodyRead read = BodyRead::kNotDecoded;
-  for (BodyEncoding encoding = EncodingOf(record.content_encoding);;
-       encoding = BodyEncoding::kNone) {
-    bytes.clear();
-    read = ReadBody(env, path, encoding, [&](std::string_view piece) {
-      bytes.append(piece.substr(0, most - bytes.size()));
-      return bytes.size() < most;
-    });
-    if (encoding == BodyEncoding::kNone ||
-        (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge)) {
-      break;
-    }
-  }
+  const BodyRead read =
+      ReadBodyHead(env, path, EncodingOf(record.content_encoding), TextBytesRead(kind), &bytes);
   if (read == BodyRead::kNotOpened || read == BodyRead::kCut) {
     *unreadable = true;
     return std::nullopt;
