@@ -110,10 +110,16 @@ void CacheBrowser::SetRows(const std::vector<RecordRow>* rows) {
 
 void CacheBrowser::ShowRow(size_t row) {
   clearHistory();
-  // A new source each time, so that the same row is read again.
   clear();
-  setSource(QUrl());
-  setSource(QUrl(QStringLiteral("%1:/c%2").arg(QLatin1String(kScheme)).arg(row)));
+  // The row is read again each time, also when it is the row shown before
+  // (of another cache perhaps): QTextBrowser loads a source only when it
+  // differs from the one it has, which clear() leaves.
+  const QUrl url(QStringLiteral("%1:/c%2").arg(QLatin1String(kScheme)).arg(row));
+  if (source() == url) {
+    reload();
+  } else {
+    setSource(url);
+  }
 }
 
 const CacheAddresses& CacheBrowser::Addresses() {
