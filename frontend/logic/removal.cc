@@ -26,22 +26,55 @@ class PrefixFile final : public ReadableFile {
   uint64_t end_;
 };
 
-// Keeps the local name of the index line at one position; nothing else of
-// the scan matters for the pairing.
+// Keeps the local name of the index line at one position, and the position
+// of the line before it; nothing else of the scan matters for the pairing.
 class PairingAt final : public ScanListener {
  public:
   explicit PairingAt(uint64_t position) : position_(position) {}
   void OnIndexLine(uint64_t position, std::string_view local_name) override {
     if (position == position_) local_name_ = ShortString(local_name);
+    if (position < position_) previous_ = position;
   }
   bool CachedFileExists(std::string_view) override { return false; }
   void OnReportEntry(const ReportEntry&) override {}
   const std::optional<ShortString>& local_name() const { return local_name_; }
+  // The 1-based position of the URL before, 0 when there is none.
+  uint64_t previous() const { return previous_; }
 
  private:
   uint64_t position_;
   std::optional<ShortString> local_name_;
+  uint64_t previous_ = 0;
 };
+
+// The scanner takes the first "M0" after a URL (or from the start) as the
+// next local name, even inside a text that begins with "htt": then a URL
+// names the file that the next URL is paired with. True when the "M0"
+// that the scan took between the 0-based offsets `from` and `end` lies in
+// such a text (after an "htt" with no zero byte between them); also when
+// it cannot be told, because a read failed or no "M0" is there.
+bool LocalNameInsideUrlText(ReadableFile& cache_index, uint64_t from, uint64_t end) {
+  std::string chunk(16 * 1024, '\0');
+  bool htt_in_text = false;          // an "htt" since the last zero byte
+  unsigned char before[2] = {0, 0};  // the two bytes before the chunk's first
+  for (uint64_t offset = from; offset < end;) {
+    const int64_t got = cache_index.ReadAt(
+        offset, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), end - offset)));
+    if (got <= 0) return true;
+    for (int64_t i = 0; i < got; ++i) {
+      const auto byte = static_cast<unsigned char>(chunk[static_cast<size_t>(i)]);
+      if (offset + static_cast<uint64_t>(i) > from && before[1] == 'M' && byte == '0') {
+        return htt_in_text;
+      }
+      if (byte == 0) htt_in_text = false;
+      if (before[0] == 'h' && before[1] == 't' && byte == 't') htt_in_text = true;
+      before[0] = before[1];
+      before[1] = byte;
+    }
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -115,7 +148,10 @@ bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString&
   PrefixFile prefix(cache_index, end);
   PairingAt pairing(static_cast<uint64_t>(position));
   if (!ScanCacheIndex(prefix, 0, ScanState::kLocalName, pairing)) return false;
-  return pairing.local_name() == local_name;
+  if (pairing.local_name() != local_name) return false;
+  // The local name lies between the URL before (or the start) and this one.
+  const uint64_t from = pairing.previous() == 0 ? 0 : pairing.previous() - 1;
+  return !LocalNameInsideUrlText(cache_index, from, static_cast<uint64_t>(position) - 1);
 }
 
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,

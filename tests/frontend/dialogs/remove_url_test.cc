@@ -345,6 +345,28 @@ TEST_F(RemoveUrlTest, IndexFileThatTheCacheIndexDoesNotBearOutDeletesNothing) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(RemoveUrlTest, LocalNameThatTheScanTookFromAUrlDeletesNothing) {
+  // The scanner takes the name inside page1's URL for page2's, so its line
+  // for page2 names page3's cached file.
+  Scan({{"M0AAAAAA.HTM", "text/html", {}, "http://example.org/M0CCCCCC.HTM"},
+        {"M0BBBBBB.HTM", "text/html", {}, "http://example.org/page2"},
+        {"M0CCCCCC.HTM", "text/html", {}, "http://example.org/page3"}});
+  const std::string lines = ReadFile(IndexFile());
+  ASSERT_EQ(lines.find(" M0BBBBBB.HTM"), std::string::npos) << lines;
+  Start();
+  EXPECT_EQ(PressRemoveUrl("http://example.org/page2").dialogs, 1);
+  for (const char* name : {"M0AAAAAA.HTM", "M0BBBBBB.HTM", "M0CCCCCC.HTM"}) {
+    EXPECT_TRUE(Exists(Cache(name))) << name;
+  }
+  EXPECT_TRUE(env_.dialog_up_at_delete.empty());
+  // The page that owns the name is removed as ever.
+  EXPECT_EQ(PressRemoveUrl("http://example.org/page3").dialogs, 1);
+  EXPECT_FALSE(Exists(Cache("M0CCCCCC.HTM")));
+  EXPECT_TRUE(Exists(Cache("M0AAAAAA.HTM")));
+  EXPECT_TRUE(Exists(Cache("M0BBBBBB.HTM")));
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(RemoveUrlTest, LocalNameThatIsNoPlainFileNameDeletesNothing) {
   // One name leads out of the cache directory through a directory "M0" in
   // it; the other is a file there whose name DOS could not hold.

@@ -454,6 +454,51 @@ TEST_F(RemovalTest, NothingIsDeletedUnlessTheCacheIndexProvesThePairing) {
   }
 }
 
+// The scanner takes an "M0" inside a URL-like text for the next record's
+// local name, so the index file pairs the next URL with a name that a URL
+// chose: the cached file of yet another page. Such a line names no file
+// that holds the URL and must delete nothing; the scanner's own lines are
+// used, as the scan writes them.
+TEST_F(RemovalTest, LocalNameTakenFromInsideAUrlDeletesNothing) {
+  struct Case {
+    const char* name;
+    std::string fat_db;
+  };
+  const Case cases[] = {
+      {"inside the URL before",
+       "\x01M0AAA.HTM\0http://evil.nl/M0PRECIOUS.HTM\0\x02M0BANK.HTM\0"
+       "\x0A\0\0\0text/html\0http://bank.nl/\0\x03M0PRECIOUS.HTM\0http://precious.nl/\0\x04"s},
+      {"inside a URL before any record",
+       "\x01http://evil.nl/M0PRECIOUS.HTM\0\x02M0BANK.HTM\0http://bank.nl/\0"
+       "\x03M0PRECIOUS.HTM\0http://precious.nl/\0\x04"s},
+      {"inside a URL after the one before",
+       "\x01M0AAA.HTM\0http://a.nl/\0\x02http://evil.nl/M0PRECIOUS.HTM\0\x03M0BANK.HTM\0"
+       "http://bank.nl/\0\x04M0PRECIOUS.HTM\0http://precious.nl/\0\x05"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReferenceScanResult scan =
+        ReferenceScan(c.fat_db, [](const std::string&) { return true; });
+    std::string index;
+    for (const ReferenceLine& line : scan.lines) {
+      index += FormatIndexLine(line.position, line.local_name);
+    }
+    // The quirk itself: the bank's URL is paired with the name from the URL.
+    ASSERT_NE(index.find(LineFor(c.fat_db, "http://bank", "M0PRECIOUS.HTM")), std::string::npos);
+    WriteCache(c.fat_db, index);
+    for (const char* name : {"M0AAA.HTM", "M0BANK.HTM", "M0PRECIOUS.HTM"}) AddCachedFile(name);
+
+    EXPECT_EQ(Remove("http://bank.nl/"), RemovalResult::kNotProven);
+    EXPECT_TRUE(Cached("M0PRECIOUS.HTM"));
+    EXPECT_TRUE(Cached("M0BANK.HTM"));
+    // The page whose record holds that name is removed as before.
+    EXPECT_EQ(Remove("http://precious.nl/"), RemovalResult::kDeleted);
+    EXPECT_FALSE(Cached("M0PRECIOUS.HTM"));
+    EXPECT_TRUE(Cached("M0BANK.HTM"));
+    EXPECT_TRUE(Cached("M0AAA.HTM"));
+  }
+}
+
 // The real file system, with the cache index rewritten in place, names
 // swapped, right after the scan has read its first block.
 class RewritingEnv final : public FaultEnv {
