@@ -1,5 +1,6 @@
 #include "platform/dir_entries-posix.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,12 +18,18 @@ bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&
     ::close(listed);
     return false;
   }
-  while (const struct dirent* entry = ::readdir(dir)) {
+  // readdir tells the end and a failure apart only by errno: a listing cut
+  // short by a bad place on the disk is a failure, not the whole directory.
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") take(*entry);
   }
+  const bool whole = errno == 0;
   ::closedir(dir);
-  return true;
+  return whole;
 }
 
 }  // namespace zevro

@@ -322,26 +322,17 @@ class PosixEnvImpl final : public Env {
 
   std::optional<std::vector<std::string>> ListDirectory(const std::string& path) override {
     if (path.empty() || HasZeroByte(path)) return std::nullopt;
-    std::string dir = Resolve(path);
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
-    ::closedir(d);
-    return ReadNames(dir);
+    return ReadNames(Resolve(path));
   }
 
   bool ForEachName(const std::string& path,
                    const std::function<void(std::string_view)>& take) override {
     if (path.empty() || HasZeroByte(path)) return false;
-    DIR* d = ::opendir(Resolve(path).c_str());
-    if (d == nullptr) return false;
-    while (struct dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name != "." && name != "..") take(name);
-    }
-    ::closedir(d);
-    return true;
+    const int fd = ::open(Resolve(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool listed = ForEachEntryOf(fd, [&](const struct dirent& e) { take(e.d_name); });
+    ::close(fd);
+    return listed;
   }
 
   bool Delete(const std::string& path) override {
@@ -527,7 +518,10 @@ class PosixEnvImpl final : public Env {
     if (found == listings_.end() || found->second.dev != st.st_dev ||
         found->second.ino != st.st_ino || found->second.mtime.tv_sec != st.st_mtim.tv_sec ||
         found->second.mtime.tv_nsec != st.st_mtim.tv_nsec) {
-      Listing listing{st.st_dev, st.st_ino, st.st_mtim, FoldedNames(ReadNames(dir))};
+      // A listing that could not be read whole is neither used nor kept.
+      std::optional<std::vector<std::string>> names = ReadNames(dir);
+      if (!names) return std::nullopt;
+      Listing listing{st.st_dev, st.st_ino, st.st_mtim, FoldedNames(*names)};
       found = listings_.insert_or_assign(dir, std::move(listing)).first;
     }
     const std::optional<FoldedNames::Entry> match = found->second.names.Find(name);
@@ -535,15 +529,16 @@ class PosixEnvImpl final : public Env {
     return std::string(match->name);
   }
 
-  static std::vector<std::string> ReadNames(const std::string& dir) {
+  // The names of the directory `dir`, sorted; nullopt when it cannot be
+  // read whole.
+  static std::optional<std::vector<std::string>> ReadNames(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return names;
-    while (struct dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(d);
+    const bool listed =
+        ForEachEntryOf(fd, [&](const struct dirent& e) { names.emplace_back(e.d_name); });
+    ::close(fd);
+    if (!listed) return std::nullopt;
     std::sort(names.begin(), names.end());  // the same match on every run
     return names;
   }

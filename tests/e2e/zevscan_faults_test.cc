@@ -142,6 +142,21 @@ TEST_F(ZevscanFaultTest, UnwritableProgramDirectory) {
   EXPECT_TRUE(fs::exists(Prog("zevro.pro")));   // it cannot be deleted there
 }
 
+// Reading the cache directory's listing fails part-way (a bad place on the
+// disk), once or from then on: the listing is not taken for the whole
+// directory, the cached files are asked for name by name, and the run's
+// files are those of a run without the fault.
+TEST_F(ZevscanFaultTest, CacheDirectoryListingFailingPartWay) {
+  for (const char* inject : {"getdents64:error=EIO:when=2", "getdents64:error=EIO:when=2+"}) {
+    SCOPED_TRACE(inject);
+    WriteFile(Prog("zevro.pro"), "");
+    EXPECT_EQ(dir_.Run(dir_.root().string(), Strace(inject, dir_.cache_dir())), 0);
+    EXPECT_EQ(ReadFile(Prog("result.htm")), full_report_);
+    EXPECT_EQ(ReadFile(Prog("zevro.dat")), full_index_);
+    EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
+  }
+}
+
 // The second read of the cache index ends early or fails: a read that ends
 // early is the end of the file; one that fails is read again as the written
 // reads of one block each, which fail too when the failure lasts, so the
