@@ -47,33 +47,59 @@ class PairingAt final : public ScanListener {
   uint64_t previous_ = 0;
 };
 
-// The scanner takes the first "M0" after a URL (or from the start) as the
-// next local name, even inside a text that begins with "htt": then a URL
-// names the file that the next URL is paired with. True when the "M0"
-// that the scan took between the 0-based offsets `from` and `end` lies in
-// such a text (after an "htt" with no zero byte between them); also when
-// it cannot be told, because a read failed or no "M0" is there.
-bool LocalNameInsideUrlText(ReadableFile& cache_index, uint64_t from, uint64_t end) {
+// The length bytes that begin a content type.
+bool IsContentTypeLength(unsigned char byte) {
+  return byte == 10 || byte == 11 || byte == 16 || byte == 25;
+}
+
+// The scan takes each text where its pattern begins, even inside a text it
+// took before: an "M0" inside a URL-like text ("htt..." up to its zero
+// byte) becomes the next record's local name, and an "htt" inside the
+// record's content type becomes its URL, paired with that record's name.
+// Either way a URL is paired with the file of another page. True when the
+// pairing of the URL at the 0-based offset `url`, whose local name the scan
+// took after the 0-based offset `from` (the URL before, or the start), came
+// about so; also when it cannot be told (a read failed).
+bool PairingTakenFromInsideAText(ReadableFile& cache_index, uint64_t from, uint64_t url) {
   std::string chunk(16 * 1024, '\0');
-  bool htt_in_text = false;          // an "htt" since the last zero byte
-  unsigned char before[2] = {0, 0};  // the two bytes before the chunk's first
-  for (uint64_t offset = from; offset < end;) {
+  bool htt_in_text = false;  // an "htt" since the last zero byte, before the name
+  std::optional<uint64_t> name_at;
+  bool type_found = false;
+  bool in_type = false;                  // inside the content type's text
+  unsigned char last[4] = {0, 0, 0, 0};  // the four bytes before, last[3] the nearest
+  for (uint64_t offset = from; offset < url;) {
     const int64_t got = cache_index.ReadAt(
-        offset, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), end - offset)));
+        offset, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), url - offset)));
     if (got <= 0) return true;
     for (int64_t i = 0; i < got; ++i) {
+      const uint64_t at = offset + static_cast<uint64_t>(i);
       const auto byte = static_cast<unsigned char>(chunk[static_cast<size_t>(i)]);
-      if (offset + static_cast<uint64_t>(i) > from && before[1] == 'M' && byte == '0') {
-        return htt_in_text;
+      if (!name_at) {
+        if (at > from && last[3] == 'M' && byte == '0') {
+          if (htt_in_text) return true;
+          name_at = at - 1;
+        } else {
+          if (byte == 0) htt_in_text = false;
+          if (last[2] == 'h' && last[3] == 't' && byte == 't') htt_in_text = true;
+        }
+      } else {
+        if (byte == 0) in_type = false;
+        // The content-type test at the position 4 bytes back, made from
+        // the position after the "M" on, until a content type is found.
+        if (!type_found && at >= *name_at + 5 && IsContentTypeLength(last[0]) && last[1] == 0 &&
+            last[2] == 0 && last[3] == 0 && byte != 0) {
+          type_found = true;
+          in_type = true;
+        }
       }
-      if (byte == 0) htt_in_text = false;
-      if (before[0] == 'h' && before[1] == 't' && byte == 't') htt_in_text = true;
-      before[0] = before[1];
-      before[1] = byte;
+      last[0] = last[1];
+      last[1] = last[2];
+      last[2] = last[3];
+      last[3] = byte;
     }
     offset += static_cast<uint64_t>(got);
   }
-  return true;
+  return !name_at || in_type;
 }
 
 }  // namespace
@@ -151,7 +177,7 @@ bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString&
   if (pairing.local_name() != local_name) return false;
   // The local name lies between the URL before (or the start) and this one.
   const uint64_t from = pairing.previous() == 0 ? 0 : pairing.previous() - 1;
-  return !LocalNameInsideUrlText(cache_index, from, static_cast<uint64_t>(position) - 1);
+  return !PairingTakenFromInsideAText(cache_index, from, static_cast<uint64_t>(position) - 1);
 }
 
 RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,

@@ -20,8 +20,9 @@
 //     the position found, must pair exactly the line's local name with a
 //     URL at exactly that position. A line from another cache, from before
 //     the cache index was rewritten, or torn, proves nothing; nor does a
-//     name that the scan took from inside a URL (".../M0X.HTM"), which
-//     would pair the next URL with the file of another page.
+//     name that the scan took from inside a URL (".../M0X.HTM"), or a URL
+//     it took from inside a content type that a server sent, either of
+//     which pairs a URL with the file of another page.
 // None of this is reported to the user; the result value tells tests what
 // happened. The one thing the user is told is a cached file that is there
 // but may not be deleted (a read-only cache, a file of another user), which
@@ -100,10 +101,12 @@ RemovalResult RemoveCachedFile(Env& env, const std::string& cache_directory,
 
 // True when the scan of `cache_index` from its start, as the scanner runs
 // it, writes the index line (`position`, `local_name`): a URL at the 1-based
-// `position` paired with exactly that local name, and that name is not a
-// piece of a URL-like text ("htt..." up to its zero byte) before it, which
-// the scan takes for the next record's name. Only the bytes up to a little
-// past the position are read; a failed read proves nothing.
+// `position` paired with exactly that local name, where that name is not a
+// piece of a URL-like text ("htt..." up to its zero byte) before it and the
+// URL not a piece of its record's content type: the scan takes such pieces
+// for a name or a URL, and pairs a URL with the file of another page. Only
+// the bytes up to a little past the position are read; a failed read
+// proves nothing.
 bool ScanPairsAt(ReadableFile& cache_index, int64_t position, const ShortString& local_name);
 
 // Bytes read from the index file at a time.

@@ -538,6 +538,29 @@ class RewritingEnv final : public FaultEnv {
   bool done_ = false;
 };
 
+// A server chooses its page's content type, which the scan reads through
+// for a URL: a URL inside it is paired with that page's own name, and
+// removing the URL it spells must not delete that page's file.
+TEST_F(RemovalTest, UrlInsideAContentTypeDeletesNothing) {
+  const std::string fat_db =
+      "\x01M0EVIL.HTM\0\x19\0\0\0text/html;x=http://bank.nl/\0http://evil.nl/\0"
+      "\x02M0BANK.HTM\0\x0A\0\0\0text/html\0http://bank.nl/\0\x03"s;
+  const ReferenceScanResult scan = ReferenceScan(fat_db, [](const std::string&) { return true; });
+  std::string index;
+  for (const ReferenceLine& line : scan.lines) {
+    index += FormatIndexLine(line.position, line.local_name);
+  }
+  ASSERT_EQ(index, LineFor(fat_db, "http://bank", "M0EVIL.HTM") +
+                       LineFor(fat_db, "http://bank.nl/\0\x03"s, "M0BANK.HTM"));
+  WriteCache(fat_db, index);
+  AddCachedFile("M0EVIL.HTM");
+  AddCachedFile("M0BANK.HTM");
+
+  EXPECT_EQ(Remove("http://bank.nl/"), RemovalResult::kNotProven);
+  EXPECT_TRUE(Cached("M0EVIL.HTM"));
+  EXPECT_TRUE(Cached("M0BANK.HTM"));
+}
+
 TEST_F(RemovalTest, CacheIndexRewrittenDuringAScanDeletesNothingWrong) {
   // One record in the first block, one in the third; the rewrite gives each
   // URL the other record's name, at the very same places.
