@@ -1,6 +1,8 @@
 // Private profile (INI) files with the platform's semantics:
 // section and key names are matched without regard to case, a value is the
-// text after the first '=' with surrounding blanks removed, integer reads
+// text after the first '=' with surrounding blanks removed and then one pair
+// of enclosing double or single quotes (a value that reading would change
+// so is written in double quotes, so that it reads back whole), integer reads
 // take the leading decimal digits, and a write replaces the key's line in
 // place (or adds it, creating the section and the file when missing) while
 // keeping every other line byte for byte. Written lines end with CR LF; lines
@@ -54,8 +56,9 @@ std::string GetPrivateProfileString(Env& env, std::string_view section, std::str
 int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view key,
                          int default_value, const std::string& path);
 // Sets the key to `value` up to its first zero byte, replacing the file
-// atomically. False when the file could not be written; the old file then
-// stays as it was.
+// atomically. False when the file could not be written, and when the value
+// holds a CR or LF, which no line can hold (a program directory's name may);
+// the old file then stays as it was.
 bool WritePrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 

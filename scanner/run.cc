@@ -91,11 +91,15 @@ int RunScan(const RunSetup& setup, const ScannerSettings& settings) {
   output.Close();  // the report, then the index file
 
   // The very last step: the front end takes the marker's end as the
-  // scan's end, so every file is closed before it goes.
-  if (settings.busy_marker.file) DeleteBusyMarker(env, *settings.busy_marker.file);
+  // scan's end, so every file is closed before it goes. A marker that stays
+  // keeps the front end waiting: that is a failed operation too.
+  const bool marker_stays =
+      settings.busy_marker.file && !DeleteBusyMarker(env, *settings.busy_marker.file);
 
-  if (output.failed()) {
-    if (setup.report_failure) setup.report_failure(output.failed_path());
+  if (output.failed() || marker_stays) {
+    if (setup.report_failure) {
+      setup.report_failure(output.failed() ? output.failed_path() : settings.busy_marker.text);
+    }
     return kExitFileError;
   }
   return kExitOk;

@@ -18,8 +18,11 @@ inline bool CreateBusyMarker(Env& env, const std::string& path) {
   return file != nullptr && file->Close();
 }
 
-// Removes the marker; a marker that does not exist is no error.
-inline void DeleteBusyMarker(Env& env, const std::string& path) { env.Delete(path); }
+// Removes the marker; a marker that does not exist is no error. False when
+// the marker is still there afterwards.
+inline bool DeleteBusyMarker(Env& env, const std::string& path) {
+  return env.Delete(path) || !env.EntryExists(path);
+}
 
 }  // namespace zevro
 

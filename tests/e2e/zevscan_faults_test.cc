@@ -142,6 +142,27 @@ TEST_F(ZevscanFaultTest, UnwritableProgramDirectory) {
   EXPECT_TRUE(fs::exists(Prog("zevro.pro")));   // it cannot be deleted there
 }
 
+// A program directory that may not be written, whose files an earlier
+// set-up left writable for everyone: every line is written, but the marker
+// cannot be deleted, which keeps a front end waiting.
+TEST_F(ZevscanFaultTest, MarkerThatCannotBeDeleted) {
+  WriteFile(Prog("zevro.pro"), "");
+  for (const char* name : {"result.htm", "zevro.dat", "zevro.pro"}) {
+    fs::permissions(Prog(name), fs::perms(0666));
+  }
+  fs::permissions(dir_.program_dir(), fs::perms(0555));
+  fs::permissions(dir_.cache_dir() / "fat.db", fs::perms(0666));
+  const std::string as_nobody =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const int status = dir_.Run(dir_.root().string(), as_nobody);
+  fs::permissions(dir_.program_dir(), fs::perms(0755));
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(dir_.stderr_text(), "zevscan: bestandsfout: " + Prog("zevro.pro").string() + "\n");
+  EXPECT_EQ(ReadFile(Prog("result.htm")), full_report_);
+  EXPECT_EQ(ReadFile(Prog("zevro.dat")), full_index_);
+  EXPECT_TRUE(fs::exists(Prog("zevro.pro")));
+}
+
 // Reading the cache directory's listing fails part-way (a bad place on the
 // disk), once or from then on: the listing is not taken for the whole
 // directory, the cached files are asked for name by name, and the run's

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/emptied_file.h"
 #include "tests/support/as_user.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
@@ -130,38 +131,46 @@ TEST_F(PosixEnvTest, RecordsMadeInPlaceAreRecordsLikeAnyOther) {
   EXPECT_EQ(Read(dir_ + "/out"), expected);
 }
 
-// A file written over is emptied and holds the new records alone, whether
-// it is written through a second open of it or, with no descriptor left
-// for that, through the one that emptied it; either way no descriptor
-// stays open after Close.
+// A file written over is emptied and holds the new records alone; it is
+// written through a second open of it, and no descriptor stays open after
+// Close.
 TEST_F(PosixEnvTest, FileWrittenOverHoldsOnlyTheNewRecords) {
-  for (const bool descriptors_left : {true, false}) {
-    SCOPED_TRACE(descriptors_left ? "descriptors left" : "no descriptor left");
-    const std::string path = dir_ + "/out";
-    WriteFile(path, std::string(100000, 'o'));
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const int lowest_free = ::dup(0);
-      ::close(lowest_free);
-      if (!descriptors_left) {
-        // Room for the one descriptor that opens the file, not a second.
-        const struct rlimit limit = {static_cast<rlim_t>(lowest_free + 1),
-                                     static_cast<rlim_t>(lowest_free + 1)};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
-      }
-      auto file = PosixEnv().Create(path);
-      const bool written = file != nullptr && file->Append("new\r\n") && file->Close();
-      // The lowest free descriptor is free again: none was left open.
-      const int after = ::dup(0);
-      _exit(written && after == lowest_free ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Read(path), "new\r\n");
+  const std::string path = dir_ + "/out";
+  WriteFile(path, std::string(100000, 'o'));
+  const int lowest_free = ::dup(0);
+  ::close(lowest_free);
+  auto file = env_.Create(path);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->Append("new\r\n"));
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(Read(path), "new\r\n");
+  const int after = ::dup(0);
+  ::close(after);
+  EXPECT_EQ(after, lowest_free);
+}
+
+// With no descriptor left for the second open, the file is written through
+// the descriptor that emptied it.
+TEST_F(PosixEnvTest, EmptiedFileWithoutASecondDescriptorIsWrittenThroughTheFirst) {
+  const std::string path = dir_ + "/out";
+  WriteFile(path, std::string(100000, 'o'));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int emptied = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    // Room for this descriptor alone.
+    const struct rlimit limit = {static_cast<rlim_t>(emptied + 1),
+                                 static_cast<rlim_t>(emptied + 1)};
+    if (emptied < 0 || setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+    const int fd = WritableAfterEmptying(emptied);
+    const bool written = fd == emptied && ::write(fd, "new\r\n", 5) == 5 && ::close(fd) == 0;
+    _exit(written ? 0 : 1);
   }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(path), "new\r\n");
 }
 
 // A directory held open: its entries with what the listing says they are;

@@ -74,6 +74,27 @@ TEST(ProfileTest, UpdateKeepsEveryOtherLine) {
   }
 }
 
+// A value is read with its edge blanks trimmed and one pair of enclosing
+// quotes discarded, as the platform reads it; a value that this would change
+// is written in double quotes, so that every value reads back as written.
+TEST(ProfileTest, EveryValueReadsBackAsWritten) {
+  struct Case {
+    std::string value, line;
+  } cases[] = {
+      {"/c", "A=/c"},         {"", "A="},         {"/my cache ", "A=\"/my cache \""},
+      {" /c", "A=\" /c\""},   {"\t", "A=\"\t\""}, {"\"/c\"", "A=\"\"/c\"\""},
+      {"'/c'", "A=\"'/c'\""}, {"\"", "A=\""},     {"a\"b'", "A=a\"b'"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ProfileUpdate("", "Zevro", "A", c.value);
+    EXPECT_EQ(text, "[Zevro]\r\n" + c.line + "\r\n") << c.value;
+    EXPECT_EQ(ProfileLookup(text, "Zevro", "A"), c.value) << c.value;
+  }
+  // Written by another tool, quoted or not.
+  EXPECT_EQ(ProfileLookup("[Zevro]\nA = \"C:\\my cache\" \n", "Zevro", "A"), "C:\\my cache");
+  EXPECT_EQ(ProfileLookup("[Zevro]\nA='1'\n", "Zevro", "A"), "1");
+}
+
 TEST(ProfileTest, FileFunctionsOverEnv) {
   MemEnv env;
   env.AddDirectory("/p");
@@ -87,6 +108,11 @@ TEST(ProfileTest, FileFunctionsOverEnv) {
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "show type", 0, path), 1);
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "Missing", 3, path), 3);
   EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "A", "1", "/nodir/zevro.ini"));
+  // No line holds a line break: such a value is not written at all.
+  for (const char* value : {"/c\nShow type=0", "/c\r", "\n"}) {
+    EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "Cache Directory", value, path));
+  }
+  EXPECT_EQ(env.File(path), "[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n");
 }
 
 // A file is read line by line, whatever its size; only a line longer than
