@@ -57,6 +57,13 @@ std::optional<LinkTarget> TargetOf(const QUrl& url) {
   return ParseLinkName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString());
 }
 
+// How a text is wrapped: between words, or anywhere when it holds a
+// word too long for that (HoldsLongUnbrokenRun).
+QTextOption::WrapMode WrapModeOf(std::string_view text, bool markup) {
+  return HoldsLongUnbrokenRun(text, markup) ? QTextOption::WrapAnywhere
+                                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
 QImage ReadImage(const RecordRow& record, QString* why) {
   const std::optional<std::string> bytes = ReadHead(record, kMaxImageFileBytes + 1);
   if (!bytes) {
@@ -163,6 +170,7 @@ QString CacheBrowser::PageOf(size_t row) {
                  .toHtmlEscaped(),
              Decode(bytes->substr(0, kUnrenderedTextBytes), record).toHtmlEscaped());
   }
+  setWordWrapMode(WrapModeOf(*bytes, true));
   const PreparedPage page = PreparePage(*bytes, record.url, Addresses(), &missing_);
   return Decode(page.bytes, record);
 }
@@ -303,6 +311,7 @@ void PreviewPane::Show(std::optional<size_t> row) {
         ShowMessage(Tr("The cached file cannot be read."));
         return;
       }
+      text_->setWordWrapMode(WrapModeOf(hex ? std::string_view() : *bytes, false));
       if (hex) {
         text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         text_->setPlainText(QString::fromLatin1(HexDump(*bytes)));

@@ -154,5 +154,54 @@ TEST(PreviewWindowTest, AfterASwitchThePageIsTheNewCaches) {
   }
 }
 
+// A text file and a page that are one word of a megabyte (a hostile file,
+// or data sent as text): each is shown whole, and the window goes on.
+TEST(PreviewWindowTest, AWordOfAMegabyteIsShown) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  const std::string cache = temp.path() + "/cache";
+  dbcache::UsedCacheOptions used;
+  used.records = 100;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
+  Rows read;
+  ReadRows(PosixEnv(), cache, read);
+  const std::string word(1 << 20, 'a');
+  const struct {
+    bool page;
+    std::string bytes;
+    const char* view;
+  } cases[] = {{false, word, "textView"}, {true, "<p>" + word, "pageView"}};
+  MainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    const auto row = std::find_if(read.rows.begin(), read.rows.end(), [&](const RecordRow& r) {
+      return !r.stale && r.HasFile() && r.content_encoding.empty() &&
+             (c.page ? r.page : r.content_type == "text/plain");
+    });
+    ASSERT_NE(row, read.rows.end());
+    WriteFile(row->file_path, c.bytes);
+    window.OpenCache(QString::fromStdString(cache));
+    ASSERT_TRUE(WaitForRows(window));
+    auto* filter = window.findChild<QLineEdit*>("filter");
+    ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
+    filter->selectAll();
+    TypeText(&window, row->url);
+    auto* table = window.findChild<QTableView*>("table");
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+    ASSERT_TRUE(ClickFirstRow(window));
+    auto* view = window.findChild<QWidget*>(c.view);
+    const auto text = [view] {
+      if (auto* plain = qobject_cast<QPlainTextEdit*>(view)) return plain->toPlainText();
+      return qobject_cast<QTextBrowser*>(view)->toPlainText();
+    };
+    EXPECT_TRUE(
+        WaitUntil([&] { return view->isVisible() && text().size() == qsizetype(word.size()); },
+                  kX11WaitMs, Idle));
+  }
+}
+
 }  // namespace
 }  // namespace zevro::viewer

@@ -83,6 +83,27 @@ TEST(PageBoundsTest, DeepOrHugePagesAreNotRendered) {
   }
 }
 
+TEST(PageBoundsTest, AWordTooLongToBreakBetweenWords) {
+  const std::string word(kMaxUnbrokenRun, 'a');
+  const struct {
+    std::string text;
+    bool markup;
+    bool long_run;
+  } cases[] = {
+      {word, false, false},
+      {word + "a", false, true},
+      {word + " " + word + "\n" + word, false, false},
+      // Markup neither counts nor ends a word.
+      {"<a href=\"" + word + "\">x</a>", true, false},
+      {word.substr(1) + "<b>aa</b>", true, true},
+      {word.substr(1) + "&nbsp;", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HoldsLongUnbrokenRun(c.text, c.markup), c.long_run)
+        << c.text.size() << " " << c.markup;
+  }
+}
+
 TEST(HexDumpTest, OffsetBytesAndPrintableText) {
   EXPECT_EQ(HexDump(std::string("GIF89a\0\x01\xff", 9)),
             "00000000  47 49 46 38 39 61 00 01  ff                       |GIF89a...|\n");

@@ -104,6 +104,23 @@ bool PageWithinBounds(std::string_view page) {
   return true;
 }
 
+bool HoldsLongUnbrokenRun(std::string_view text, bool markup) {
+  size_t run = 0;
+  bool in_tag = false;
+  for (const char c : text) {
+    if (in_tag) {
+      in_tag = c != '>';
+    } else if (markup && c == '<') {
+      in_tag = true;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      run = 0;
+    } else if (++run > kMaxUnbrokenRun) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string HexDump(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;

@@ -43,6 +43,16 @@ inline constexpr size_t kHexBytes = 4096;
 // Whether `page` lies within the tag and nesting bounds above.
 bool PageWithinBounds(std::string_view page);
 
+// A text or page whose text holds a run of more than kMaxUnbrokenRun bytes
+// without white space is wrapped anywhere, not only between words: Qt's
+// breaking of a line within one word takes time that grows with the
+// square of the word's length (minutes for 2 MiB).
+inline constexpr size_t kMaxUnbrokenRun = 16 * 1024;
+
+// Whether `text` holds such a run; with `markup`, the bytes from a '<' to
+// the next '>' are not counted (nor do they end a run).
+bool HoldsLongUnbrokenRun(std::string_view text, bool markup);
+
 // Lines of 16 bytes: the offset, the bytes in hex, and the bytes that are
 // printable ASCII ('.' for the others).
 std::string HexDump(std::string_view bytes);
