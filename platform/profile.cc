@@ -71,7 +71,27 @@ std::optional<std::string_view> KeyOf(std::string_view line) {
 // file system a path whose tail it would never see.
 std::string_view UpToZeroByte(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-std::string_view ValueOf(std::string_view line) { return Trim(line.substr(line.find('=') + 1)); }
+// True when `value` is enclosed in a pair of double or of single quotes,
+// which the platform discards when it reads the value.
+bool Quoted(std::string_view value) {
+  return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+         value.back() == value.front();
+}
+
+std::string_view ValueOf(std::string_view line) {
+  std::string_view value = Trim(line.substr(line.find('=') + 1));
+  if (Quoted(value)) value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// The text of `value` in a line: as it is, or enclosed in double quotes
+// when reading would change it otherwise (blanks at its edges, which are
+// trimmed, or quotes around it, which are discarded), so that a path whose
+// name ends in a blank reads back as itself, not as its twin without one.
+std::string WrittenValue(std::string_view value) {
+  if (value != Trim(value) || Quoted(value)) return "\"" + std::string(value) + "\"";
+  return std::string(value);
+}
 
 // Ends the last line of `text` when it has no line end yet; a lone CR gets
 // its LF.
@@ -176,7 +196,7 @@ std::optional<std::string> ProfileLookup(ReadableFile& file, std::string_view se
 
 std::string ProfileUpdate(std::string_view text, std::string_view section, std::string_view key,
                           std::string_view value) {
-  std::string new_line = std::string(key) + "=" + std::string(value);
+  std::string new_line = std::string(key) + "=" + WrittenValue(value);
   std::vector<Line> lines = SplitLines(text);
   bool in_section = false;
   std::optional<size_t> section_found;  // index of the header line

@@ -1,6 +1,8 @@
 // Private profile (INI) files with the platform's semantics:
 // section and key names are matched without regard to case, a value is the
-// text after the first '=' with surrounding blanks removed, integer reads
+// text after the first '=' with surrounding blanks removed and then one pair
+// of enclosing double or single quotes (a value that reading would change
+// so is written in double quotes, so that it reads back whole), integer reads
 // take the leading decimal digits, and a write replaces the key's line in
 // place (or adds it, creating the section and the file when missing) while
 // keeping every other line byte for byte. Written lines end with CR LF; lines

@@ -50,10 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c != '\r' && c != '\n' && c != '\0') value += c;
   }
   const std::string updated = ProfileUpdate(text, kSettingsSection, key, value);
+  // A value that reading would change (blanks at its edges, enclosing
+  // quotes) is written in double quotes.
+  const bool quoted =
+      Trimmed(value) != value ||
+      (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]);
   // A line too long to read is skipped, also a written one.
-  if (key.size() + 1 + value.size() <= kMaxProfileLineBytes) {
-    Check(ProfileLookup(updated, kSettingsSection, key) == Trimmed(value),
-          "a written key reads back");
+  if (key.size() + 1 + value.size() + (quoted ? 2 : 0) <= kMaxProfileLineBytes) {
+    Check(ProfileLookup(updated, kSettingsSection, key) == value, "a written key reads back whole");
   }
   for (std::string_view other : keys) {
     if (other == key) continue;

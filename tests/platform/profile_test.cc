@@ -74,6 +74,27 @@ TEST(ProfileTest, UpdateKeepsEveryOtherLine) {
   }
 }
 
+// A value is read with its edge blanks trimmed and one pair of enclosing
+// quotes discarded, as the platform reads it; a value that this would change
+// is written in double quotes, so that every value reads back as written.
+TEST(ProfileTest, EveryValueReadsBackAsWritten) {
+  struct Case {
+    std::string value, line;
+  } cases[] = {
+      {"/c", "A=/c"},         {"", "A="},         {"/my cache ", "A=\"/my cache \""},
+      {" /c", "A=\" /c\""},   {"\t", "A=\"\t\""}, {"\"/c\"", "A=\"\"/c\"\""},
+      {"'/c'", "A=\"'/c'\""}, {"\"", "A=\""},     {"a\"b'", "A=a\"b'"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = ProfileUpdate("", "Zevro", "A", c.value);
+    EXPECT_EQ(text, "[Zevro]\r\n" + c.line + "\r\n") << c.value;
+    EXPECT_EQ(ProfileLookup(text, "Zevro", "A"), c.value) << c.value;
+  }
+  // Written by another tool, quoted or not.
+  EXPECT_EQ(ProfileLookup("[Zevro]\nA = \"C:\\my cache\" \n", "Zevro", "A"), "C:\\my cache");
+  EXPECT_EQ(ProfileLookup("[Zevro]\nA='1'\n", "Zevro", "A"), "1");
+}
+
 TEST(ProfileTest, FileFunctionsOverEnv) {
   MemEnv env;
   env.AddDirectory("/p");

@@ -9,6 +9,7 @@
 #include "frontend/resources/resource_ids.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/dialog_items.h"
+#include "scanner/run.h"
 #include "tests/support/front_end_fixture.h"
 #include "tests/support/template_expectations.h"
 
@@ -167,6 +168,39 @@ TEST_F(SettingsDialogTest, SaveCreatesTheFileWithExactlyTheKeys) {
     EXPECT_EQ(IsDlgButtonChecked(d, kShowLocalNameBox), 1u);
     ClickDlgItem(d, 2);
   });
+}
+
+TEST_F(SettingsDialogTest, PathsWithBlanksAtTheirEdgesReadBackWhole) {
+  // Directories whose names end in a blank, each beside its twin without
+  // it; a settings file read back trimmed would name the twin, and the
+  // scan would write its report over the twin's.
+  const std::string cache = dir_.MakeDirectory("cache ");
+  const std::string result = dir_.MakeDirectory("out ");
+  dir_.MakeDirectory("cache");
+  dir_.MakeDirectory("out");
+  Start();
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    SetDlgItemText(d, kCacheDirectoryEdit, "");
+    ASSERT_TRUE(ClickDlgItem(d, kCacheDirectoryEdit));
+    TypeText(d, cache);
+    SetDlgItemText(d, kResultDirectoryEdit, "");
+    ASSERT_TRUE(ClickDlgItem(d, kResultDirectoryEdit));
+    TypeText(d, result);
+    SetDlgItemText(d, kBrowserPathEdit, "");
+    ASSERT_TRUE(ClickDlgItem(d, 1));
+  }));
+  EXPECT_TRUE(boxes_.empty());
+
+  RunSetup setup;
+  setup.env = &PosixEnv();
+  setup.module_path = dir_.module_path();
+  const ScannerSettings scanner = ReadScannerSettings(setup);
+  EXPECT_EQ(scanner.cache_directory, cache);
+  EXPECT_EQ(scanner.report.file, result + "/result.htm");
+  // So does the front end at its next start.
+  TCacheWindow& window = Start();
+  EXPECT_EQ(window.CacheDirectory(), cache);
+  EXPECT_EQ(window.ResultDirectory(), result);
 }
 
 TEST_F(SettingsDialogTest, SaveKeepsTheOtherLinesOfAnExistingFile) {
