@@ -291,6 +291,10 @@ int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view ke
 
 bool WritePrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path) {
+  value = UpToZeroByte(value);
+  // One line cannot hold a line break: it would end the value there and
+  // add the rest to the file as lines of their own.
+  if (value.find_first_of(kLineEnd) != std::string_view::npos) return false;
   std::optional<std::string> text = env.ReadWholeFile(path, kMaxProfileRewriteBytes);
   if (!text) {
     // A file that exists but cannot be read (or is too large to rewrite) is
@@ -298,7 +302,7 @@ bool WritePrivateProfileString(Env& env, std::string_view section, std::string_v
     if (env.EntryExists(path)) return false;
     text.emplace();
   }
-  return env.ReplaceFile(path, ProfileUpdate(*text, section, key, UpToZeroByte(value)));
+  return env.ReplaceFile(path, ProfileUpdate(*text, section, key, value));
 }
 
 }  // namespace zevro

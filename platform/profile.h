@@ -56,8 +56,9 @@ std::string GetPrivateProfileString(Env& env, std::string_view section, std::str
 int GetPrivateProfileInt(Env& env, std::string_view section, std::string_view key,
                          int default_value, const std::string& path);
 // Sets the key to `value` up to its first zero byte, replacing the file
-// atomically. False when the file could not be written; the old file then
-// stays as it was.
+// atomically. False when the file could not be written, and when the value
+// holds a CR or LF, which no line can hold (a program directory's name may);
+// the old file then stays as it was.
 bool WritePrivateProfileString(Env& env, std::string_view section, std::string_view key,
                                std::string_view value, const std::string& path);
 

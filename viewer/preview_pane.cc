@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "exporter/common/body_decoding.h"
 #include "exporter/search/page_text.h"
 #include "platform/ansi.h"
 #include "platform/env.h"
@@ -24,19 +25,19 @@ constexpr char kScheme[] = "zevview";
 // The text shown of a page that is not rendered.
 constexpr size_t kUnrenderedTextBytes = 64 * 1024;
 
-// The first `limit` bytes of the regular file `path` (a link is not
-// followed), or nullopt.
-std::optional<std::string> ReadHead(const std::string& path, size_t limit) {
-  std::unique_ptr<ReadableFile> file = PosixEnv().Open(path, OpenMode::kReadOnly, Links::kNoFollow);
-  if (file == nullptr) return std::nullopt;
+// The first `limit` bytes of the body of `record`'s cached file (a link
+// is not followed): decoded as its content encoding says, as a browser
+// shows it, or as stored with `stored`; nullopt when it cannot be read.
+std::optional<std::string> ReadHead(const RecordRow& record, size_t limit, bool stored = false) {
+  const std::optional<std::string> encoding =
+      record.content_encoding.empty() ? std::nullopt
+                                      : std::optional<std::string>(record.content_encoding);
   std::string bytes;
-  char block[65536];
-  while (bytes.size() < limit) {
-    const int64_t n =
-        file->ReadAt(bytes.size(), block, std::min(sizeof block, limit - bytes.size()));
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    bytes.append(block, static_cast<size_t>(n));
+  const exporter::BodyRead read = exporter::ReadBodyHead(
+      PosixEnv(), record.file_path,
+      stored ? exporter::BodyEncoding::kNone : exporter::EncodingOf(encoding), limit, &bytes);
+  if (read == exporter::BodyRead::kNotOpened || read == exporter::BodyRead::kCut) {
+    return std::nullopt;
   }
   return bytes;
 }
@@ -56,8 +57,8 @@ std::optional<LinkTarget> TargetOf(const QUrl& url) {
   return ParseLinkName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toStdString());
 }
 
-QImage ReadImage(const std::string& path, QString* why) {
-  const std::optional<std::string> bytes = ReadHead(path, kMaxImageFileBytes + 1);
+QImage ReadImage(const RecordRow& record, QString* why) {
+  const std::optional<std::string> bytes = ReadHead(record, kMaxImageFileBytes + 1);
   if (!bytes) {
     *why = Tr("The cached file cannot be read.");
     return {};
@@ -109,10 +110,16 @@ void CacheBrowser::SetRows(const std::vector<RecordRow>* rows) {
 
 void CacheBrowser::ShowRow(size_t row) {
   clearHistory();
-  // A new source each time, so that the same row is read again.
   clear();
-  setSource(QUrl());
-  setSource(QUrl(QStringLiteral("%1:/c%2").arg(QLatin1String(kScheme)).arg(row)));
+  // The row is read again each time, also when it is the row shown before
+  // (of another cache perhaps): QTextBrowser loads a source only when it
+  // differs from the one it has, which clear() leaves.
+  const QUrl url(QStringLiteral("%1:/c%2").arg(QLatin1String(kScheme)).arg(row));
+  if (source() == url) {
+    reload();
+  } else {
+    setSource(url);
+  }
 }
 
 const CacheAddresses& CacheBrowser::Addresses() {
@@ -145,7 +152,7 @@ QString CacheBrowser::MissingPage(const std::string& address) {
 QString CacheBrowser::PageOf(size_t row) {
   const RecordRow& record = (*rows_)[row];
   if (!record.HasFile()) return MissingPage(record.url);
-  const std::optional<std::string> bytes = ReadHead(record.file_path, kMaxPreviewBytes);
+  const std::optional<std::string> bytes = ReadHead(record, kMaxPreviewBytes);
   if (!bytes) {
     return QStringLiteral("<p>%1</p>").arg(Tr("The cached file cannot be read.").toHtmlEscaped());
   }
@@ -174,7 +181,7 @@ QVariant CacheBrowser::loadResource(int type, const QUrl& name) {
     const RecordRow& record = (*rows_)[target->number];
     if (KindOf(record) != PreviewKind::kImage) return {};
     QString why;
-    QImage image = ReadImage(record.file_path, &why);
+    QImage image = ReadImage(record, &why);
     if (!image.isNull()) return image;
   }
   // Style sheets and anything else: nothing.
@@ -274,7 +281,7 @@ void PreviewPane::Show(std::optional<size_t> row) {
       return;
     case PreviewKind::kImage: {
       QString why;
-      const QImage image = ReadImage(record.file_path, &why);
+      const QImage image = ReadImage(record, &why);
       if (image.isNull()) {
         ShowMessage(why);
         return;
@@ -291,7 +298,7 @@ void PreviewPane::Show(std::optional<size_t> row) {
     case PreviewKind::kHex: {
       const bool hex = KindOf(record) == PreviewKind::kHex;
       const std::optional<std::string> bytes =
-          ReadHead(record.file_path, hex ? kHexBytes : kMaxPreviewBytes);
+          ReadHead(record, hex ? kHexBytes : kMaxPreviewBytes, hex);
       if (!bytes) {
         ShowMessage(Tr("The cached file cannot be read."));
         return;

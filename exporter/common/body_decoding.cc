@@ -181,6 +181,22 @@ BodyRead ReadBody(Env& env, const std::string& path, BodyEncoding encoding,
   return BodyRead::kCut;
 }
 
+BodyRead ReadBodyHead(Env& env, const std::string& path, BodyEncoding encoding, size_t most,
+                      std::string* body) {
+  BodyRead read = BodyRead::kNotDecoded;
+  for (;; encoding = BodyEncoding::kNone) {
+    body->clear();
+    read = ReadBody(env, path, encoding, [&](std::string_view piece) {
+      body->append(piece.substr(0, most - body->size()));
+      return body->size() < most;
+    });
+    if (encoding == BodyEncoding::kNone ||
+        (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge)) {
+      return read;
+    }
+  }
+}
+
 std::optional<std::string> DecodeBody(std::string_view stored, BodyEncoding encoding,
                                       BodyRead* why) {
   std::string body;

@@ -12,6 +12,7 @@
 #ifndef ZEVRO_EXPORTER_COMMON_BODY_DECODING_H_
 #define ZEVRO_EXPORTER_COMMON_BODY_DECODING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,6 +55,13 @@ enum class BodyRead {
 // handed over already; the caller starts again with the stored bytes.
 BodyRead ReadBody(Env& env, const std::string& path, BodyEncoding encoding,
                   const std::function<bool(std::string_view)>& take);
+
+// The first `most` bytes of the body of the cached file `path` (never
+// through a link) in `*body`: decoded as `encoding` says, or the bytes as
+// stored when they do not decode. kWhole, or kStopped when there were more;
+// kNotOpened or kCut (as ReadInPieces) when the file could not be read.
+BodyRead ReadBodyHead(Env& env, const std::string& path, BodyEncoding encoding, size_t most,
+                      std::string* body);
 
 // Decodes `stored` whole in memory, for tests and small bodies: the body,
 // or nullopt with the reason (kNotDecoded, kTooLarge) in `*why`.

@@ -241,38 +241,50 @@ std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
   return TextOfTree(tree.root());
 }
 
+std::string TitleOfHead(std::string_view bytes, std::string_view charset) {
+  size_t end = bytes.size();
+  size_t tags = 0;
+  for (size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+    if (++tags > kMaxParsedTags) {
+      end = at;
+      break;
+    }
+  }
+  if (end > kMaxParsedPage) {
+    // Cut before a tag, never inside a character.
+    const size_t last = bytes.rfind('<', kMaxParsedPage - 1);
+    end = last == std::string_view::npos ? kMaxParsedPage : last;
+  }
+  const std::string utf8 = DecodeText(bytes.substr(0, end), charset);
+  const HtmlTree tree(utf8);
+  return TextOfTree(tree.root()).title;
+}
+
 size_t TextBytesRead(TextKind kind) {
   return kind == TextKind::kHtml ? kMaxParsedPage + 1 : kMaxPlainText;
 }
 
 std::optional<PageText> CachedFileText(Env& env, const std::string& path,
-                                       const cacheindex::CacheRecord& record, bool* unreadable) {
+                                       const cacheindex::CacheRecord& record, bool* unreadable,
+                                       std::string* head_title) {
   *unreadable = false;
   const TextKind kind = TextKindOf(record);
   if (kind == TextKind::kNone) return std::nullopt;
   const std::string charset = CharsetOf(record);
   // The body is decoded as its record says, or read as it was stored when
   // it does not decode.
-  const size_t most = TextBytesRead(kind);
   std::string bytes;
-  BodyRead read = BodyRead::kNotDecoded;
-  for (BodyEncoding encoding = EncodingOf(record.content_encoding);;
-       encoding = BodyEncoding::kNone) {
-    bytes.clear();
-    read = ReadBody(env, path, encoding, [&](std::string_view piece) {
-      bytes.append(piece.substr(0, most - bytes.size()));
-      return bytes.size() < most;
-    });
-    if (encoding == BodyEncoding::kNone ||
-        (read != BodyRead::kNotDecoded && read != BodyRead::kTooLarge)) {
-      break;
-    }
-  }
+  const BodyRead read =
+      ReadBodyHead(env, path, EncodingOf(record.content_encoding), TextBytesRead(kind), &bytes);
   if (read == BodyRead::kNotOpened || read == BodyRead::kCut) {
     *unreadable = true;
     return std::nullopt;
   }
-  return DocumentText(bytes, kind, charset);
+  std::optional<PageText> text = DocumentText(bytes, kind, charset);
+  if (!text && kind == TextKind::kHtml && head_title != nullptr) {
+    *head_title = TitleOfHead(bytes, charset);
+  }
+  return text;
 }
 
 }  // namespace zevro::exporter

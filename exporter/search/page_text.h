@@ -71,13 +71,21 @@ size_t TextBytesRead(TextKind kind);
 std::optional<PageText> DocumentText(std::string_view bytes, TextKind kind,
                                      std::string_view charset);
 
+// The title of a page too large to read whole: the first TITLE of its
+// head, read as a page of its own within the tree builder's limits (the
+// bytes before its (kMaxParsedTags + 1)-th '<', and before a '<' within
+// its first kMaxParsedPage bytes); or empty.
+std::string TitleOfHead(std::string_view bytes, std::string_view charset);
+
 // The text of the cached file at `path` (a regular file, never read through
 // a link) of `record`, its body decoded as its content encoding says
 // (exporter/common/body_decoding.h), or as stored when it does not decode:
-// nullopt when the record holds no text, the page is too large to read, or
-// the file cannot be read (`*unreadable` then set).
+// nullopt when the record holds no text, the page is too large to read
+// (the title of its head, TitleOfHead, then in `*head_title` when given),
+// or the file cannot be read (`*unreadable` then set).
 std::optional<PageText> CachedFileText(Env& env, const std::string& path,
-                                       const cacheindex::CacheRecord& record, bool* unreadable);
+                                       const cacheindex::CacheRecord& record, bool* unreadable,
+                                       std::string* head_title = nullptr);
 
 }  // namespace zevro::exporter
 

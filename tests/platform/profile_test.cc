@@ -108,6 +108,11 @@ TEST(ProfileTest, FileFunctionsOverEnv) {
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "show type", 0, path), 1);
   EXPECT_EQ(GetPrivateProfileInt(env, "Zevro", "Missing", 3, path), 3);
   EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "A", "1", "/nodir/zevro.ini"));
+  // No line holds a line break: such a value is not written at all.
+  for (const char* value : {"/c\nShow type=0", "/c\r", "\n"}) {
+    EXPECT_FALSE(WritePrivateProfileString(env, "Zevro", "Cache Directory", value, path));
+  }
+  EXPECT_EQ(env.File(path), "[Zevro]\r\nCache Directory=/c\r\nShow type=1\r\n");
 }
 
 // A file is read line by line, whatever its size; only a line longer than

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 #include <QWindow>
 
 #include "platform/gui/qt_bridge.h"
@@ -104,10 +105,24 @@ void SendKey(TWindow& window, int virtual_key, unsigned held) {
   if (guard != nullptr) qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text);
 }
 
-void TypeText(TWindow& window, std::string_view text) {
+bool ClickWidgetAt(QWidget* control, const QPoint& at) {
+  if (control == nullptr || !control->isEnabled() || !control->isVisible()) return false;
+  QWidget* top = control->window();
+  QWindow* handle = WindowOf(top);
+  if (handle == nullptr) return false;
+  const QPoint point = control->mapTo(top, at);
+  QPointer<QWidget> hit = top->childAt(point);
+  QPointer<QWidget> guard = control;
+  PressAndRelease(handle, point);
+  return hit != nullptr && hit == guard;
+}
+
+void TypeText(TWindow& window, std::string_view text) { TypeText(WidgetOf(window), text); }
+
+void TypeText(QWidget* widget, std::string_view text) {
   const QString chars = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   for (QChar c : chars) {
-    QWindow* handle = WindowOf(WidgetOf(window));
+    QWindow* handle = WindowOf(widget);
     if (handle == nullptr) return;
     // The key of a character is its upper-case code; Qt keys are Latin-1.
     const int code = c.toUpper().unicode();

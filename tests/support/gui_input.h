@@ -14,6 +14,9 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/window.h"
 
+class QPoint;
+class QWidget;
+
 namespace zevro {
 
 // Presses and releases the left mouse button at the centre of control `id`,
@@ -46,6 +49,12 @@ inline constexpr unsigned kAltKey = 4;
 void SendKey(TWindow& window, int virtual_key, unsigned held = 0);
 // Types a UTF-8 text, one key press and release per character.
 void TypeText(TWindow& window, std::string_view text);
+// The same for a Qt widget's window: presses and releases the left mouse
+// button at `at` in `control`, delivered to its top-level window at that
+// point; returns whether the window's hit-testing picked `control` there.
+bool ClickWidgetAt(QWidget* control, const QPoint& at);
+// Types a UTF-8 text at the top-level window of `widget`.
+void TypeText(QWidget* widget, std::string_view text);
 // Sends the window's close box (what the system menu's Close does).
 void SendCloseBox(TWindow& window);
 

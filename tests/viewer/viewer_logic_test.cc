@@ -194,6 +194,34 @@ TEST(ReadRowsTest, EveryRecordThenTheTitlesOfThePages) {
   EXPECT_TRUE(cancelled.titles.empty());
 }
 
+// A page of more tags than are read for its words, its title at the top:
+// the table still shows that title.
+TEST(ReadRowsTest, APageOfManyTagsHasItsTitle) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  dbcache::UsedCacheOptions used;
+  used.records = 60;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(temp.path() + "/cache", used, &error)) << error;
+  Gathered first;
+  ASSERT_EQ(ReadRows(PosixEnv(), temp.path() + "/cache", first).status, ReadStatus::kOk);
+  const auto page = std::find_if(first.rows.begin(), first.rows.end(), [](const RecordRow& row) {
+    return row.page && row.HasFile() && row.content_encoding.empty() && row.charset.empty();
+  });
+  ASSERT_NE(page, first.rows.end());
+  std::string many = "<html><head><title>Lange  lijst</title></head><body><ul>";
+  for (size_t i = 0; i < 25000; ++i) many += "<li>regel</li>\n";
+  WriteFile(page->file_path, many);
+
+  Gathered gathered;
+  ASSERT_EQ(ReadRows(PosixEnv(), temp.path() + "/cache", gathered).status, ReadStatus::kOk);
+  const size_t row = static_cast<size_t>(page - first.rows.begin());
+  const auto title = std::find_if(gathered.titles.begin(), gathered.titles.end(),
+                                  [row](const TitleOf& t) { return t.row == row; });
+  ASSERT_NE(title, gathered.titles.end());
+  EXPECT_EQ(title->title, "Lange lijst");
+}
+
 TEST(ReadRowsTest, NoCacheAndNoHashFileAndDamage) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir temp;

@@ -155,14 +155,19 @@ ReadResult ReadRows(Env& env, const std::string& cache_directory, RowSink& sink)
     }
     const TextFile& file = texts[k];
     bool unreadable = false;
+    // A page too large to read for its words still has the title its head
+    // gives.
+    std::string head_title;
     std::optional<exporter::PageText> text = exporter::CachedFileText(
         env, file.path,
         TextRecord(file.typed ? std::optional<std::string_view>(file.content_type) : std::nullopt,
                    file.local_name, file.charset, file.content_encoding),
-        &unreadable);
+        &unreadable, &head_title);
     if (text) {
       if (!text->title.empty()) titles.push_back({file.row, std::move(text->title)});
       words.Add(file.row, text->text);
+    } else if (!head_title.empty()) {
+      titles.push_back({file.row, std::move(head_title)});
     }
     if (batcher.Due(titles.size() + 1)) {
       if (!titles.empty()) sink.OnTitles(std::exchange(titles, {}));

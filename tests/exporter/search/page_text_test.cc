@@ -48,6 +48,31 @@ TEST(PageTextTest, WhatAReaderSeesOfAPage) {
   EXPECT_EQ(HtmlText(std::string(kMaxParsedTags + 1, '<')), "(unread)");
 }
 
+// A page too large to read whole still has the title of its head, read
+// within the same limits.
+TEST(PageTextTest, TheTitleOfAPageTooLargeToRead) {
+  std::string tags;
+  for (size_t i = 0; i <= kMaxParsedTags; ++i) tags += "<p>x";
+  const std::string title = "<title>Caf\xE9  lijst</title>";
+  const struct {
+    std::string page;
+    const char* charset;
+    const char* title;
+  } cases[] = {
+      {title + tags, "", "Caf\xC3\xA9 lijst"},
+      {"<title>Z\xC3\xBCrich</title>" + tags, "utf-8", "Z\xC3\xBCrich"},
+      // More than the limit of bytes, with a title and few tags.
+      {title + std::string(kMaxParsedPage, 'x') + "<p>", "", "Caf\xC3\xA9 lijst"},
+      // A title that only comes after the head is not read.
+      {tags + title, "", ""},
+      {tags, "", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(TooLargeToParse(c.page));
+    EXPECT_EQ(TitleOfHead(c.page, c.charset), c.title) << c.page.substr(0, 40);
+  }
+}
+
 TEST(PageTextTest, TheCharacterSetTheRecordNames) {
   struct Case {
     const char* bytes;

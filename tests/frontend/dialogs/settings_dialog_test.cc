@@ -203,6 +203,33 @@ TEST_F(SettingsDialogTest, PathsWithBlanksAtTheirEdgesReadBackWhole) {
   EXPECT_EQ(window.ResultDirectory(), result);
 }
 
+TEST_F(SettingsDialogTest, DefaultWithALineBreakAddsNoLinesToTheFile) {
+  // A program directory whose name holds a line break, beside the directory
+  // named by its first line: the default result directory must not reach
+  // the file as two lines, the first of which names that other directory.
+  const std::string program = dir_.MakeDirectory("p\nq");
+  dir_.MakeDirectory("p");
+  const std::string cache = dir_.MakeDirectory("cache");
+  app_ = std::make_unique<TZevroApp>(argc_, argv_,
+                                     FrontEndContext{&PosixEnv(), program + "/zevrowin"});
+  ASSERT_TRUE(app_->InitInstance());
+  EXPECT_FALSE(DriveSettings([&](TDialog& d) {
+    EXPECT_EQ(GetDlgItemText(d, kResultDirectoryEdit, 200), program);
+    SetDlgItemText(d, kCacheDirectoryEdit, cache);
+    SetDlgItemText(d, kBrowserPathEdit, "");
+    ASSERT_TRUE(ClickDlgItem(d, 1));
+  }));
+  EXPECT_TRUE(boxes_.empty());
+  RunSetup setup;
+  setup.env = &PosixEnv();
+  setup.module_path = program + "/zevscan";
+  const ScannerSettings scanner = ReadScannerSettings(setup);
+  EXPECT_EQ(scanner.report.file, program + "/result.htm");
+  const std::optional<std::string> saved = dir_.Read("p\nq/zevro.ini");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->find("\nq"), std::string::npos) << *saved;
+}
+
 TEST_F(SettingsDialogTest, SaveKeepsTheOtherLinesOfAnExistingFile) {
   dir_.Write("zevro.ini",
              "; mine\r\n[Other]\r\nCache Directory=/other\r\n\r\n[zevro]\r\nShow Type=0\r\n"

@@ -1,0 +1,158 @@
+// The window's preview of what a user picks in the table (offscreen): the
+// row is found by typing its address in the filter box and clicked with
+// the mouse; the preview shows the body as the server meant it, from the
+// cache the window has open.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QThread>
+#include <filesystem>
+#include <string>
+
+#include "exporter/common/body_decoding.h"
+#include "exporter/search/page_text.h"
+#include "tests/support/dbcache_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/gui_input.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/x11_session.h"
+#include "tools/dbcache/used_cache.h"
+#include "viewer/logic/cache_rows.h"
+#include "viewer/main_window.h"
+
+namespace zevro::viewer {
+namespace {
+
+// Collects the rows of a reading.
+class Rows final : public RowSink {
+ public:
+  void OnRows(std::unique_ptr<RowBatch> batch) override {
+    for (RecordRow& row : *batch) rows.push_back(std::move(row));
+  }
+  void OnTitles(std::vector<TitleOf>) override {}
+  void OnReadingTexts() override {}
+  void OnWords(std::unique_ptr<PageWords>) override {}
+  void OnProgress(uint64_t, uint64_t) override {}
+  void OnDamage(const std::string&) override {}
+  bool Cancelled() override { return false; }
+  std::vector<RecordRow> rows;
+};
+
+void Idle() {
+  QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QThread::msleep(5);
+}
+
+// Waits until the window has read its cache to the end.
+bool WaitForRows(MainWindow& window) {
+  auto* cancel = window.findChild<QWidget*>("cancelLoad");
+  auto* table = window.findChild<QTableView*>("table");
+  return WaitUntil([&] { return table->model()->rowCount() > 0 && !cancel->isVisible(); },
+                   kX11WaitMs, Idle);
+}
+
+// Clicks the first row the table shows.
+bool ClickFirstRow(MainWindow& window) {
+  auto* table = window.findChild<QTableView*>("table");
+  const int height = table->verticalHeader()->defaultSectionSize();
+  return ClickWidgetAt(table->viewport(), QPoint(60, height / 2));
+}
+
+// A text file that the server sent compressed, and the cache kept so: its
+// text is shown, not the compressed bytes.
+TEST(PreviewWindowTest, ACompressedBodyIsShownAsItsText) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  const std::string cache = temp.path() + "/cache";
+  dbcache::UsedCacheOptions used;
+  used.records = 200;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
+  Rows read;
+  ReadRows(PosixEnv(), cache, read);
+  const auto text = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& row) {
+    return !row.stale && row.HasFile() && row.content_type == "text/plain" &&
+           row.content_encoding == "x-gzip";
+  });
+  ASSERT_NE(text, read.rows.end());
+  exporter::BodyRead why;
+  const std::optional<std::string> body = exporter::DecodeBody(
+      ReadFile(text->file_path), exporter::EncodingOf(text->content_encoding), &why);
+  ASSERT_TRUE(body);
+  const QString expected =
+      QString::fromStdString(exporter::DecodeText(*body, text->charset)).simplified();
+  ASSERT_FALSE(expected.isEmpty());
+
+  MainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  window.OpenCache(QString::fromStdString(cache));
+  ASSERT_TRUE(WaitForRows(window));
+  auto* table = window.findChild<QTableView*>("table");
+  auto* filter = window.findChild<QLineEdit*>("filter");
+  ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
+  TypeText(&window, text->url);
+  ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+  ASSERT_TRUE(ClickFirstRow(window));
+  auto* shown = window.findChild<QPlainTextEdit*>("textView");
+  ASSERT_TRUE(WaitUntil([&] { return shown->isVisible(); }, kX11WaitMs, Idle));
+  EXPECT_EQ(shown->toPlainText().simplified().toStdString(), expected.toStdString());
+}
+
+// Two caches that differ only in one page's cached file: once the window
+// has switched to the second, that page's row shows the second's page.
+TEST(PreviewWindowTest, AfterASwitchThePageIsTheNewCaches) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  const std::string first = temp.path() + "/eerste";
+  const std::string second = temp.path() + "/tweede";
+  dbcache::UsedCacheOptions used;
+  used.records = 100;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(first, used, &error)) << error;
+  Rows read;
+  ReadRows(PosixEnv(), first, read);
+  const auto page = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& row) {
+    return !row.stale && row.HasFile() && row.page && row.content_encoding.empty();
+  });
+  ASSERT_NE(page, read.rows.end());
+  WriteFile(page->file_path, "<p>De eerste cache");
+  std::filesystem::copy(first, second);
+  WriteFile(second + page->file_path.substr(first.size()), "<p>De tweede cache");
+
+  MainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  auto* filter = window.findChild<QLineEdit*>("filter");
+  auto* table = window.findChild<QTableView*>("table");
+  auto* browser = window.findChild<QTextBrowser*>("pageView");
+  const struct {
+    const std::string& cache;
+    const char* shown;
+  } steps[] = {{first, "De eerste cache"}, {second, "De tweede cache"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.cache);
+    window.OpenCache(QString::fromStdString(step.cache));
+    ASSERT_TRUE(WaitForRows(window));
+    if (filter->text().isEmpty()) {
+      ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
+      TypeText(&window, page->url);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+    ASSERT_TRUE(ClickFirstRow(window));
+    EXPECT_TRUE(WaitUntil([&] { return browser->toPlainText() == QLatin1String(step.shown); },
+                          kX11WaitMs, Idle))
+        << browser->toPlainText().toStdString();
+    // The window's title names the page shown.
+    EXPECT_TRUE(window.windowTitle().startsWith(QString::fromStdString(page->url) + " – "))
+        << window.windowTitle().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace zevro::viewer
