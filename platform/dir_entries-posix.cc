@@ -15,7 +15,9 @@ bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&
   if (listed < 0) return false;
   DIR* dir = ::fdopendir(listed);
   if (dir == nullptr) {
+    const int error = errno;
     ::close(listed);
+    errno = error;
     return false;
   }
   // readdir tells the end and a failure apart only by errno: a listing cut
@@ -27,9 +29,10 @@ bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") take(*entry);
   }
-  const bool whole = errno == 0;
+  const int error = errno;
   ::closedir(dir);
-  return whole;
+  errno = error;
+  return error == 0;
 }
 
 }  // namespace zevro

@@ -9,7 +9,8 @@
 namespace zevro {
 
 // Hands every entry of the open directory `directory` but "." and ".." to
-// `take`, in the order the system lists them; false when it cannot be read.
+// `take`, in the order the system lists them; false when it cannot be read
+// whole, errno then telling why.
 bool ForEachEntryOf(int directory, const std::function<void(const struct dirent&)>& take);
 
 }  // namespace zevro

@@ -210,28 +210,29 @@ class PosixDirectory final : public Directory {
   }
 
   bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) override {
-    return ForEachEntryOf(fd_, [&](const struct dirent& e) {
+    return Seen(ForEachEntryOf(fd_, [&](const struct dirent& e) {
       take(e.d_name, e.d_type == DT_REG       ? EntryKind::kRegularFile
                      : e.d_type == DT_UNKNOWN ? EntryKind::kUnknown
                                               : EntryKind::kOther);
-    });
+    }));
   }
 
   bool EntryExists(const std::string& name) override {
     struct stat st;
-    return IsBareName(name) && ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return IsBareName(name) && Seen(::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
   }
 
   std::unique_ptr<ReadableFile> OpenFile(const std::string& name, EntryKind listed) override {
     if (!IsBareName(name)) return nullptr;
     struct stat st;
     if (listed != EntryKind::kRegularFile &&
-        (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))) {
+        (!Seen(::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) ||
+         !S_ISREG(st.st_mode))) {
       return nullptr;
     }
     const int fd =
         ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (!Seen(fd >= 0)) return nullptr;
     // The entry may have changed since it was listed.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
@@ -240,8 +241,36 @@ class PosixDirectory final : public Directory {
     return std::make_unique<PosixReadableFile>(fd, static_cast<uint64_t>(st.st_size));
   }
 
+  bool failed() const override { return failed_; }
+
  private:
+  // `ok`, noting a failure whose errno is a failure of the system.
+  bool Seen(bool ok) {
+    if (!ok && !MeansNoFile(errno)) failed_ = true;
+    return ok;
+  }
+
   int fd_;
+  bool failed_ = false;
+};
+
+// A directory that could not be held open for a reason of the system: it is
+// reached through its path instead, and that failure is told.
+class UnheldDirectory final : public Directory {
+ public:
+  explicit UnheldDirectory(std::unique_ptr<Directory> by_path) : by_path_(std::move(by_path)) {}
+  std::optional<int64_t> ModificationTime() override { return by_path_->ModificationTime(); }
+  bool ForEachEntry(const std::function<void(std::string_view, EntryKind)>& take) override {
+    return by_path_->ForEachEntry(take);
+  }
+  bool EntryExists(const std::string& name) override { return by_path_->EntryExists(name); }
+  std::unique_ptr<ReadableFile> OpenFile(const std::string& name, EntryKind listed) override {
+    return by_path_->OpenFile(name, listed);
+  }
+  bool failed() const override { return true; }
+
+ private:
+  std::unique_ptr<Directory> by_path_;
 };
 
 class PosixEnvImpl final : public Env {
@@ -396,6 +425,7 @@ class PosixEnvImpl final : public Env {
     if (!path.empty() && !HasZeroByte(path)) {
       const int fd = ::open(Resolve(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (fd >= 0) return std::make_unique<PosixDirectory>(fd);
+      if (!MeansNoFile(errno)) return std::make_unique<UnheldDirectory>(Env::OpenDirectory(path));
     }
     return Env::OpenDirectory(path);
   }

@@ -132,6 +132,11 @@ class Directory {
   // device is never opened. nullptr for anything but a regular file.
   virtual std::unique_ptr<ReadableFile> OpenFile(const std::string& name,
                                                  EntryKind listed = EntryKind::kUnknown) = 0;
+  // Whether a call above has failed for a reason of the system (no file
+  // descriptor or memory left, an input/output error) rather than for an
+  // entry's absence, kind or permissions, which the calls' results do not
+  // tell apart.
+  virtual bool failed() const { return false; }
 };
 
 struct LocalDate {

@@ -89,6 +89,10 @@ int RunScan(const RunSetup& setup, const ScannerSettings& settings) {
   cache_index.reset();
   output.WriteReportFooter();
   output.Close();  // the report, then the index file
+  // A look-up in the cache directory that failed for a reason of the system
+  // counted its file as absent or its title as empty, as a failed search
+  // does, and the run went on; it is a failed operation all the same.
+  if (output.cached_files_failed()) output.Fail(settings.cache_directory);
 
   // The very last step: the front end takes the marker's end as the
   // scan's end, so every file is closed before it goes. A marker that stays

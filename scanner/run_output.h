@@ -40,6 +40,8 @@ class RunOutput final : public ScanListener, private LineSink {
   void Close() { files_.Close(); }
 
   bool failed() const { return files_.failed(); }
+  // Whether the cache directory failed the look-ups (CachedFiles::failed).
+  bool cached_files_failed() const { return cached_files_.failed(); }
   const std::string& failed_path() const { return files_.failed_path(); }
 
   // ScanListener.

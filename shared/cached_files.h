@@ -106,6 +106,11 @@ class CachedFiles {
   // files, hold while this stays the same.
   uint64_t listings() const { return listings_; }
 
+  // Whether a listing, look-up or open has failed for a reason of the
+  // system (Directory::failed): its files may have counted as absent or
+  // unreadable although they are there.
+  bool failed() const { return dir_ != nullptr && dir_->failed(); }
+
  private:
   void List();
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -165,15 +166,33 @@ TEST_F(ZevscanFaultTest, MarkerThatCannotBeDeleted) {
 
 // Reading the cache directory's listing fails part-way (a bad place on the
 // disk), once or from then on: the listing is not taken for the whole
-// directory, the cached files are asked for name by name, and the run's
-// files are those of a run without the fault.
-TEST_F(ZevscanFaultTest, CacheDirectoryListingFailingPartWay) {
-  for (const char* inject : {"getdents64:error=EIO:when=2", "getdents64:error=EIO:when=2+"}) {
-    SCOPED_TRACE(inject);
+// directory, the cached files are asked for name by name, and the run goes
+// on, but the failure is told, since a name by name look-up is exact: the
+// files of a cache copied with its names in lower case are not found then.
+TEST_F(ZevscanFaultTest, CacheDirectoryListingFailing) {
+  struct Case {
+    const char* inject;
+    bool lower_case;  // the cached files' names in lower case
+  } cases[] = {
+      {"getdents64:error=EIO:when=2", false},
+      {"getdents64:error=EIO:when=2+", false},
+      {"getdents64:error=EIO:when=1+", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inject);
+    if (c.lower_case) {
+      for (const auto& entry : fs::directory_iterator(dir_.cache_dir())) {
+        std::string name = entry.path().filename().string();
+        if (name == "fat.db") continue;
+        for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        fs::rename(entry.path(), dir_.cache_dir() / name);
+      }
+    }
     WriteFile(Prog("zevro.pro"), "");
-    EXPECT_EQ(dir_.Run(dir_.root().string(), Strace(inject, dir_.cache_dir())), 0);
-    EXPECT_EQ(ReadFile(Prog("result.htm")), full_report_);
-    EXPECT_EQ(ReadFile(Prog("zevro.dat")), full_index_);
+    EXPECT_EQ(dir_.Run(dir_.root().string(), Strace(c.inject, dir_.cache_dir())), 2);
+    EXPECT_EQ(dir_.stderr_text(), "zevscan: bestandsfout: " + dir_.cache_dir().string() + "\n");
+    EXPECT_EQ(ReadFile(Prog("result.htm")) == full_report_, !c.lower_case);
+    EXPECT_EQ(ReadFile(Prog("zevro.dat")), full_index_);  // every URL has its line
     EXPECT_FALSE(fs::exists(Prog("zevro.pro")));
   }
 }

@@ -210,6 +210,7 @@ TEST_F(PosixEnvTest, DirectoryHeldOpenLooksAtItsOwnEntries) {
       EXPECT_EQ(directory->OpenFile(name, claimed), nullptr) << name;
     }
   }
+  EXPECT_FALSE(directory->failed());  // nothing above is a failure of the system
 
   EXPECT_EQ(directory->ModificationTime(), std::optional<int64_t>(int64_t{1000} * 1000000000));
   fs::rename(cache, dir_ + "/moved");
@@ -238,11 +239,45 @@ TEST_F(PosixEnvTest, DirectoryThatMayNotBeReadIsAskedNameByName) {
               std::unique_ptr<Directory> directory = PosixEnv().OpenDirectory(cache);
               return !directory->ForEachEntry([](std::string_view, EntryKind) {}) &&
                              directory->EntryExists("M0A.HTM") &&
-                             directory->OpenFile("M0A.HTM") != nullptr
+                             directory->OpenFile("M0A.HTM") != nullptr && !directory->failed()
                          ? 1
                          : 0;
             }),
             1);
+}
+
+// With no descriptor left, a listing of a directory held open, and the open
+// of a file in it, fail; unlike an entry that is not there or may not be
+// read, that is a failure of the system, and the directory says so.
+TEST_F(PosixEnvTest, DirectoryTellsAFailureOfTheSystem) {
+  const std::string cache = dir_ + "/cache";
+  fs::create_directories(cache);
+  WriteFile(cache + "/M0A.HTM", "page");
+  for (const bool listing : {true, false}) {
+    SCOPED_TRACE(listing ? "listing" : "open");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::unique_ptr<Directory> directory = PosixEnv().OpenDirectory(cache);
+      // Every call once before: a sanitizer's checks of them need
+      // descriptors of their own the first time.
+      const auto call = [&] {
+        return listing ? directory->ForEachEntry([](std::string_view, EntryKind) {})
+                       : directory->OpenFile("M0A.HTM", EntryKind::kRegularFile) != nullptr;
+      };
+      if (!call() || directory->failed()) _exit(2);
+      const int lowest_free = ::dup(0);
+      ::close(lowest_free);
+      const struct rlimit limit = {static_cast<rlim_t>(lowest_free),
+                                   static_cast<rlim_t>(lowest_free)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+      _exit(!call() && directory->failed() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // Output files are never written through a link, are replaced in the case
