@@ -22,6 +22,20 @@ QString Date(int32_t seconds) {
   return text;
 }
 
+// A piece of a snippet for the tool tip, escaped: a word (or a run of
+// signs) longer than the snippet itself is cut, so that a page's word of
+// megabytes does not become a tool tip of megabytes.
+QString SnippetPiece(std::string_view utf8) {
+  QString piece = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const auto most = static_cast<qsizetype>(exporter::kSnippetChars);
+  if (piece.size() > most) {
+    piece.truncate(piece.at(most - 1).isHighSurrogate() ? most - 1 : most);
+    piece += QString::fromUtf8(exporter::kSnippetCut.data(),
+                               static_cast<qsizetype>(exporter::kSnippetCut.size()));
+  }
+  return piece.toHtmlEscaped();
+}
+
 QString HaystackOf(const RecordRow& row) {
   return (QString::fromStdString(row.title) + QLatin1Char('\n') + Ansi(row.url) +
           QLatin1Char('\n') + Ansi(row.content_type))
@@ -199,15 +213,15 @@ QVariant RecordFilter::data(const QModelIndex& index, int role) const {
     snippet_row_ = source;
     snippet_.clear();
     const exporter::Snippet snippet = SnippetOf(PosixEnv(), model_->rows()[at], search_);
+    const std::string_view text = snippet.text;
     size_t from = 0;
     for (const auto& [begin, end] : snippet.marks) {
-      snippet_ += QString::fromStdString(snippet.text.substr(from, begin - from)).toHtmlEscaped();
-      snippet_ += QStringLiteral("<b>") +
-                  QString::fromStdString(snippet.text.substr(begin, end - begin)).toHtmlEscaped() +
+      snippet_ += SnippetPiece(text.substr(from, begin - from));
+      snippet_ += QStringLiteral("<b>") + SnippetPiece(text.substr(begin, end - begin)) +
                   QStringLiteral("</b>");
       from = end;
     }
-    snippet_ += QString::fromStdString(snippet.text.substr(from)).toHtmlEscaped();
+    snippet_ += SnippetPiece(text.substr(from));
   }
   if (snippet_.isEmpty()) return value;
   return QStringLiteral("<p>%1</p><p>%2</p>").arg(value.toString().toHtmlEscaped(), snippet_);

@@ -117,6 +117,14 @@ bool ClickWidgetAt(QWidget* control, const QPoint& at) {
   return hit != nullptr && hit == guard;
 }
 
+void MoveMouseTo(QWidget* control, const QPoint& at) {
+  QWindow* handle = WindowOf(control);
+  if (handle == nullptr) return;
+  const QPointF local(control->mapTo(control->window(), at));
+  qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                      QEvent::MouseMove, Qt::NoModifier, static_cast<int>(NextTimestamp()));
+}
+
 void TypeText(TWindow& window, std::string_view text) { TypeText(WidgetOf(window), text); }
 
 void TypeText(QWidget* widget, std::string_view text) {

@@ -53,6 +53,9 @@ void TypeText(TWindow& window, std::string_view text);
 // button at `at` in `control`, delivered to its top-level window at that
 // point; returns whether the window's hit-testing picked `control` there.
 bool ClickWidgetAt(QWidget* control, const QPoint& at);
+// Moves the mouse, no button held, to `at` in `control`, delivered to its
+// top-level window at that point (where it may rest for a tool tip).
+void MoveMouseTo(QWidget* control, const QPoint& at);
 // Types a UTF-8 text at the top-level window of `widget`.
 void TypeText(QWidget* widget, std::string_view text);
 // Sends the window's close box (what the system menu's Close does).

@@ -1,7 +1,7 @@
 // The window's preview of what a user picks in the table (offscreen): the
 // row is found by typing its address in the filter box and clicked with
 // the mouse; the preview shows the body as the server meant it, from the
-// cache the window has open.
+// cache the window has open, and the tool tip over a row stays short.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTextBrowser>
 #include <QThread>
+#include <QToolTip>
 #include <filesystem>
 #include <string>
 
@@ -201,6 +202,42 @@ TEST(PreviewWindowTest, AWordOfAMegabyteIsShown) {
         WaitUntil([&] { return view->isVisible() && text().size() == qsizetype(word.size()); },
                   kX11WaitMs, Idle));
   }
+}
+
+// A row found by a page's word of a megabyte: the tool tip over it shows a
+// short piece of that word, not all of it.
+TEST(PreviewWindowTest, TheToolTipOfAWordOfAMegabyteIsShort) {
+  ZEVRO_SKIP_WITHOUT_DB185();
+  TempDir temp;
+  const std::string cache = temp.path() + "/cache";
+  dbcache::UsedCacheOptions used;
+  used.records = 100;
+  std::string error;
+  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
+  Rows read;
+  ReadRows(PosixEnv(), cache, read);
+  const auto row = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& r) {
+    return !r.stale && r.HasFile() && r.content_encoding.empty() && r.content_type == "text/plain";
+  });
+  ASSERT_NE(row, read.rows.end());
+  WriteFile(row->file_path, "Een woord: zzz" + std::string(1 << 20, 'z'));
+
+  MainWindow window;
+  window.resize(1000, 700);
+  window.show();
+  window.OpenCache(QString::fromStdString(cache));
+  ASSERT_TRUE(WaitForRows(window));
+  auto* filter = window.findChild<QLineEdit*>("filter");
+  ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
+  TypeText(&window, "zzzz");
+  auto* table = window.findChild<QTableView*>("table");
+  ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+  const int height = table->verticalHeader()->defaultSectionSize();
+  MoveMouseTo(table->viewport(), QPoint(60, height / 2));
+  ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, kX11WaitMs, Idle));
+  const QString tip = QToolTip::text();
+  EXPECT_TRUE(tip.contains(QStringLiteral("Een woord: <b>zzz"))) << tip.left(200).toStdString();
+  EXPECT_LT(tip.size(), 1000) << tip.left(200).toStdString();
 }
 
 }  // namespace
