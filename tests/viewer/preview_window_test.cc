@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -64,23 +65,53 @@ bool ClickFirstRow(MainWindow& window) {
   return ClickWidgetAt(table->viewport(), QPoint(60, height / 2));
 }
 
+// Types `text` into the filter box over what it held (a click into it,
+// Ctrl+A, the keys) and waits until the table shows the one row it finds.
+bool FilterToOneRow(MainWindow& window, const std::string& text) {
+  auto* filter = window.findChild<QLineEdit*>("filter");
+  auto* table = window.findChild<QTableView*>("table");
+  if (!ClickWidgetAt(filter, filter->rect().center())) return false;
+  QKeyEvent select_all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(filter, &select_all);
+  TypeText(&window, text);
+  return WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle);
+}
+
+// Writes a used cache of `records` records into `cache` and gives its live
+// rows that have their cached file.
+std::vector<RecordRow> CachedRows(const std::string& cache, uint64_t records) {
+  dbcache::UsedCacheOptions used;
+  used.records = records;
+  std::string error;
+  if (!dbcache::WriteUsedCache(cache, used, &error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  Rows read;
+  ReadRows(PosixEnv(), cache, read);
+  std::erase_if(read.rows, [](const RecordRow& row) { return row.stale || !row.HasFile(); });
+  return std::move(read.rows);
+}
+
+// A window of a good size, shown and reading `cache` to the end.
+bool ShowReading(MainWindow& window, const std::string& cache) {
+  window.resize(1000, 700);
+  window.show();
+  window.OpenCache(QString::fromStdString(cache));
+  return WaitForRows(window);
+}
+
 // A text file that the server sent compressed, and the cache kept so: its
 // text is shown, not the compressed bytes.
 TEST(PreviewWindowTest, ACompressedBodyIsShownAsItsText) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir temp;
   const std::string cache = temp.path() + "/cache";
-  dbcache::UsedCacheOptions used;
-  used.records = 200;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
-  Rows read;
-  ReadRows(PosixEnv(), cache, read);
-  const auto text = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& row) {
-    return !row.stale && row.HasFile() && row.content_type == "text/plain" &&
-           row.content_encoding == "x-gzip";
+  const std::vector<RecordRow> rows = CachedRows(cache, 200);
+  const auto text = std::find_if(rows.begin(), rows.end(), [](const RecordRow& row) {
+    return row.content_type == "text/plain" && row.content_encoding == "x-gzip";
   });
-  ASSERT_NE(text, read.rows.end());
+  ASSERT_NE(text, rows.end());
   exporter::BodyRead why;
   const std::optional<std::string> body = exporter::DecodeBody(
       ReadFile(text->file_path), exporter::EncodingOf(text->content_encoding), &why);
@@ -90,15 +121,8 @@ TEST(PreviewWindowTest, ACompressedBodyIsShownAsItsText) {
   ASSERT_FALSE(expected.isEmpty());
 
   MainWindow window;
-  window.resize(1000, 700);
-  window.show();
-  window.OpenCache(QString::fromStdString(cache));
-  ASSERT_TRUE(WaitForRows(window));
-  auto* table = window.findChild<QTableView*>("table");
-  auto* filter = window.findChild<QLineEdit*>("filter");
-  ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
-  TypeText(&window, text->url);
-  ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+  ASSERT_TRUE(ShowReading(window, cache));
+  ASSERT_TRUE(FilterToOneRow(window, text->url));
   ASSERT_TRUE(ClickFirstRow(window));
   auto* shown = window.findChild<QPlainTextEdit*>("textView");
   ASSERT_TRUE(WaitUntil([&] { return shown->isVisible(); }, kX11WaitMs, Idle));
@@ -112,16 +136,11 @@ TEST(PreviewWindowTest, AfterASwitchThePageIsTheNewCaches) {
   TempDir temp;
   const std::string first = temp.path() + "/eerste";
   const std::string second = temp.path() + "/tweede";
-  dbcache::UsedCacheOptions used;
-  used.records = 100;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(first, used, &error)) << error;
-  Rows read;
-  ReadRows(PosixEnv(), first, read);
-  const auto page = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& row) {
-    return !row.stale && row.HasFile() && row.page && row.content_encoding.empty();
+  const std::vector<RecordRow> rows = CachedRows(first, 100);
+  const auto page = std::find_if(rows.begin(), rows.end(), [](const RecordRow& row) {
+    return row.page && row.content_encoding.empty();
   });
-  ASSERT_NE(page, read.rows.end());
+  ASSERT_NE(page, rows.end());
   WriteFile(page->file_path, "<p>De eerste cache");
   std::filesystem::copy(first, second);
   WriteFile(second + page->file_path.substr(first.size()), "<p>De tweede cache");
@@ -161,12 +180,7 @@ TEST(PreviewWindowTest, AWordOfAMegabyteIsShown) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir temp;
   const std::string cache = temp.path() + "/cache";
-  dbcache::UsedCacheOptions used;
-  used.records = 100;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
-  Rows read;
-  ReadRows(PosixEnv(), cache, read);
+  const std::vector<RecordRow> rows = CachedRows(cache, 100);
   const std::string word(1 << 20, 'a');
   const struct {
     bool page;
@@ -174,24 +188,15 @@ TEST(PreviewWindowTest, AWordOfAMegabyteIsShown) {
     const char* view;
   } cases[] = {{false, word, "textView"}, {true, "<p>" + word, "pageView"}};
   MainWindow window;
-  window.resize(1000, 700);
-  window.show();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.view);
-    const auto row = std::find_if(read.rows.begin(), read.rows.end(), [&](const RecordRow& r) {
-      return !r.stale && r.HasFile() && r.content_encoding.empty() &&
-             (c.page ? r.page : r.content_type == "text/plain");
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const RecordRow& r) {
+      return r.content_encoding.empty() && (c.page ? r.page : r.content_type == "text/plain");
     });
-    ASSERT_NE(row, read.rows.end());
+    ASSERT_NE(row, rows.end());
     WriteFile(row->file_path, c.bytes);
-    window.OpenCache(QString::fromStdString(cache));
-    ASSERT_TRUE(WaitForRows(window));
-    auto* filter = window.findChild<QLineEdit*>("filter");
-    ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
-    filter->selectAll();
-    TypeText(&window, row->url);
-    auto* table = window.findChild<QTableView*>("table");
-    ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
+    ASSERT_TRUE(ShowReading(window, cache));
+    ASSERT_TRUE(FilterToOneRow(window, row->url));
     ASSERT_TRUE(ClickFirstRow(window));
     auto* view = window.findChild<QWidget*>(c.view);
     const auto text = [view] {
@@ -210,28 +215,17 @@ TEST(PreviewWindowTest, TheToolTipOfAWordOfAMegabyteIsShort) {
   ZEVRO_SKIP_WITHOUT_DB185();
   TempDir temp;
   const std::string cache = temp.path() + "/cache";
-  dbcache::UsedCacheOptions used;
-  used.records = 100;
-  std::string error;
-  ASSERT_TRUE(dbcache::WriteUsedCache(cache, used, &error)) << error;
-  Rows read;
-  ReadRows(PosixEnv(), cache, read);
-  const auto row = std::find_if(read.rows.begin(), read.rows.end(), [](const RecordRow& r) {
-    return !r.stale && r.HasFile() && r.content_encoding.empty() && r.content_type == "text/plain";
+  const std::vector<RecordRow> rows = CachedRows(cache, 100);
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const RecordRow& r) {
+    return r.content_encoding.empty() && r.content_type == "text/plain";
   });
-  ASSERT_NE(row, read.rows.end());
+  ASSERT_NE(row, rows.end());
   WriteFile(row->file_path, "Een woord: zzz" + std::string(1 << 20, 'z'));
 
   MainWindow window;
-  window.resize(1000, 700);
-  window.show();
-  window.OpenCache(QString::fromStdString(cache));
-  ASSERT_TRUE(WaitForRows(window));
-  auto* filter = window.findChild<QLineEdit*>("filter");
-  ASSERT_TRUE(ClickWidgetAt(filter, filter->rect().center()));
-  TypeText(&window, "zzzz");
+  ASSERT_TRUE(ShowReading(window, cache));
+  ASSERT_TRUE(FilterToOneRow(window, "zzzz"));
   auto* table = window.findChild<QTableView*>("table");
-  ASSERT_TRUE(WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle));
   const int height = table->verticalHeader()->defaultSectionSize();
   MoveMouseTo(table->viewport(), QPoint(60, height / 2));
   ASSERT_TRUE(WaitUntil([] { return QToolTip::isVisible(); }, kX11WaitMs, Idle));
