@@ -3,6 +3,10 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <utility>
+
+#include "platform/ansi.h"
+
 namespace zevro {
 namespace {
 
@@ -34,6 +38,27 @@ class Converter {
   iconv_t cd_;
 };
 
+// `text` with each byte that begins no well-formed character (RFC 3629)
+// made U+FFFD. The C library's converter for UTF-8 itself passes on forms
+// of five and six bytes and values beyond U+10FFFF as they stand.
+std::string WellFormed(std::string text) {
+  size_t at = 0;
+  while (at < text.size() && NextCodePoint(text, &at)) {
+  }
+  if (at == text.size()) return text;
+  std::string out(text, 0, at);
+  while (at < text.size()) {
+    const size_t start = at;
+    if (NextCodePoint(text, &at)) {
+      out.append(text, start, at - start);
+    } else {
+      out.append(kReplacement);
+      ++at;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> CharsetToUtf8(std::string_view bytes, std::string_view charset) {
@@ -64,7 +89,7 @@ std::optional<std::string> CharsetToUtf8(std::string_view bytes, std::string_vie
   size_t room_left = sizeof room;
   ::iconv(converter.get(), nullptr, nullptr, &at, &room_left);
   out.append(room, static_cast<size_t>(at - room));
-  return out;
+  return WellFormed(std::move(out));
 }
 
 }  // namespace zevro

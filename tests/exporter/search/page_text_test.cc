@@ -85,6 +85,11 @@ TEST(PageTextTest, TheCharacterSetTheRecordNames) {
       {"caf\xE9 \x80", "ISO-8859-1", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"caf\xE9 \x80", "us-ascii", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"Z\xC3\xBCrich \xFF!", "utf-8", "Z\xC3\xBCrich \xEF\xBF\xBD!"},
+      // Forms that are no UTF-8 although the C library passes them on: five
+      // bytes, a value beyond U+10FFFF; each of their bytes is U+FFFD.
+      {"a\xFB\xAC\xB2\xB3\x81", "utf-8",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xF4\x90\x80\x80z", "UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz"},
       {"\xA3\xF3\x64\xBC", "iso-8859-2", "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
       {"\xF0\xD2\xC9", "koi8-r", "\xD0\x9F\xD1\x80\xD0\xB8"},
       // A set the system does not know, or a name with more than a name in
