@@ -69,7 +69,11 @@ bool ClickDlgItem(TWindow& window, int id) {
 }
 
 void SendKey(TWindow& window, int virtual_key, unsigned held) {
-  QWindow* handle = WindowOf(WidgetOf(window));
+  SendKey(WidgetOf(window), virtual_key, held);
+}
+
+void SendKey(QWidget* widget, int virtual_key, unsigned held) {
+  QWindow* handle = WindowOf(widget);
   if (handle == nullptr) return;
   Qt::KeyboardModifiers modifiers;
   if (held & kShiftKey) modifiers |= Qt::ShiftModifier;

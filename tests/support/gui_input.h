@@ -58,6 +58,9 @@ bool ClickWidgetAt(QWidget* control, const QPoint& at);
 void MoveMouseTo(QWidget* control, const QPoint& at);
 // Types a UTF-8 text at the top-level window of `widget`.
 void TypeText(QWidget* widget, std::string_view text);
+// Presses and releases a key at the top-level window of `widget`, as
+// SendKey above does for a window of the layer.
+void SendKey(QWidget* widget, int virtual_key, unsigned held = 0);
 // Sends the window's close box (what the system menu's Close does).
 void SendCloseBox(TWindow& window);
 

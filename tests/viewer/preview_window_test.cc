@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -71,8 +70,7 @@ bool FilterToOneRow(MainWindow& window, const std::string& text) {
   auto* filter = window.findChild<QLineEdit*>("filter");
   auto* table = window.findChild<QTableView*>("table");
   if (!ClickWidgetAt(filter, filter->rect().center())) return false;
-  QKeyEvent select_all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-  QApplication::sendEvent(filter, &select_all);
+  SendKey(&window, 'A', kControlKey);
   TypeText(&window, text);
   return WaitUntil([&] { return table->model()->rowCount() == 1; }, kX11WaitMs, Idle);
 }
